@@ -1,5 +1,7 @@
 #include "common/foundation/Fensterplatz.h"
 
+#include "common/foundation/Fenstergroesse.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
@@ -15,6 +17,8 @@ namespace
 
 // Marks a window that has been placed once; later shows keep the user's place.
 constexpr const char* kPlacedProperty = "edkWindowPlaced";
+// The border and title bar a window manager usually draws around a window.
+constexpr QSize kUsualFrame(8, 32);
 
 // `start` moved so that a stretch of `length` lies in [low, high] where it fits, else starts at
 // `low`.
@@ -80,8 +84,17 @@ void WindowPlacer::place(QWidget& window) const
     const bool first = !window.property(kPlacedProperty).toBool();
     // A window that set its own place before its first show keeps it (inside the limits).
     const bool centre = first && !window.testAttribute(Qt::WA_Moved);
+    const QRect screenRoom = screen->availableGeometry();
+    if (first) {
+        // A window larger than the screen is made as large as the screen, its controls
+        // scrolling inside it.
+        // A frame of the window manager not known yet counts as a usual border and title bar.
+        const QSize frameExtra =
+            (window.frameGeometry().size() - window.size()).expandedTo(kUsualFrame);
+        fitIntoRoom(window, screenRoom.size() - frameExtra);
+    }
     const QRect frame = window.frameGeometry();
-    const QPoint to = windowPlace(frame, clientAreaOf(main_), screen->availableGeometry(), centre);
+    const QPoint to = windowPlace(frame, clientAreaOf(main_), screenRoom, centre);
     if (to != frame.topLeft())
         window.move(to);
     window.setProperty(kPlacedProperty, true);

@@ -1,7 +1,8 @@
 // Where the programs' windows open. A window opens centred on the main window's client area
 // (below its menu and tool bars), never above the client area's top, so that the main menu stays
 // in sight, and within the screen as far as its size allows. A window that places itself keeps
-// its place, pulled below the menu and into the screen.
+// its place, pulled below the menu and into the screen. A window larger than the screen is made
+// as large as the screen at its first show, its controls scrolling inside it (Fenstergroesse.h).
 #pragma once
 
 #include <QObject>

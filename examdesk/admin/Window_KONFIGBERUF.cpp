@@ -4,6 +4,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/admin/Berufe_Pflege.h"
@@ -12,6 +13,8 @@
 #include "platform/ui/ui.h"
 #include "ui_KonfBeruf_wnd.h"
 
+#include <QToolTip>
+
 namespace edk::admin
 {
 
@@ -19,7 +22,20 @@ namespace
 {
 const QString kFelder[4] = {QStringLiteral("BERUF"), QStringLiteral("KURZ"), QStringLiteral("LANG"),
                             QStringLiteral("FOLGE")};
+// How the notice names the three text fields.
+const QString kFeldNamen[3] = {QStringLiteral("Die Berufs-Bezeichnung"),
+                               QStringLiteral("Das Berufs-Kurzzeichen"),
+                               QStringLiteral("Der Langtext für Niederschrift/Zeugnis")};
+
+// The width of the table field `name` of the trade-area table.
+int feldBreite(const QString& name)
+{
+    for (const tables::StructField& f : tables::DBSTRUC_BERUFE())
+        if (f.name == name)
+            return f.length;
+    return 0;
 }
+} // namespace
 
 KONFBERUF_WND::KONFBERUF_WND(RunContext& context, groups::Services* groups, QWidget* owner)
     : QDialog(owner), context_(context), groups_(groups), ui_(new Ui::KonfBeruf_wnd)
@@ -34,6 +50,13 @@ KONFBERUF_WND::KONFBERUF_WND(RunContext& context, groups::Services* groups, QWid
     // The order is the record's own: the program gives it to a new trade area and keeps it.
     ui_->SLE4->setReadOnly(true);
     QLineEdit* felder[4] = {ui_->SLE1, ui_->SLE2, ui_->SLE3, ui_->SLE4};
+    // A text longer than its table field is not cut where it is typed or pasted: the window says
+    // so and keeps it from being saved (a cut title would print cut in every head, minutes and
+    // certificate).
+    for (int i = 0; i < 3; ++i) {
+        breite_[i] = feldBreite(kFelder[i]);
+        felder[i]->setMaxLength(32767);
+    }
     for (int i = 0; i < 4; ++i)
         connect(felder[i], &QLineEdit::textChanged, this, [this, i] { EDITCHANGE(i); });
     connect(ui_->PSHCANCEL, &QPushButton::clicked, this, [this] { PSHCANCEL(); });
@@ -83,7 +106,23 @@ void KONFBERUF_WND::UPDATE()
     eingabe_.clear();
 }
 
-void KONFBERUF_WND::EDITCHANGE(int)
+QString KONFBERUF_WND::zuLang(int feld) const
+{
+    const QLineEdit* felder[3] = {ui_->SLE1, ui_->SLE2, ui_->SLE3};
+    const qsizetype n = felder[feld]->text().trimmed().size();
+    if (n <= breite_[feld])
+        return {};
+    return kFeldNamen[feld] +
+           QStringLiteral(" fasst höchstens %1 Zeichen, eingegeben sind %2.")
+               .arg(breite_[feld])
+               .arg(n) +
+           (feld == 0
+                ? QStringLiteral("\r\nBitte kürzen Sie die Bezeichnung; der vollständige Titel "
+                                 "für Niederschrift und Zeugnis gehört in den Langtext.")
+                : QStringLiteral("\r\nBitte kürzen Sie den Text."));
+}
+
+void KONFBERUF_WND::EDITCHANGE(int feld)
 {
     // What the four fields hold against the record shown; a new record against empty fields.
     QLineEdit* felder[4] = {ui_->SLE1, ui_->SLE2, ui_->SLE3, ui_->SLE4};
@@ -91,7 +130,27 @@ void KONFBERUF_WND::EDITCHANGE(int)
     for (int i = 0; i < 4; ++i)
         anders = anders || felder[i]->text().trimmed() != (lNeuRec_ ? QString() : geladen_[i]);
     eingabe_.set(anders);
-    ui_->PSHSAVE->setEnabled(anders);
+    bool passt = true;
+    for (int i = 0; i < 3; ++i)
+        passt = passt && zuLang(i).isEmpty();
+    ui_->PSHSAVE->setEnabled(anders && passt);
+    // Said beside the field while it is typed, without taking the keys away from it: the text
+    // turns red and the reason shows at the field (and stays its tool tip).
+    if (feld < 3) {
+        QLineEdit* e = felder[feld];
+        const QString warum = zuLang(feld);
+        if (warum != e->toolTip()) {
+            QPalette farben = e->palette();
+            farben.setColor(QPalette::Text,
+                            warum.isEmpty() ? palette().color(QPalette::Text) : QColor(Qt::red));
+            e->setPalette(farben);
+            e->setToolTip(warum);
+            if (warum.isEmpty())
+                QToolTip::hideText();
+            else if (e->isVisible())
+                QToolTip::showText(e->mapToGlobal(QPoint(0, e->height())), warum, e);
+        }
+    }
 }
 
 void KONFBERUF_WND::PSHNEU()
@@ -129,7 +188,11 @@ void KONFBERUF_WND::PSHSAVE()
     const QString kurz = ui_->SLE2->text().trimmed();
     const QString lang = ui_->SLE3->text().trimmed();
     const QStringList andere = andereKurz(lNeuRec_ ? 0 : nBeruf_);
-    QString fehler = kurzFehler(kurz, andere);
+    QString fehler;
+    for (int i = 0; i < 3 && fehler.isEmpty(); ++i)
+        fehler = zuLang(i);
+    if (fehler.isEmpty())
+        fehler = kurzFehler(kurz, andere);
     if (fehler.isEmpty() && lNeuRec_ && andere.size() >= kMaxBerufe)
         fehler =
             QStringLiteral("Es können höchstens %1 Berufe angelegt werden: ein Prüfling speichert "

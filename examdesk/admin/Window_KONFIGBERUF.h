@@ -60,6 +60,10 @@ class KONFBERUF_WND : public QDialog
     std::unique_ptr<Ui::KonfBeruf_wnd> ui_;
     int nBeruf_ = 0;
     QString geladen_[4];
+    // The widths of the table fields the first three line edits write.
+    int breite_[3] = {};
+    // Why the text of field `feld` (0 to 2) cannot be saved: longer than its table field.
+    QString zuLang(int feld) const;
     bool lNeuRec_ = false;
     UnsavedInput eingabe_; // the fields differ from the record shown (or, new, are filled)
 };

@@ -43,8 +43,8 @@ int prueferSeite(const RunContext& context, AUSGABE& doc, bool setSection)
     seitenAnfang(context, doc);
     doc.TXT_GERICHTET(0, 1, QStringLiteral("Prüferliste"));
     doc.TXT_GERICHTET(0, 2, DTOC(heute()));
-    doc.TXT_GERICHTET(75, 1,
-                      QStringLiteral("Fachrichtung ") + berufName(context, s.Beruf).trimmed());
+    headLineBesideLogo(doc, 75, druckMasse(context).breite, s.SG1,
+                       QStringLiteral("Fachrichtung ") + berufName(context, s.Beruf).trimmed());
     doc.WAEHLE_SCHRIFT(s.SName, s.SG2, 48, 1);
     ueberschriften(context, doc, 250, setSection);
     const int rule = 250 + druckMasse(context).schritt + 10;

@@ -69,8 +69,8 @@ int kandidatenSeite(const RunContext& context, AUSGABE& doc, const KandidatenKop
                       QStringLiteral("Prüflingsliste  Gesellenprüfung Teil ") +
                           (k.teil2 ? QStringLiteral("2") : QStringLiteral("1")));
     doc.TXT_GERICHTET(0, 2, kandidatenUntertitel(k));
-    doc.TXT_GERICHTET(75, 1,
-                      QStringLiteral("Fachrichtung ") + berufName(context, s.Beruf).trimmed());
+    headLineBesideLogo(doc, 75, m.breite, s.SG1,
+                       QStringLiteral("Fachrichtung ") + berufName(context, s.Beruf).trimmed());
     doc.WAEHLE_SCHRIFT(s.SName, s.SG2, 48, 1);
     const int y1 = 250, y2 = 250 + m.schritt;
     doc.TXT_BEREICH(5, y1, 400, y2, 1, QStringLiteral("ABVtr.Nr"));

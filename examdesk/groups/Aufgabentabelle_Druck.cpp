@@ -66,8 +66,8 @@ void kopfZeichnen(const Druckseite& seite, AUSGABE& doc, const DruckKopf& kopf, 
     logo.draw(doc, seite.DRUCK_SEITENBREITE);
     doc.TXT_GERICHTET(0, 1, kopf.links);
     doc.TXT_GERICHTET(0, 2, kopf.rechts);
-    doc.TXT_GERICHTET(75, 1, kopf.zeile75);
-    doc.TXT_GERICHTET(175, 1, kopf.zeile175);
+    headLineBesideLogo(doc, 75, seite.DRUCK_SEITENBREITE, ps.SG1, kopf.zeile75);
+    headLineBesideLogo(doc, 175, seite.DRUCK_SEITENBREITE, ps.SG1, kopf.zeile175);
 
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG2, kPitch, 1);
     const std::int32_t l = lineHeight(ps.SG2);

@@ -318,7 +318,7 @@ class Bericht
             platz(2 * l);
             y_ += l;
             band(0, 200, 1, z.pruefnummer);
-            band(200, 800, 1, z.name);
+            band(200, 790, 1, z.name);
             for (int g = 1; g <= n_; ++g)
                 band(750 + 50 * g, 800 + 50 * g, 3,
                      QString::number(z.noten[static_cast<size_t>(g - 1)]));
@@ -375,12 +375,13 @@ class Bericht
                                 ? QStringLiteral("WINTER ")
                                 : QStringLiteral("SOMMER ")) +
                                a_.zeitraum.left(4));
-        doc_.TXT_GERICHTET(75, 1,
+        const int breite = seite_.DRUCK_SEITENBREITE;
+        headLineBesideLogo(doc_, 75, breite, ps_.SG1,
                            QStringLiteral("Gesellenprüfung Teil ") +
                                (a_.teil2 ? QStringLiteral("2") : QStringLiteral("1")) +
                                QStringLiteral("  VO2021"));
         const int code = context_.settings().Beruf.toInt();
-        doc_.TXT_GERICHTET(75 + lineHeight(ps_.SG1), 1,
+        headLineBesideLogo(doc_, 75 + lineHeight(ps_.SG1), breite, ps_.SG1,
                            QStringLiteral("Fachrichtung ") +
                                (code >= 1 && code <= context_.runTables().BERUFSLISTE.size()
                                     ? context_.runTables().BERUFSLISTE[code - 1].trimmed()

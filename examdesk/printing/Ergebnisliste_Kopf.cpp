@@ -3,6 +3,7 @@
 
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/DOC_TABELLE.h"
+#include "common/foundation/print/ListLayout.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/RunTables.h"
@@ -84,7 +85,7 @@ int Ergebnisliste::seiteMitKopf(AUSGABE& doc, bool full, const Kopf* kopf)
     const QString berufName = code >= 1 && code <= context_.runTables().BERUFSLISTE.size()
                                   ? context_.runTables().BERUFSLISTE[code - 1].trimmed()
                                   : QString();
-    doc.TXT_ABSOLUT(0, 60, QStringLiteral("Fachrichtung ") + berufName);
+    headLineBesideLogo(doc, 60, w, ps_.SG1, QStringLiteral("Fachrichtung ") + berufName);
 
     fontOn(ps_.SG2, 1);
     const struct {

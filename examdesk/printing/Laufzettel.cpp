@@ -41,11 +41,11 @@ int kopf(edk::RunContext& context, Druckseite& seite, AUSGABE& doc, const PrintS
                                                               : QStringLiteral("SOMMER ")) +
                           period.left(4));
     const int code = context.settings().Beruf.toInt();
-    doc.TXT_GERICHTET(75, 1,
-                      QStringLiteral("Fachrichtung ") +
-                          (code >= 1 && code <= context.runTables().BERUFSLISTE.size()
-                               ? context.runTables().BERUFSLISTE[code - 1].trimmed()
-                               : QString()));
+    headLineBesideLogo(doc, 75, seite.DRUCK_SEITENBREITE, ps.SG1,
+                       QStringLiteral("Fachrichtung ") +
+                           (code >= 1 && code <= context.runTables().BERUFSLISTE.size()
+                                ? context.runTables().BERUFSLISTE[code - 1].trimmed()
+                                : QString()));
     seite.DRUCK_SCHRIFTHOEHE = ps.SG2;
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG2, 48, 1);
     doc.TXT_GERICHTET(250, 1, QStringLiteral("Name:"));

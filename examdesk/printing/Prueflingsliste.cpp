@@ -92,9 +92,9 @@ int Prueflingsliste::SEITENEU(bool kopf)
                      (a_.teil2 ? QStringLiteral("2") : QStringLiteral("1"));
         doc_->TXT_GERICHTET(0, 1, titel);
         doc_->TXT_GERICHTET(0, 2, auswahl);
-        doc_->TXT_GERICHTET(75, 1,
-                            QStringLiteral("Fachrichtung ") +
-                                berufName(context_, context_.settings().Beruf));
+        headLineBesideLogo(*doc_, 75, breite_, ps_.SG1,
+                           QStringLiteral("Fachrichtung ") +
+                               berufName(context_, context_.settings().Beruf));
         seite_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
         doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 1);
         static const char* const sortiert[] = {"Name alphabethisch", "Ausbildungsvertragsnummer",

@@ -11,6 +11,9 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace printkit
 {
 
@@ -134,6 +137,11 @@ QString fitting(const QString& text, const QFontMetricsF& fm, double width, doub
     return text.left(lo);
 }
 
+// The smallest type a text too wide for its box is set in, as a share of its own size.
+constexpr double kSmallestType = 0.5;
+// The mark that ends a text cut even in the smallest type.
+const QString kCutMark = QStringLiteral("\u2026");
+
 // True for a text of printable characters, none of them from `below` on; false when empty.
 bool printableBelow(const QString& s, char16_t below)
 {
@@ -187,6 +195,43 @@ int hAlign(int align)
     return align == 2 ? Qt::AlignRight : align == 3 ? Qt::AlignHCenter : Qt::AlignLeft;
 }
 
+// Draws the one-line `text` into `r` (see drawLine). A text wider than the box is never cut
+// without a mark and never drawn past the box: it is set in a smaller type that fits (its
+// baseline where the full-size text would have it), down to kSmallestType of its size, and only
+// a text that does not fit even then is cut, with the mark kCutMark at its end.
+void drawFitted(QPainter& p, const Frame& f, const QFont& font, const QFontMetricsF& fm,
+                const QRectF& r, int flags, const QString& text)
+{
+    const double whole = f.width(font, fm, text);
+    if (whole <= r.width() + 0.01) {
+        drawLine(p, f, font, r, flags, text, fm, whole);
+        return;
+    }
+    const int full = font.pixelSize() > 0 ? font.pixelSize() : qRound(fm.height());
+    const int smallest = std::max(1, int(std::ceil(full * kSmallestType)));
+    QFont small(font);
+    int size = std::clamp(int(std::floor(full * r.width() / whole)), smallest, full);
+    small.setPixelSize(size);
+    QFontMetricsF sfm(small);
+    double width = f.width(small, sfm, text);
+    while (width > r.width() + 0.01 && size > smallest) {
+        small.setPixelSize(--size);
+        sfm = QFontMetricsF(small);
+        width = f.width(small, sfm, text);
+    }
+    QString shown = text;
+    if (width > r.width() + 0.01) {
+        const double mark = f.width(small, sfm, kCutMark);
+        shown = fitting(text, sfm, std::max(0.0, r.width() - mark), width) + kCutMark;
+        width = f.width(small, sfm, shown);
+    }
+    const int vertical = flags & Qt::AlignVertical_Mask;
+    const double lift = vertical == 0 || vertical == Qt::AlignTop ? fm.ascent() - sfm.ascent() : 0;
+    p.setFont(small);
+    drawLine(p, f, small, r.translated(0, lift), flags, shown, sfm, width);
+    p.setFont(font);
+}
+
 void drawText(QPainter& p, const Frame& f, const DrawList& list, const Tools& tools, const Text& t)
 {
     const QString text = f.text(textOf(f.doc, list, t.text()));
@@ -214,17 +259,14 @@ void drawText(QPainter& p, const Frame& f, const DrawList& list, const Tools& to
                        R(std::abs(y2 - y1)));
         if (r.width() <= 0 || r.height() <= 0)
             break;
-        // Cut off at the rectangle: whole characters that fit, clipped at the bottom when the
-        // line is higher than the rectangle.
-        const double whole = f.width(tools.font, fm, text);
-        const QString shown = fitting(text, fm, r.width(), whole);
+        // Inside the rectangle (in a smaller type where it is too wide), clipped at the bottom
+        // when the line is higher than the rectangle.
         const bool clip = fm.height() > r.height();
         if (clip) {
             p.save();
             p.setClipRect(r, Qt::IntersectClip);
         }
-        drawLine(p, f, tools.font, r, hAlign(t.align()) | Qt::AlignTop, shown, fm,
-                 shown.size() == text.size() ? whole : f.width(tools.font, fm, shown));
+        drawFitted(p, f, tools.font, fm, r, hAlign(t.align()) | Qt::AlignTop, text);
         if (clip)
             p.restore();
         break;
@@ -298,18 +340,15 @@ void drawTable(QPainter& p, const Frame& f, const DrawList& list, const Table& t
             p.setFont(font);
             p.setPen(QColor::fromRgba(cell->color));
             const QFontMetricsF fm(font);
-            // Whole characters that fit the width; a clip only where the text is higher than
-            // the cell (or wraps), which keeps the page description small.
+            // Inside the cell's width (in a smaller type where it is too wide); a clip only where
+            // the text is higher than the cell (or wraps), which keeps the page description small.
             const bool clip = !cell->singleLine || fm.height() > inner.height();
             if (clip) {
                 p.save();
                 p.setClipRect(box, Qt::IntersectClip);
             }
             if (cell->singleLine) {
-                const double whole = f.width(font, fm, text);
-                const QString shown = fitting(text, fm, inner.width(), whole);
-                drawLine(p, f, font, inner, cell->qtFlags, shown, fm,
-                         shown.size() == text.size() ? whole : f.width(font, fm, shown));
+                drawFitted(p, f, font, fm, inner, cell->qtFlags, text);
             } else {
                 p.drawText(inner, cell->qtFlags, text);
             }

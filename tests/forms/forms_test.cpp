@@ -6,6 +6,7 @@
 #include "certdesk/Context.h"
 #include "certdesk/Window_DRUCK.h"
 #include "common/foundation/Bildschirmschrift.h"
+#include "common/foundation/Fenstergroesse.h"
 #include "common/foundation/Fensterplatz.h"
 #include "common/foundation/dialogs/AUSWAHL_WND.h"
 #include "common/foundation/dialogs/HELPABOUT.h"
@@ -60,6 +61,8 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <QWidget>
@@ -327,7 +330,14 @@ class OverMainWindow : public shelltest::ShellTest
         const QRect client = edk::clientAreaOf(*main);
         const QRect screen = main->screen()->availableGeometry();
         const int room = screen.bottom() - std::max(client.top(), screen.top()) + 1;
-        // Below the main menu ...
+        // Never larger than the screen: a larger form scrolls inside a window of the screen's
+        // size (a form a layout arranges keeps its layout's size; the small-screen test below
+        // holds it to a small screen's room) ...
+        if (!window.layout() || edk::scrollingPage(window)) {
+            EXPECT_LE(window.width(), screen.width()) << "wider than the screen";
+            EXPECT_LE(window.height(), screen.height()) << "higher than the screen";
+        }
+        // ... below the main menu ...
         EXPECT_GE(frame.top(), client.top()) << "over the main menu";
         if (const auto* mainWindow = qobject_cast<QMainWindow*>(main)) {
             const QMenuBar* bar = mainWindow->menuBar();
@@ -570,6 +580,86 @@ TEST_F(OverMainWindow, CertdeskMainWindowFitsItsTexts)
     EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(
         main.grab().save(QDir(screensFolder()).filePath(QStringLiteral("certdesk_main.png"))));
+}
+
+} // namespace
+
+namespace
+{
+
+// The room a laptop of 1366 x 768 at 125 % scaling leaves a window: 1024 x 768 less a task bar
+// of 40 px, a window border of 8 and a title bar of 32.
+const QSize kKleinerBildschirm(1024 - 8, 768 - 40 - 32);
+
+// What of `window` cannot be reached in `room`: the window larger than the room, or a control
+// that lies outside both the window and a page it scrolls to.
+QStringList unerreichbar(QWidget& window, const QSize& room)
+{
+    QStringList out;
+    if (window.width() > room.width() || window.height() > room.height())
+        out << QStringLiteral("the window is %1 x %2").arg(window.width()).arg(window.height());
+    const QWidget* page = edk::scrollingPage(window);
+    const auto* area =
+        page ? qobject_cast<const QScrollArea*>(page->parentWidget()->parentWidget()) : nullptr;
+    if (page && !area)
+        out << QStringLiteral("a page without its scroll area");
+    if (area) {
+        // The page scrolls whole into sight.
+        const QSize sicht = area->viewport()->size();
+        if (area->horizontalScrollBar()->maximum() + sicht.width() < page->width() ||
+            area->verticalScrollBar()->maximum() + sicht.height() < page->height())
+            out << QStringLiteral("the page does not scroll to its far edge");
+    }
+    const QWidget* within = page ? page : &window;
+    for (QWidget* c : within->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (c->isWindow() || c->isHidden() || c->objectName().startsWith(QLatin1String("edk")))
+            continue;
+        if (!QRect(QPoint(0, 0), within->size()).contains(c->geometry()))
+            out << QStringLiteral("%1 at %2,%3 %4 x %5 out of reach")
+                       .arg(c->objectName())
+                       .arg(c->x())
+                       .arg(c->y())
+                       .arg(c->width())
+                       .arg(c->height());
+    }
+    return out;
+}
+
+// Every form and every window of both programs on a small screen: as large as the room at most,
+// each control in the window or on the page that scrolls inside it.
+TEST_F(OverMainWindow, EveryWindowKeepsEveryControlInReachOnASmallScreen)
+{
+    QWidget& main = examdeskMain();
+    const auto pruefe = [&](QWidget& window, const QString& name) {
+        SCOPED_TRACE(name.toStdString());
+        const QSize vorher = window.size();
+        edk::fitIntoRoom(window, kKleinerBildschirm);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QStringList fehler = unerreichbar(window, kKleinerBildschirm);
+        EXPECT_TRUE(fehler.isEmpty())
+            << "before " << vorher.width() << " x " << vorher.height() << ":\n"
+            << fehler.join(QLatin1Char('\n')).toStdString();
+    };
+    for (const FormCase& c : kForms)
+        if (c.kind != Kind::page) {
+            std::unique_ptr<QWidget> form = c.make(c.kind == Kind::main ? nullptr : &main);
+            pruefe(*form, QString::fromLatin1(c.name));
+        }
+    for (const WindowCase& c : kWindows) {
+        std::unique_ptr<QWidget> window = c.make(testsupport::context(), &main);
+        pruefe(*window, QString::fromLatin1(c.name) + QStringLiteral(" (window)"));
+    }
+    edk::groupstest::FakeGroupServices groups;
+    edk::candidatestest::FakeCandidateServices candidates;
+    edk::gp1::ERFGP1_WND gp1(testsupport::context(), testsupport::merkwerte(), groups, candidates,
+                             &main);
+    pruefe(gp1, QStringLiteral("ERFGP1_WND (window)"));
+    edk::gp2::ERFGP2_WND gp2(testsupport::context(), testsupport::merkwerte(), groups, candidates,
+                             &main);
+    pruefe(gp2, QStringLiteral("ERFGP2_WND (window)"));
+    QWidget& druck = certdeskMain();
+    pruefe(druck, QStringLiteral("certdesk main window"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "common/foundation/print/ListLayout.h"
 
 #include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/print/PrintSettings.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -14,6 +15,8 @@ namespace
 constexpr int kLogoWidth = 100;
 constexpr int kLogoHeight = 122;
 constexpr int kLogoTop = 70;
+// The room left free between a head line and the logo.
+constexpr int kLogoGap = 20;
 } // namespace
 
 PageHeadLogo::PageHeadLogo(const RunContext& context)
@@ -29,6 +32,11 @@ bool PageHeadLogo::draw(AUSGABE& doc, int width)
         return false;
     doc.DI_BITMAP_BLT(width - kLogoWidth, kLogoTop, kLogoWidth, kLogoHeight, file_);
     return true;
+}
+
+void headLineBesideLogo(AUSGABE& doc, int y, int width, int fontHeight, const QString& text)
+{
+    doc.TXT_BEREICH(0, y, width - kLogoWidth - kLogoGap, y + lineHeight(fontHeight), 1, text);
 }
 
 QStringList wrapToWidth(AUSGABE& doc, const QString& text, int width)

@@ -34,6 +34,12 @@ class PageHeadLogo
     std::optional<bool> present_;
 };
 
+// Draws a line of a page head left-aligned at `y` in the current font of `doc` (of height
+// `fontHeight`), kept clear of the logo's rectangle on a page of usable width `width`: the line
+// ends 2 mm before the logo, and a text too long for that room is set in a smaller type there,
+// never over the logo.
+void headLineBesideLogo(AUSGABE& doc, int y, int width, int fontHeight, const QString& text);
+
 // Where a block of `height` that would begin at `y` is drawn, on a page whose lowest line is
 // `bottom`: at `y` when it ends there at the latest, else at the first line of the page that
 // `newPage` starts (and answers). A list measures the block by what it draws: its lines, wrapped

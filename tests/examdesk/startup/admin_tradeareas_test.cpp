@@ -493,3 +493,52 @@ TEST_F(TradeAreas, NewAreaOverTypedChangesAsksFirst)
         ui->replies.clear();
     }
 }
+
+// A text longer than its field is kept whole where it is typed or pasted, said at the field
+// without a box that would take the keys away, and not saved: a cut title would print cut in
+// every head, minutes and certificate.
+TEST_F(TradeAreas, TextsLongerThanTheirFieldsAreNamedAndNotSaved)
+{
+    const auto readAll = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString titel60 =
+        QStringLiteral("Elektroniker/-in für Maschinen- und Antriebstechnik (neu) X");
+    const struct {
+        const char* name;
+        int feld; // 0 title, 1 short name, 2 long text
+        QString text;
+        const char* gesagt;
+    } faelle[] = {
+        {"title of 60", 0, titel60, "Die Berufs-Bezeichnung fasst höchstens 50 Zeichen"},
+        {"short name of 16", 1, QStringLiteral("KurzzeichenLang1"),
+         "Das Berufs-Kurzzeichen fasst höchstens 15 Zeichen"},
+        {"long text of 101", 2, QString(101, QLatin1Char('L')),
+         "Der Langtext für Niederschrift/Zeugnis fasst höchstens 100 Zeichen"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const QByteArray vorher = readAll(dp + QStringLiteral("BERUFE.DBF"));
+        ui->boxes.clear();
+        KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
+        w.SETUP(QStringLiteral("1"));
+        QLineEdit* felder[3] = {w.form().SLE1, w.form().SLE2, w.form().SLE3};
+        felder[f.feld]->setText(f.text);
+        EXPECT_EQ(felder[f.feld]->text(), f.text) << "the field keeps what was pasted";
+        EXPECT_TRUE(felder[f.feld]->toolTip().startsWith(QString::fromUtf8(f.gesagt)))
+            << felder[f.feld]->toolTip().toStdString();
+        EXPECT_TRUE(ui->boxes.empty()) << "a box while the field is typed";
+        EXPECT_FALSE(w.form().PSHSAVE->isEnabled());
+        // The save refuses and names it in a box.
+        w.PSHSAVE();
+        EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QString::fromUtf8(f.gesagt)));
+        EXPECT_TRUE(
+            ui->shown(QStringLiteral("Hinweis"), QStringLiteral("Es wurde nichts gespeichert.")));
+        EXPECT_EQ(readAll(dp + QStringLiteral("BERUFE.DBF")), vorher);
+        // Cut back to the field's width, it can be saved.
+        felder[f.feld]->setText(f.text.left(f.feld == 0 ? 50 : f.feld == 1 ? 15 : 100));
+        EXPECT_TRUE(w.form().PSHSAVE->isEnabled());
+        EXPECT_TRUE(felder[f.feld]->toolTip().isEmpty());
+    }
+}

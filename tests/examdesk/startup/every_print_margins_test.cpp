@@ -45,6 +45,12 @@ const Einrichtung kEinrichtungen[] = {
     {"A4 15 mm", QPageSize::A4, 15, QSizeF(2100, 2970)},
 };
 
+// The longest texts the fields hold: a candidate's name of 40 characters, an examiner's double
+// name in capitals, a trade-area title of 50 characters.
+const QString kLangerName = QStringLiteral("Größenwahn-Übermäßig, Jürgen-Änne Öztürk");
+const QString kLangerPruefer = QStringLiteral("MÜLLER-LÜDENSCHEIDT");
+const QString kLangerTitel = QStringLiteral("Elektroniker/-in für Maschinen und Antriebstechnik");
+
 // Half a millimetre: a rule along a margin draws half its pen beyond it.
 constexpr double kToleranz = 5;
 
@@ -73,7 +79,8 @@ class EveryPrint : public PrintingTest
     std::unique_ptr<testsupport::ShellContext> env;
     std::unique_ptr<edk::startup::Composition> composition;
     std::unique_ptr<edk::shell::STANDARDSHELLWINDOW> main;
-    QString tabellen; // the task tables printed as a series
+    QString tabellen;        // the task tables printed as a series
+    bool langeTexte = false; // the first candidate: the long name and examiner below
 
     void SetUp() override
     {
@@ -112,8 +119,9 @@ class EveryPrint : public PrintingTest
     {
         const QStringList flags = {"FF", "TF", "FT", "TT"};
         for (int i = 0; i < 50; ++i) {
-            const QString name = i % 5 == 0 ? lang(QStringLiteral("Oberhausen-Rheinhausen, "), 40)
-                                            : QStringLiteral("Kandidat %1, Anna").arg(i + 1);
+            const QString name = langeTexte && i == 0 ? kLangerName
+                                 : i % 5 == 0 ? lang(QStringLiteral("Oberhausen-Rheinhausen, "), 40)
+                                              : QStringLiteral("Kandidat %1, Anna").arg(i + 1);
             QStringList f1;
             for (int g = 0; g < 5; ++g)
                 f1 << flags[(i + g) % 4];
@@ -127,7 +135,8 @@ class EveryPrint : public PrintingTest
             f["ORT"] = lang(QStringLiteral("Musterstadt am"), 40);
             f["INNUNG"] =
                 i % 3 == 0 ? lang(QStringLiteral("Innung für Elektrotechnik"), 150) : QString();
-            f["P1"] = lang(QStringLiteral("Prüferin Eins"), 20);
+            f["P1"] =
+                langeTexte && i == 0 ? kLangerPruefer : lang(QStringLiteral("Prüferin Eins"), 20);
             f["P2"] = lang(QStringLiteral("Prüfer Zwei"), 20);
             f["P3"] = lang(QStringLiteral("Prüfer Drei"), 20);
             if (i % 7 == 3)
@@ -255,6 +264,18 @@ class EveryPrint : public PrintingTest
         ui->dialogHandlers.clear();
     }
 
+    // The print `name` at the page set-up `e` into a PDF of its own; its path, or empty when
+    // none was written.
+    QString druckeIn(const Einrichtung& e, const char* name, int befehl,
+                     const std::function<void(QDialog&)>& bedienen)
+    {
+        const QString pdf =
+            root.file(QString::fromLatin1(name).replace(' ', '_') +
+                      QString::fromLatin1(e.name).replace(' ', '_') + QStringLiteral(".pdf"));
+        drucke(befehl, bedienen, pdf);
+        return QFileInfo::exists(pdf) ? pdf : QString();
+    }
+
     QString serie_;
 };
 
@@ -370,11 +391,8 @@ TEST_F(EveryPrint, EveryPageKeepsInsideTheMarginsOfTheSetUp)
         einrichten(e);
         for (const Druck& d : faelle) {
             SCOPED_TRACE(d.name);
-            const QString pdf =
-                root.file(QString::fromLatin1(d.name).replace(' ', '_') +
-                          QString::fromLatin1(e.name).replace(' ', '_') + QStringLiteral(".pdf"));
-            drucke(d.befehl, d.bedienen, pdf);
-            ASSERT_TRUE(QFileInfo::exists(pdf))
+            const QString pdf = druckeIn(e, d.name, d.befehl, d.bedienen);
+            ASSERT_FALSE(pdf.isEmpty())
                 << log().toStdString() << " dialogs: " << ui->dialogs.size();
             int seiten = 0, logos = 0;
             const QStringList fehler = ausserhalb(pdf, e.groesse, 10.0 * e.rand, &seiten, &logos);
@@ -384,6 +402,148 @@ TEST_F(EveryPrint, EveryPageKeepsInsideTheMarginsOfTheSetUp)
             if (d.logo) {
                 EXPECT_GT(logos, 0) << "no page-head logo";
             }
+            ui->boxes.clear();
+        }
+    }
+}
+
+namespace
+{
+
+// The rectangle (tenths of a millimetre) of the page-head logo on page `page` of `pdf`: the
+// pixels of the logo's solid grey, which no text stroke fills 7 pixels square. Empty without one.
+QRectF logoAuf(const QString& pdf, int page)
+{
+    const QImage bild = pdfprobe::raster(pdf, page);
+    const auto grau = [&](int x, int y) {
+        const int v = qGray(bild.pixel(x, y));
+        return v >= 25 && v <= 55;
+    };
+    QRect r;
+    for (int y = 3; y + 3 < bild.height(); y += 2)
+        for (int x = 3; x + 3 < bild.width(); x += 2) {
+            bool voll = true;
+            for (int dy = -3; dy <= 3 && voll; ++dy)
+                for (int dx = -3; dx <= 3 && voll; ++dx)
+                    voll = grau(x + dx, y + dy);
+            if (voll)
+                r |= QRect(x - 3, y - 3, 7, 7);
+        }
+    return QRectF(r);
+}
+
+// What a long text of `pdf` shows wrong: not whole on one line, over another word, over the logo.
+QStringList langeTexteFehler(const QString& pdf, const QStringList& texte)
+{
+    QStringList fehler;
+    const pdfprobe::Layout l = pdfprobe::read(pdf);
+    if (!l.ok)
+        return {QStringLiteral("unreadable: ") + l.error};
+    for (const QString& text : texte) {
+        bool ganz = false;
+        for (const pdfprobe::Box& line : l.lines) {
+            if (!line.text.contains(text))
+                continue;
+            ganz = true;
+            // Its words against every other word of the page and the page's logo.
+            const QRectF zeile(QPointF(line.xMin, line.yMin), QPointF(line.xMax, line.yMax));
+            std::vector<QRectF> eigene;
+            for (const pdfprobe::Box& w : l.words)
+                if (w.page == line.page && text.contains(w.text) &&
+                    zeile.contains(QRectF(QPointF(w.xMin, w.yMin), QPointF(w.xMax, w.yMax))))
+                    eigene.emplace_back(QPointF(w.xMin, w.yMin), QPointF(w.xMax, w.yMax));
+            for (const pdfprobe::Box& w : l.words) {
+                const QRectF anderes(QPointF(w.xMin + 1, w.yMin + 1),
+                                     QPointF(w.xMax - 1, w.yMax - 1));
+                if (w.page != line.page || text.contains(w.text))
+                    continue;
+                for (const QRectF& e : eigene)
+                    if (e.intersects(anderes))
+                        fehler << QStringLiteral("page %1: \"%2\" runs into \"%3\"")
+                                      .arg(line.page)
+                                      .arg(text, w.text);
+            }
+            const QRectF logo = logoAuf(pdf, line.page);
+            for (const QRectF& e : eigene)
+                if (!logo.isEmpty() && e.intersects(logo))
+                    fehler << QStringLiteral("page %1: the logo lies over \"%2\"")
+                                  .arg(line.page)
+                                  .arg(text);
+            break; // the first page that shows it stands for the others
+        }
+        if (!ganz)
+            fehler << QStringLiteral("\"%1\" is nowhere whole on one line").arg(text);
+    }
+    return fehler;
+}
+
+// Clicks the control `name`, then "PSHDRUCK".
+template <class T> std::function<void(QDialog&)> erstKlick(const char* name)
+{
+    return [name](QDialog& d) {
+        klick<T>(d, name);
+        klick(d, "PSHDRUCK");
+    };
+}
+
+class LongTexts : public EveryPrint
+{
+  protected:
+    void SetUp() override
+    {
+        langeTexte = true;
+        EveryPrint::SetUp();
+        testsupport::context().runTables().BERUFSLISTE[0] = kLangerTitel;
+    }
+};
+
+} // namespace
+
+// The longest name, examiner's name and trade-area title the fields hold print whole on every
+// print that shows them, at both page set-ups: in a smaller type where their cell is too narrow,
+// never over the next cell or the page-head logo.
+TEST_F(LongTexts, PrintWholeInsideTheirCellsAndBesideTheLogo)
+{
+    const QString fachrichtung = QStringLiteral("Fachrichtung ") + kLangerTitel;
+    struct Druck {
+        const char* name;
+        int befehl;
+        std::function<void(QDialog&)> bedienen;
+        QStringList texte;
+    };
+    const Druck faelle[] = {
+        {"result list Teil 1",
+         28785,
+         [](QDialog& d) { klick(d, "PSHDRUCK"); },
+         {kLangerName, kLangerPruefer, fachrichtung}},
+        {"result list Teil 2",
+         28785,
+         erstKlick<QCheckBox>("CHK4"),
+         {kLangerName, kLangerPruefer, fachrichtung}},
+        {"routing slip Teil 1", 28787, [](QDialog& d) { klick(d, "OCCPSHDRUCK"); }, {fachrichtung}},
+        {"examination report Teil 1 with overview",
+         28789,
+         erstKlick<QCheckBox>("CHK5"),
+         {kLangerName, fachrichtung}},
+        {"candidates of the candidate window",
+         28757,
+         erstKlick<QRadioButton>("RB1"),
+         {kLangerName, fachrichtung}},
+        {"examiner list", 28799, [](QDialog& d) { klick(d, "PSHDRUCK"); }, {fachrichtung}},
+        {"candidate list with every block",
+         28791,
+         erstKlick<QPushButton>("PSHMARK"),
+         {kLangerName, fachrichtung}},
+    };
+    for (const Einrichtung& e : kEinrichtungen) {
+        SCOPED_TRACE(e.name);
+        einrichten(e);
+        for (const Druck& d : faelle) {
+            SCOPED_TRACE(d.name);
+            const QString pdf = druckeIn(e, d.name, d.befehl, d.bedienen);
+            ASSERT_FALSE(pdf.isEmpty()) << log().toStdString();
+            const QStringList fehler = langeTexteFehler(pdf, d.texte);
+            EXPECT_TRUE(fehler.isEmpty()) << fehler.join('\n').toStdString();
             ui->boxes.clear();
         }
     }

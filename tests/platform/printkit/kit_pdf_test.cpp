@@ -59,6 +59,9 @@ struct Sample {
                                QStringLiteral("Abgeschnittenerlangertextmitsehrvielenbuchstaben")),
                       Ok);
             EXPECT_EQ(textArea(doc, 0, 300, 1000, 360, 3, QStringLiteral("Mittig")), Ok);
+            EXPECT_EQ(textArea(doc, 0, 400, 150, 460, 1,
+                               QStringLiteral("Zuschmalfürdenlangentextauchinkleinerschrift")),
+                      Ok);
             const int tab = table(doc, 0, 500, 3, 2);
             EXPECT_GT(tab, 0);
             EXPECT_EQ(setCellWidth(doc, tab, 1, 600), Ok);
@@ -128,17 +131,22 @@ TEST(KitPdf, SampleDocumentReadsBackWithTextsAndPositions)
         ASSERT_TRUE(umlaut) << layout.pageText(p).toStdString();
         EXPECT_NEAR(umlaut->xMin, kLeft + 100, kTol);
         EXPECT_NEAR(umlaut->yMin, kTop + 200, kTol);
-        // Text area: cut off at the right edge of its rectangle; centred text.
-        const auto* cut =
+        // Text area: a text wider than its rectangle is set smaller inside it, whole, on the
+        // baseline of its own size; centred text.
+        const auto* fitted =
             layout.word(p, QStringLiteral("Abgeschnittenerlangertextmitsehrvielenbuchstaben"));
-        EXPECT_FALSE(cut);
-        bool foundPrefix = false;
+        ASSERT_TRUE(fitted) << layout.pageText(p).toStdString();
+        EXPECT_GE(fitted->xMin, kLeft - 1);
+        EXPECT_LE(fitted->xMax, kLeft + 400 + 1);
+        EXPECT_LT(fitted->yMax - fitted->yMin, umlaut->yMax - umlaut->yMin);
+        // Too long even in the smallest type: cut inside the rectangle, with a mark.
+        bool marked = false;
         for (const auto& w : layout.words)
-            if (w.page == p && w.text.startsWith(QStringLiteral("Abgeschn"))) {
-                foundPrefix = true;
-                EXPECT_LE(w.xMax, kLeft + 400 + 1);
+            if (w.page == p && w.text.startsWith(QStringLiteral("Zuschmal"))) {
+                marked = w.text.endsWith(QChar(0x2026));
+                EXPECT_LE(w.xMax, kLeft + 150 + 1);
             }
-        EXPECT_TRUE(foundPrefix);
+        EXPECT_TRUE(marked) << layout.pageText(p).toStdString();
         const auto* centred = layout.word(p, QStringLiteral("Mittig"));
         ASSERT_TRUE(centred);
         EXPECT_NEAR((centred->xMin + centred->xMax) / 2, kLeft + 500, kTol);
