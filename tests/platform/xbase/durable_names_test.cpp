@@ -104,8 +104,7 @@ const NameRun kNameRuns[] = {
          setFileBytes(QString::fromStdString(s.path), b);
          return std::function<bool()>([&s] {
              const TailRepair r = putCountRight(s.path);
-             return r.kind == TailRepair::Kind::Counted && !r.restFile.empty() &&
-                    r.message.empty();
+             return r.kind == TailRepair::Kind::Counted && !r.restFile.empty() && r.message.empty();
          });
      }},
     {"a pack", "pack.rename", "swap.record",
@@ -145,8 +144,8 @@ class NameRuns : public ::testing::TestWithParam<DriverCase>
         s.folder = folderOf(s.path);
     }
     // Calls `body` for each run of kNameRuns on a scene of its own, laid down for it.
-    void eachRun(const std::function<void(const NameRun&, Scene&, const std::function<bool()>&)>&
-                     body)
+    void
+    eachRun(const std::function<void(const NameRun&, Scene&, const std::function<bool()>&)>& body)
     {
         for (const NameRun& c : kNameRuns) {
             SCOPED_TRACE(c.label);
@@ -306,9 +305,9 @@ TEST_P(DeadWriterRecovery, ThePagesPutBackAreSyncedBeforeTheMarkGoes)
         for (size_t k = 0; k < clearing; ++k) {
             if (steps[k] != "index.write")
                 continue;
-            EXPECT_NE(std::find(steps.begin() + long(k), steps.begin() + long(clearing),
-                                "index.sync"),
-                      steps.begin() + long(clearing))
+            EXPECT_NE(
+                std::find(steps.begin() + long(k), steps.begin() + long(clearing), "index.sync"),
+                steps.begin() + long(clearing))
                 << "a page put back is not synced before the mark goes: " << seen;
         }
         for (const auto& i : indexes) {
