@@ -9,6 +9,7 @@
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/durable_names.h"
 #include "platform/xbase/file_swap.h"
 
 #include <QDir>
@@ -430,11 +431,20 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
     // off from here on is finished, its second names removed). The old table and memo become
     // the user's copies under their ".BAK" names, in place of those an earlier run kept; a copy
     // that cannot take its name goes with the other second names.
+    // The names reach the disk before the run goes on (the "done" stage syncs the folder; without
+    // it the folder's own sync does): a folder that cannot be synced keeps the record, which the
+    // next open finishes, and the run says that the new table did not take the name.
     {
         const std::vector<xbase::SwapPair> aside = pairsOf(true);
         xbase::Error err;
-        if (aside.empty() || !record.write(xbase::SwapRecord::Stage::Done, aside, err))
+        if (aside.empty() || !record.write(xbase::SwapRecord::Stage::Done, aside, err)) {
+            if (!xbase::syncFolder(
+                    QFile::encodeName(QFileInfo(file).absolutePath()).toStdString())) {
+                out.failed = ReorgStep::TakeName;
+                return out;
+            }
             record.remove();
+        }
     }
     for (Move& m : moves) {
         if (m.dropBackup || !m.aside)

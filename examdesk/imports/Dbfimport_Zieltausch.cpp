@@ -8,6 +8,7 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/durable_names.h"
 #include "platform/xbase/fault.h"
 #include "platform/xbase/file_swap.h"
 
@@ -217,9 +218,10 @@ bool Zieltausch::tauschen(tables::Db& neu)
         QFile::remove(index + ".BAK");
     // The new names reach the disk (the "done" stage syncs the folder) before the import is
     // told done: a power cut after that never brings the old table back. Where the stage cannot
-    // be written, the record stays and the next open finishes the run.
+    // be written, the record stays and the next open finishes the run; the folder is synced on
+    // its own then, and a folder that cannot be synced fails the import.
     if (ok && !protokoll.write(xbase::SwapRecord::Stage::Done, paare, err))
-        return ok;
+        return xbase::syncFolder(QFile::encodeName(QFileInfo(b).absolutePath()).toStdString());
     if (!xbase::failAt("import.swapped"))
         protokoll.remove();
     return ok;

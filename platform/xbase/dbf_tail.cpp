@@ -4,6 +4,7 @@
 #include "platform/xbase/bytes.h"
 #include "platform/xbase/data_file.h"
 #include "platform/xbase/dbf_format.h"
+#include "platform/xbase/durable_names.h"
 #include "platform/xbase/fault.h"
 #include "platform/xbase/file_lock.h"
 #include "platform/xbase/io_count.h"
@@ -107,7 +108,9 @@ bool keepAside(int fd, const std::string& path, uint64_t from, uint64_t to, std:
     }
     // The rest is on the disk before the table lets go of it: a power cut after the table's end
     // was cut never takes its only copy.
-    if (failing("count.rest.sync") || io::fsync(out) != 0) {
+    // So is its name: a power cut that kept the cut table and lost the new name would lose the
+    // rest all the same.
+    if (failing("count.rest.sync") || io::fsync(out) != 0 || !syncFolder(folderOf(name))) {
         why = "die Datei " + name +
               " kann nicht auf den Datenträger gebracht werden: " + errorText(errno);
         (void)::unlink(name.c_str());

@@ -1,5 +1,6 @@
 // The swap record (see file_swap.h).
 #include "platform/xbase/file_swap.h"
+#include "platform/xbase/durable_names.h"
 #include "platform/xbase/file_swap_internal.h"
 #include "platform/xbase/file_swap_names.h"
 
@@ -181,14 +182,15 @@ void readRecord(int fd, const std::string& path, SwapSubject subject,
 // cut can no longer take.
 bool syncPath(const std::string& path, bool folder)
 {
-    if (failAt("swap.sync:" + path))
+    // A folder's names go through the one folder sync of the engine (durable_names.h).
+    if (folder)
+        return syncFolder(path);
+    if (failAt(folderSyncStep(path)))
         return false;
-    const int fd = ::open(path.c_str(),
-                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (folder ? O_DIRECTORY : O_NONBLOCK));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    // A share that cannot sync a folder's names (EINVAL) keeps them as it keeps them.
-    const bool ok = io::fsync(fd) == 0 || (folder && errno == EINVAL);
+    const bool ok = io::fsync(fd) == 0;
     ::close(fd);
     return ok;
 }

@@ -452,8 +452,17 @@ SwapRecovery recoverSwap(const std::string& file, SwapSubject subject,
             "Ein abgebrochener Lauf an " + file + " kann nicht rückgängig gemacht werden: " + why;
         return out;
     }
-    // What was put back or finished reaches the disk before the record that named it goes.
-    (void)syncPath(folderOf(fs::path(path)), true);
+    // What was put back or finished reaches the disk before the record that named it goes: a
+    // folder that cannot be synced keeps the record, and the next open follows it again.
+    if (!syncPath(folderOf(fs::path(path)), true)) {
+        const int e = errno;
+        out.kind = SwapRecovery::Kind::Failed;
+        out.message = "Ein abgebrochener Lauf an " + file +
+                      " kann nicht abgeschlossen werden: der Ordner kann nicht auf den "
+                      "Datenträger gebracht werden: " +
+                      std::strerror(e);
+        return out;
+    }
     // Another user's record in a folder where only owners remove files (the sticky bit) is
     // emptied instead: a record that names nothing leaves nothing to follow.
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)

@@ -243,8 +243,12 @@ bool IndexOwner::writePages(Error& err)
         if (!m.guard(err, true, [&] { m.tree->flush(); }))
             return false;
     }
+    // A change that kept nothing still brings what was written under the mark before it (the
+    // pages a recovery put back) to the disk here, before anything may clear the mark.
     using S = detail::SharedIndexFile::State;
-    if (!changing() || (file_->state() != S::Journaled && file_->state() != S::PagesWritten))
+    const S s = file_->state();
+    const bool owed = s == S::Changing && file_->owesSync() && !file_->keepsWrites();
+    if (!changing() || (s != S::Journaled && s != S::PagesWritten && !owed))
         return true;
     return lead().guard(err, true, [&] { file_->writePages(); });
 }

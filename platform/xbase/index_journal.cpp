@@ -25,6 +25,7 @@
 
 #include "platform/xbase/bytes.h"
 #include "platform/xbase/data_file.h"
+#include "platform/xbase/durable_names.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/io_count.h"
 
@@ -653,6 +654,7 @@ bool JournalFile::openExisting(const std::string& path, const std::string& belon
     int fd = -1;
     if (create)
         fd = createDataFile(path, flags | O_EXCL, belongsTo);
+    const bool made = fd >= 0;
     if (fd < 0 && (!create || errno == EEXIST))
         fd = ::open(path.c_str(), flags);
     if (fd < 0) {
@@ -667,6 +669,16 @@ bool JournalFile::openExisting(const std::string& path, const std::string& belon
     if (io::fstat(fd, &st) != 0 || !soleRegularFile(st)) {
         ::close(fd);
         why = "das Änderungsprotokoll " + path + " ist keine gewöhnliche Datei";
+        return false;
+    }
+    // A journal made here has its name on the disk before any mark relies on it; one whose
+    // name cannot be brought there goes again, so that the next change makes it anew.
+    if (made && !syncFolder(folderOf(path))) {
+        const int e = errno;
+        ::unlink(path.c_str());
+        ::close(fd);
+        why = "das Änderungsprotokoll " + path +
+              " kann nicht auf den Datenträger gebracht werden: " + std::strerror(e);
         return false;
     }
     fd_ = fd;

@@ -1,5 +1,6 @@
 // Index front end: new index files built in the place of old ones (see Index::replaceMany).
 #include "platform/xbase/data_file.h"
+#include "platform/xbase/durable_names.h"
 #include "platform/xbase/fault.h"
 #include "platform/xbase/file_lock.h"
 #include "platform/xbase/index_impl.h"
@@ -121,43 +122,59 @@ std::vector<std::unique_ptr<Index>> Index::replaceMany(const std::vector<IndexBu
     }
     auto out = buildMany(go, inPlace, fields, cp, source, progress, errors);
 
-    // The files built beside their old ones take their places. Where the system refuses the
-    // rename after all, the file is rewritten in place in a second pass.
+    // The files built beside their old ones take their places, and every new file is on the
+    // disk with its name before the run says it is done: a save that follows syncs only the
+    // files it writes, and a power cut that kept it and lost a rename would bring back an old
+    // index file without the saved record's key. Where the system refuses the rename after
+    // all, the file is rewritten in place in a second pass.
     std::vector<IndexBuild> again;
     std::vector<size_t> againFrom;
+    const auto notOnDisk = [&](size_t b, const std::string& what) {
+        errors[b].set(ErrorCode::WriteFailed, "Die Indexdatei \"" + builds[b].path +
+                                                  "\" kann nicht auf den Datenträger gebracht "
+                                                  "werden: " +
+                                                  what);
+        out[b].reset();
+    };
     for (size_t b = 0; b < builds.size(); ++b) {
         const std::string& target = builds[b].path;
-        if (ways[b] != Way::Rename) {
+        if (ways[b] == Way::InPlace)
             continue;
-        }
         const std::string& temp = go[b].path;
         if (!out[b]) {
             // The reason names the file the build was for.
             std::string& why = errors[b].message;
-            for (size_t at = why.find(temp); at != std::string::npos; at = why.find(temp))
-                why.replace(at, temp.size(), target);
+            if (ways[b] == Way::Rename)
+                for (size_t at = why.find(temp); at != std::string::npos; at = why.find(temp))
+                    why.replace(at, temp.size(), target);
             continue;
         }
-        int failed = 0;
         try {
             // Whole on the disk before its name can be the old file's.
             detail::syncData(out[b]->impl_->file());
         } catch (const std::exception& e) {
-            errors[b].set(ErrorCode::WriteFailed,
-                          "Die Indexdatei \"" + target +
-                              "\" kann nicht geschrieben werden: " + e.what());
-            out[b].reset();
-            std::remove(temp.c_str());
+            notOnDisk(b, e.what());
+            if (ways[b] == Way::Rename)
+                std::remove(temp.c_str());
+            continue;
+        }
+        if (ways[b] == Way::New) {
+            if (!syncFolder(folderOf(target)))
+                notOnDisk(b, std::strerror(errno));
             continue;
         }
         out[b].reset();
         giveModeOfPath(temp, target);
-        if (failAt("index.rename"))
-            failed = EIO;
-        else if (std::rename(temp.c_str(), target.c_str()) != 0)
-            failed = errno;
-        if (failed == 0) {
+        Renamed how = Renamed::No;
+        if (renameDurably(temp, target, "index.rename", &how)) {
             out[b] = Index::open(target, fields, cp, errors[b], go[b].options.tagName);
+            continue;
+        }
+        const int failed = errno;
+        if (how == Renamed::NotSynced) {
+            // The new file stands under the name; the run is not done until the name is on
+            // the disk.
+            notOnDisk(b, std::strerror(failed));
             continue;
         }
         std::remove(temp.c_str());

@@ -40,6 +40,7 @@ void RawFile::close()
         ::close(fd_);
     }
     fd_ = -1;
+    unsynced_ = false;
     journal_.close();
     held_.clear();
     seen_.clear();
@@ -230,6 +231,7 @@ void RawFile::writeDisk(uint64_t off, const char* buf, size_t n)
 {
     if (failAt("index.write"))
         throw IoFailure(std::strerror(ENOSPC));
+    unsynced_ = true;
     if (!pwriteAll(fd_, buf, n, off_t(off)))
         throw IoFailure(std::strerror(errno));
     remember(off, buf, n);
@@ -277,6 +279,7 @@ void RawFile::write(uint64_t off, const void* buf, size_t n)
 
 void RawFile::truncate(uint64_t n)
 {
+    unsynced_ = true;
     if (io::ftruncate(fd_, off_t(n)) != 0)
         throw IoFailure(std::strerror(errno));
     size_ = n;
@@ -289,6 +292,7 @@ void RawFile::syncWrites()
     if (!syncData(fd_, "index.sync"))
         throw IoFailure(std::string("die Änderung kann nicht auf die Platte gebracht werden: ") +
                         std::strerror(errno));
+    unsynced_ = false;
 }
 
 void RawFile::holdWrites()

@@ -118,6 +118,8 @@ class RawFile
     void writeHeld(); // and stops holding
     // Brings every write made so far to the disk (syncData, step "index.sync").
     void syncWrites();
+    // Whether a write reached the file (or its size changed) since the last syncWrites.
+    bool unsynced() const { return unsynced_; }
     // Puts the file back as it was at holdWrites() and stops holding; the bytes of the journal's
     // stamp stay as the change wrote them wherever a former range covers them, so that the
     // mark stays on until its owner clears it and the journal still belongs to the file. True
@@ -170,6 +172,7 @@ class RawFile
     // The file's size as last seen (sizeKnown_), kept up to date by this object's writes.
     mutable uint64_t size_ = 0;
     mutable bool sizeKnown_ = false;
+    bool unsynced_ = false;
     bool holding_ = false;
     uint64_t sizeAtHold_ = 0;
     std::map<uint64_t, std::string> held_; // kept writes: disjoint, not touching each other

@@ -225,19 +225,27 @@ bool SharedIndexFile::commit(const std::vector<JournalRecord>& records)
     return true;
 }
 
+bool SharedIndexFile::owesSync() const
+{
+    return state_ != State::Direct && markFound() && io_.unsynced();
+}
+
 void SharedIndexFile::writePages()
 {
-    if (state_ == State::PagesWritten)
+    if (state_ == State::PagesWritten && !owesSync())
         return; // another tag of the file wrote them
-    require(state_ == State::Journaled || (state_ == State::Changing && !io_.holdsChanges()),
+    require(state_ == State::Journaled || state_ == State::PagesWritten ||
+                (state_ == State::Changing && !io_.holdsChanges()),
             "Seiten schreiben");
     writing([&] {
         // The header goes last, after every page it points at, and all of them reach the disk
         // before the mark may go (clearMark): a cleared mark on the disk never stands beside a
         // page the disk lost. A writer cut off before leaves the mark set beside its journal.
+        // A change that kept nothing syncs only what was written under the mark before it (the
+        // pages a recovery put back).
         const bool journaled = state_ == State::Journaled;
         io_.writeHeld();
-        if (journaled)
+        if (journaled || owesSync())
             io_.syncWrites();
     });
     state_ = State::PagesWritten;
@@ -247,8 +255,11 @@ void SharedIndexFile::clearMark()
 {
     if (state_ == State::Cleared)
         return;
-    require(state_ == State::PagesWritten || state_ == State::Direct ||
-                (state_ == State::Changing && !io_.holdsChanges()),
+    // Refused while a write made under the mark is not on the disk: the mark would go before
+    // what it guards.
+    require((state_ == State::PagesWritten || state_ == State::Direct ||
+             (state_ == State::Changing && !io_.holdsChanges())) &&
+                !owesSync(),
             "Markierung löschen");
     if (state_ == State::Changing)
         io_.writeHeld(); // nothing kept: the mark is written at once
@@ -282,8 +293,10 @@ void SharedIndexFile::rollback(const std::function<void()>& reread)
     const bool journaled = state_ != State::Direct;
     std::exception_ptr failed;
     try {
-        // The former bytes reach the disk before the mark may go, as a change's pages do.
-        if (io_.undo() && journaled)
+        // The former bytes reach the disk before the mark may go, as a change's pages do (and
+        // so do the pages a recovery put back before the change).
+        const bool wrote = io_.undo();
+        if (journaled && (wrote || owesSync()))
             io_.syncWrites();
     } catch (...) {
         failed = std::current_exception();

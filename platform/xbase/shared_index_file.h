@@ -18,6 +18,11 @@
 //   without its mark, and a cleared mark on the disk never stands beside a page of its change
 //   that the disk lost. The caller writes the records the change is for between the pages and
 //   the clearing, and brings them to the disk before it.
+// - A mark is cleared only after a sync of every write made while the file carried it: the
+//   owner refuses the clearing otherwise (owesSync). A recovery is a change like a save: the
+//   pages it puts back from a dead writer's journal are written under that writer's mark, and
+//   the change that brings the keys in line syncs them before its own clearing of the mark. A
+//   change of a file held alone (Direct) is the exception: it is not synced this way.
 // - Every move is checked against the state: an illegal move (a commit before begin, pages
 //   without a journal, a begin without the update lock, an unlock while a change runs, anything
 //   but rollback, abandon, unlock or close after an error) throws IllegalMove and writes nothing.
@@ -173,10 +178,18 @@ class SharedIndexFile
     bool commit(const std::vector<JournalRecord>& records);
     // Journaled -> PagesWritten: the kept writes reach the file, the header last, and are brought
     // to the disk (one fdatasync); the mark stays set. A change that kept nothing (Changing)
-    // moves on too, without a write; once written, a second call (another tag) does nothing.
+    // moves on too, without a write, and syncs only what owesSync() names; once written, a
+    // second call (another tag) does nothing.
     void writePages();
+    // Whether writes made while the file carries its mark are not on the disk yet (the pages a
+    // recovery put back): the mark may not go before writePages (or a rollback) brings them
+    // there. Never for a Direct change (a file held alone is not synced this way).
+    bool owesSync() const;
+    // Whether the change keeps writes that its journal does not hold yet (commit writes it).
+    bool keepsWrites() const { return io_.holdsChanges(); }
     // PagesWritten/Direct -> Cleared: the mark goes off in a write of its own (a change that
-    // kept nothing writes nothing). A failed write leaves the state as it was, for a retry.
+    // kept nothing writes nothing). Refused (IllegalMove) while owesSync(). A failed write
+    // leaves the state as it was, for a retry.
     void clearMark();
     // Cleared/Direct/Changing (nothing kept) -> Locked: the change ends. A Direct change whose
     // mark was not cleared keeps it on disk, so that the file is rebuilt before it is trusted.
@@ -193,7 +206,9 @@ class SharedIndexFile
     void abandon();
     // Locked, no change: the pages of the unfinished change whose mark the file carries go back
     // from the journal beside the file; the mark stays on until the caller has brought the
-    // records the journal names in line (a change of its own). False (`why`) when there is no
+    // records the journal names in line (a change of its own: begin, commit, writePages, the
+    // records synced, clearMark), and the pages put back reach the disk in that change's
+    // writePages or commit before the mark can go (owesSync). False (`why`) when there is no
     // journal that can be trusted: nothing is written then.
     bool recover(JournalContent& out, std::string& why);
 

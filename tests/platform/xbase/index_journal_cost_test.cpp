@@ -195,7 +195,8 @@ TEST_P(IndexJournalCost, EachChangeWritesTheFormerPagesOfEachIndexInOneWrite)
 // As the programs run (the disk's syncs on): a save brings its change to the disk with two
 // fdatasync per index file whose keys it changes (the mark before the pages, the pages before the
 // record) and one of the table (the record before the marks go); a save that changes no key syncs
-// nothing.
+// nothing. The first change of an index file also syncs its folder once, for the journal it makes
+// beside the file; later saves sync no folder.
 TEST_P(IndexJournalCost, ASaveSyncsTwicePerChangedIndexFileAndOnceItsRecords)
 {
     const bool syncs = diskSyncs();
@@ -208,6 +209,7 @@ TEST_P(IndexJournalCost, ASaveSyncsTwicePerChangedIndexFileAndOnceItsRecords)
         const char* label;
         std::function<bool()> save;
         uint64_t changed;
+        uint64_t journalsMade; // by this save: each one's name is synced into its folder once
     } cases[] = {
         {"an append with its fields",
          [&] {
@@ -219,25 +221,26 @@ TEST_P(IndexJournalCost, ASaveSyncsTwicePerChangedIndexFileAndOnceItsRecords)
                         err) &&
                     t.unlockAll(&err);
          },
-         3},
+         3, 3},
         {"a change of two keys",
          [&] {
              return t.go(2, &err) && t.lockRecord(err) && t.putString("NAME", "Anders", err) &&
                     t.putDouble("BETRAG", -3, err) && t.unlockAll(&err);
          },
-         2},
+         2, 0},
         {"a change of no key",
          [&] {
              return t.go(3, &err) && t.lockRecord(err) && t.putDouble("ANZAHL", 5, err) &&
                     t.unlockAll(&err);
          },
-         0},
+         0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const IoCalls before = ioCalls();
         ASSERT_TRUE(c.save()) << err.message;
-        EXPECT_EQ((ioCalls() - before).syncs, 2 * c.changed + (c.changed > 0 ? 1 : 0));
+        EXPECT_EQ((ioCalls() - before).syncs,
+                  2 * c.changed + (c.changed > 0 ? 1 : 0) + c.journalsMade);
     }
     ASSERT_TRUE(t.close(&err)) << err.message;
 }

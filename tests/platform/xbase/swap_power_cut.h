@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
@@ -367,6 +368,22 @@ inline int forEachTreePowerCut(const RecordedTreeRun& run,
                 }
     }
     return states;
+}
+
+// For a fault hook: whether `step` is a sync of a folder's names made while the swap record at
+// `record` says that its swap runs (stage S: its renames are under way or made), counted in
+// `count`. Failing these leaves a run whose renames are made and whose names cannot reach the disk.
+inline bool folderSyncWhileSwapping(std::string_view step, const QString& record, int& count)
+{
+    if (!step.starts_with("swap.sync:"))
+        return false;
+    const std::string_view at = step.substr(10);
+    QFile f(record);
+    if (!QFileInfo(QString::fromUtf8(at.data(), qsizetype(at.size()))).isDir() ||
+        !f.open(QIODevice::ReadOnly) || f.read(1) != "S")
+        return false;
+    ++count;
+    return true;
 }
 
 } // namespace swap_power_cut
