@@ -50,12 +50,16 @@ void Pruefnummern::lesen()
         return;
     const uint32_t zurueck = db_->recno();
     const uint32_t anzahl = db_->recordCount();
-    for (uint32_t i = 1; i <= anzahl; ++i) {
-        if (!db_->goTo(i) || db_->deleted())
-            continue;
-        const Pruefnummer n = Pruefnummer::ausSatz(*db_);
-        eintragen(0, pruefnummerSchluessel(n.jahr, n.pnr), {i, n.wer});
-        eintragen(1, pruefnummerSchluessel(n.jahrG, n.pnrG), {i, n.wer});
+    {
+        // One pass over the table that writes nothing: its records are read in windows.
+        const std::unique_ptr<Db::Pass> pass = db_->readPass();
+        for (uint32_t i = 1; i <= anzahl; ++i) {
+            if (!db_->goTo(i) || db_->deleted())
+                continue;
+            const Pruefnummer n = Pruefnummer::ausSatz(*db_);
+            eintragen(0, pruefnummerSchluessel(n.jahr, n.pnr), {i, n.wer});
+            eintragen(1, pruefnummerSchluessel(n.jahrG, n.pnrG), {i, n.wer});
+        }
     }
     if (zurueck >= 1 && zurueck <= anzahl)
         db_->goTo(zurueck);
