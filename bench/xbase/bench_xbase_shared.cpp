@@ -41,13 +41,16 @@
 // in either run (goal 0).
 //
 // Last, per format, the realistic load (shared_work.h): as many workstations as writers above,
-// each saving one record every 50 ms on a candidate-like table with six index files, each save
-// changing the key of one of them; the mean, the 99th percentile and the longest of the saves
-// (goals: 99 % < 5 ms, longest < 50 ms on the measured machine), with the syncs per save and one
-// fdatasync's time measured in the same folder. "over" follows a figure past its goal, "FAILED"
-// a run whose writer or check failed (the exit status is then 1).
+// each saving one record a second (eight workstations: eight saves a second, many times the pace
+// of a board at work) on a candidate-like table with six index files, each save changing the key
+// of one of them, every sync of a save on; the mean, the 99th percentile and the longest of the
+// saves (goals: 99 % < 100 ms, longest < 300 ms, also on a machine loaded by other work), with
+// the syncs per save and one fdatasync's time measured in the same folder. "over" follows a figure
+// past its goal, "FAILED" a run whose writer or check failed (the exit status is then 1).
 //
 //   bench_xbase_shared [processes] [appends each] [folder]
+//   bench_xbase_shared --realistic [workstations] [saves each] [folder]   (the realistic load
+//   alone)
 #include "peer_writers.h"
 #include "platform/system/memory.h"
 #include "platform/xbase/io_count.h"
@@ -338,7 +341,10 @@ void printCandidateWork(const Driver& d, const SharedRuns& runs, double exclusiv
 
 // The realistic load's records, and the pace of each workstation's saves.
 constexpr int kRealisticRecords = 2000;
-constexpr int kRealisticEveryMs = 50;
+constexpr int kRealisticEveryMs = 1000;
+// The goals of a save under that load, in milliseconds.
+constexpr double kRealisticP99Ms = 100;
+constexpr double kRealisticLongestMs = 300;
 const char* const kRealisticMode = "--realistic-writer";
 
 // One workstation of the realistic load: `<mode> folder format id writers saves startNs`; the
@@ -432,14 +438,15 @@ void printRealistic(const Driver& d, const RealisticRun& run, int procs, int sav
     const double mean = n ? sum / double(n) : 0;
     const double p99 = n ? run.times[std::min(n - 1, size_t(std::ceil(0.99 * double(n))) - 1)] : 0;
     const double longest = n ? run.times.back() : 0;
-    std::printf(
-        "%s, realistic load: %d workstations x %d saves, each one every %d ms, on %d "
-        "records with six index files, a key of one of them changed per save: a save "
-        "mean %.2f ms, 99%% %.2f ms (goal < 5)%s, longest %.2f ms (goal < 50)%s; %.1f "
-        "syncs and %.1f calls per save; one fdatasync here %.3f ms%s\n",
-        d.label, procs, saves, kRealisticEveryMs, kRealisticRecords, mean, p99, over(p99 >= 5),
-        longest, over(longest >= 50), n ? double(run.calls.syncs) / double(n) : 0.0,
-        n ? double(run.calls.total()) / double(n) : 0.0, sync * 1e3, run.ok ? "" : "  FAILED");
+    std::printf("%s, realistic load: %d workstations x %d saves, each one every %d ms, on %d "
+                "records with six index files, a key of one of them changed per save: a save "
+                "mean %.2f ms, 99%% %.2f ms (goal < %.0f)%s, longest %.2f ms (goal < %.0f)%s; %.1f "
+                "syncs and %.1f calls per save; one fdatasync here %.3f ms%s\n",
+                d.label, procs, saves, kRealisticEveryMs, kRealisticRecords, mean, p99,
+                kRealisticP99Ms, over(p99 >= kRealisticP99Ms), longest, kRealisticLongestMs,
+                over(longest >= kRealisticLongestMs), n ? double(run.calls.syncs) / double(n) : 0.0,
+                n ? double(run.calls.total()) / double(n) : 0.0, sync * 1e3,
+                run.ok ? "" : "  FAILED");
 }
 
 } // namespace
@@ -454,6 +461,21 @@ int main(int argc, char** argv)
                 return writer(*work, argv);
     if (argc == 8 && std::strcmp(argv[1], kRealisticMode) == 0)
         return realisticWriterMain(argv);
+    if (argc > 1 && std::strcmp(argv[1], "--realistic") == 0) {
+        const int procs = argc > 2 ? std::atoi(argv[2]) : 8;
+        const int saves = argc > 3 ? std::atoi(argv[3]) : 50;
+        const std::string dir =
+            argc > 4 ? argv[4]
+                     : std::filesystem::temp_directory_path().string() + "/bench_xbase_shared";
+        int failures = 0;
+        for (const Driver& d : kDrivers) {
+            const RealisticRun realistic = runRealistic(d, dir + "/realistic", procs, saves);
+            failures += !realistic.ok;
+            printRealistic(d, realistic, procs, saves, syncSeconds(dir));
+        }
+        std::filesystem::remove_all(dir);
+        return failures == 0 ? 0 : 1;
+    }
     const int procs = argc > 1 ? std::atoi(argv[1]) : 8;
     const int each = argc > 2 ? std::atoi(argv[2]) : 2000;
     const std::string dir =
@@ -480,9 +502,11 @@ int main(int argc, char** argv)
         printSameWork(d, runs, peerWriters, procs, each);
         printCandidateWork(d, runs, exclusive, procs, each);
 
-        // The realistic load: a tenth as many saves per workstation as appends above, and no
-        // fewer than 50 (at least 100 saves, so that the 99th percentile is not the longest).
-        const int saves = std::max(50, each / 10);
+        // The realistic load: a fortieth as many saves per workstation as appends above (the
+        // default 2,000 give 50 each: 400 saves of eight workstations, so that the 99th
+        // percentile is not the longest; at one save a second they take 50 seconds), no fewer
+        // than 5.
+        const int saves = std::max(5, each / 40);
         const RealisticRun realistic = runRealistic(d, dir + "/realistic", procs, saves);
         failures += !realistic.ok;
         printRealistic(d, realistic, procs, saves, syncSeconds(dir));

@@ -328,11 +328,11 @@ QDate XSTRING2DATE(const QString& textIn, const QDate& nichtNach)
         }
     }
     if (text.size() == 8) {
-        if (nurZiffern(v)) {
-            const QDate date = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
-            if (date.isValid() && date.year() >= 100)
+        // yyyymmdd first (a year from 100), then ddmmyyyy; read by value, since Qt's date
+        // parser looks the time zone up on disk at every call, and imports read a date a row.
+        if (nurZiffern(v))
+            if (const QDate date = ausStuecken(v.mid(6, 2), v.mid(4, 2), v.left(4)); date.isValid())
                 return date;
-        }
         return ausStuecken(v.left(2), v.mid(2, 2), v.mid(4, 4));
     }
     return {};

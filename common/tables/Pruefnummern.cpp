@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tables
 {
@@ -50,12 +51,25 @@ void Pruefnummern::lesen()
         return;
     const uint32_t zurueck = db_->recno();
     const uint32_t anzahl = db_->recordCount();
-    for (uint32_t i = 1; i <= anzahl; ++i) {
-        if (!db_->goTo(i) || db_->deleted())
-            continue;
-        const Pruefnummer n = Pruefnummer::ausSatz(*db_);
-        eintragen(0, pruefnummerSchluessel(n.jahr, n.pnr), {i, n.wer});
-        eintragen(1, pruefnummerSchluessel(n.jahrG, n.pnrG), {i, n.wer});
+    {
+        // One pass over the table that writes nothing: its records are read in windows, their
+        // fields by position (as Pruefnummer::ausSatz reads them by name).
+        const std::unique_ptr<Db::Pass> pass = db_->readPass();
+        int stelle[5];
+        for (int k = 0; k < 5; ++k)
+            stelle[k] = db_->fieldPos(
+                QString::fromLatin1(std::array{"JAHR", "PNR", "JAHR_G", "PNR_G", "NAME"}[k]));
+        const auto feld = [&](int k) {
+            return stelle[k] >= 0 ? db_->strAt(stelle[k]).trimmed() : QString();
+        };
+        for (uint32_t i = 1; i <= anzahl; ++i) {
+            if (!db_->goTo(i) || db_->deleted())
+                continue;
+            const QString wer = QStringLiteral("Satz ") + QString::number(i) +
+                                QStringLiteral(" (") + feld(4) + QLatin1Char(')');
+            eintragen(0, pruefnummerSchluessel(feld(0), feld(1)), {i, wer});
+            eintragen(1, pruefnummerSchluessel(feld(2), feld(3)), {i, wer});
+        }
     }
     if (zurueck >= 1 && zurueck <= anzahl)
         db_->goTo(zurueck);

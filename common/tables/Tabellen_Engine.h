@@ -57,6 +57,17 @@ class Db
     virtual bool goTo(uint32_t recno) = 0;
     virtual uint32_t recno() const = 0;
     virtual bool deleted() = 0;
+    // While the object readPass() gives lives, a pass that goes from record to record in natural
+    // order and writes nothing (reading every record's numbers once) reads neighbouring records
+    // in windows, not one system call per record. Each record read is as the file held it at
+    // most one window earlier in the pass; a read after the pass reads afresh. Null from an
+    // engine that reads record by record.
+    class Pass
+    {
+      public:
+        virtual ~Pass() = default;
+    };
+    [[nodiscard]] virtual std::unique_ptr<Pass> readPass() { return nullptr; }
 
     virtual QString str(const QString& field) = 0; // as stored, with trailing blanks
     [[nodiscard]] virtual bool putStr(const QString& field, const QString& value) = 0;

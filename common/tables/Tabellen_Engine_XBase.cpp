@@ -82,6 +82,18 @@ class XDb final : public Db
     bool goTo(uint32_t recno) override { return t_->go(recno, &err_); }
     uint32_t recno() const override { return t_->recno(); }
     bool deleted() override { return t_->deleted(); }
+    class XPass final : public Pass
+    {
+      public:
+        explicit XPass(xbase::Table& t) : pass_(t) {}
+
+      private:
+        xbase::Table::ScanAhead pass_;
+    };
+    std::unique_ptr<Pass> readPass() override
+    {
+        return t_ && t_->isOpen() ? std::make_unique<XPass>(*t_) : nullptr;
+    }
 
     QString str(const QString& name) override
     {

@@ -1,6 +1,8 @@
 #include "examdesk/imports/Dbfimport_Lauf.h"
 #include "examdesk/imports/Dbfimport_Lauf_Schritte.h"
 
+#include <QHash>
+
 namespace edk::imports
 {
 
@@ -59,9 +61,13 @@ class Zeilenimport
     const DbfLaufEingabe& in_;
     tables::Structure qs_;           // the source's fields
     std::vector<QByteArray> saetze_; // the chosen source records' values (packen)
-    std::unique_ptr<tables::Db> t_;  // the target
-    int ordnung_ = 0;                // the target's order for duplicates, 0: none
-    tables::Structure ts_;           // the target's fields
+    // Found once for every row: each source field's position by its upper-case name (the first
+    // of that name), and the source's group fields with their positions, Teil 1's first.
+    QHash<QString, int> stelle_;
+    std::vector<std::pair<QString, size_t>> gruppenStellen_;
+    std::unique_ptr<tables::Db> t_; // the target
+    int ordnung_ = 0;               // the target's order for duplicates, 0: none
+    tables::Structure ts_;          // the target's fields
     tables::Importwerte pruefung_{{}, sys::CodePage::Oem850}; // the target's check of values
     std::vector<const tables::StructField*> ziele_; // the target field of each source field
     // The exam numbers taken per period: the target's and those of the rows taken so far.
@@ -91,6 +97,14 @@ class Zeilenimport
     bool quelleLesen(tables::Db& q)
     {
         qs_ = q.structure();
+        for (size_t k = 0; k < qs_.size(); ++k)
+            if (const QString n = qs_[k].name.toUpper(); !stelle_.contains(n))
+                stelle_.insert(n, int(k));
+        for (const bool teil2 : {false, true})
+            for (const QString& feld : gruppenfelder(teil2))
+                for (size_t k = 0; k < qs_.size(); ++k)
+                    if (qs_[k].name.compare(feld, Qt::CaseInsensitive) == 0)
+                        gruppenStellen_.emplace_back(feld, k);
         std::vector<int> stellen; // each source field's position, found once
         for (const tables::StructField& f : qs_)
             stellen.push_back(q.fieldPos(f.name));
@@ -162,10 +176,8 @@ class Zeilenimport
     // The trimmed text of a source row's field (by name, any case); empty when there is none.
     QString quellWert(const std::vector<QVariant>& s, const char* name) const
     {
-        for (size_t i = 0; i < qs_.size(); ++i)
-            if (qs_[i].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                return s[i].toString().trimmed();
-        return QString();
+        const int i = stelle_.value(QString::fromLatin1(name).toUpper(), -1);
+        return i >= 0 ? s[size_t(i)].toString().trimmed() : QString();
     }
     // The value as a protocol line names the row: a control character or line break by its
     // code, never written.
@@ -180,11 +192,8 @@ class Zeilenimport
     QStringList unzulaessig(const std::vector<QVariant>& s) const
     {
         QStringList out;
-        for (const bool teil2 : {false, true})
-            for (const QString& feld : gruppenfelder(teil2))
-                for (size_t k = 0; k < qs_.size(); ++k)
-                    if (qs_[k].name.compare(feld, Qt::CaseInsensitive) == 0)
-                        out << unzulaessigePrueferwerte(feld, s[k].toString());
+        for (const auto& [feld, k] : gruppenStellen_)
+            out << unzulaessigePrueferwerte(feld, s[k].toString());
         return out;
     }
 

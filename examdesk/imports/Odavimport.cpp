@@ -197,8 +197,11 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
     abbruch.reset();
     lTurn = true;
     Zurueckgehaltene zurueck; // the rows held back, for the closing box
-    int n = 0;                // records taken up, the one the question box cancelled included
-    bool zeileOffen = false;  // the question box cancelled the record `n`: it was not handled
+    // The latest birth date of a two-digit year: the day the run starts (read once, not per
+    // row: every reading of the local date looks the time zone up on disk).
+    const QDate heuteImLauf = QDate::currentDate();
+    int n = 0;               // records taken up, the one the question box cancelled included
+    bool zeileOffen = false; // the question box cancelled the record `n`: it was not handled
     for (const QStringList& z : zeilen) {
         if (abbruch.requested())
             break;
@@ -224,7 +227,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
             befunde << QStringLiteral("keine Betriebsnummer");
         if (nameFehlt(feld(z, 5)))
             befunde << nameBefund();
-        const ImportDatum geb = importDatum(feld(z, 4), QDate::currentDate());
+        const ImportDatum geb = importDatum(feld(z, 4), heuteImLauf);
         const ImportDatum lz1 = importDatum(feld(z, 26)), lz2 = importDatum(feld(z, 27));
         for (const auto& [d, text, pos] :
              {std::tuple{geb, "Geburtsdatum", 4}, std::tuple{lz1, "Ausbildungsbeginn", 26},

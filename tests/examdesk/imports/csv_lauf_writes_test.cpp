@@ -205,7 +205,8 @@ struct AufrufeBisBox : ui::ScriptedUi {
 
 // A 500-row run under its file lock costs at most three system calls on the table, memo and
 // index files and its protocol per row on average, from the start of the run to its closing
-// box: rows that become new records, and rows that supplement stored candidates.
+// box: rows that become new records, and rows that supplement stored candidates; also beside a
+// table four times as large as the file, whose stored exam numbers the run reads once.
 TEST_F(ImportsCsvLauf, A500RowRunCostsAtMostThreeFileCallsPerRow)
 {
     const int zeilen = 500;
@@ -213,12 +214,16 @@ TEST_F(ImportsCsvLauf, A500RowRunCostsAtMostThreeFileCallsPerRow)
         const char* name;
         int ersteAvnr;
         int zugefuegt;
-    } faelle[] = {{"new rows", 1001, zeilen}, {"supplements", 1, 0}};
+        int gespeichert; // stored candidates: the run reads their exam numbers once
+    } faelle[] = {
+        {"new rows", 1001, zeilen, zeilen},
+        {"supplements", 1, 0, zeilen},
+        {"new rows beside four times as many stored", 4 * zeilen + 1, zeilen, 4 * zeilen}};
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         tables::DATABASECLOSE(context);
         std::vector<Satz> gespeichert;
-        for (int i = 1; i <= zeilen; ++i)
+        for (int i = 1; i <= f.gespeichert; ++i)
             gespeichert.push_back(
                 {{"AVNR", QString::number(i)}, {"NAME", QStringLiteral("Alt %1").arg(i)}});
         makePruefung(gespeichert);
