@@ -62,9 +62,9 @@ bool readLayout(int fd, const std::string& path, Layout& out)
 }
 
 // A step that a test makes fail fails as a full disk would.
-bool failing(std::string_view step)
+bool failing(std::string_view step, std::string_view path = {})
 {
-    if (!failAt(step))
+    if (!(path.empty() ? failAt(step) : failAt(step, path)))
         return false;
     errno = ENOSPC;
     return true;
@@ -107,7 +107,7 @@ bool keepAside(int fd, const std::string& path, uint64_t from, uint64_t to, std:
     }
     // The rest is on the disk before the table lets go of it: a power cut after the table's end
     // was cut never takes its only copy.
-    if (failing("count.rest.sync") || io::fsync(out) != 0) {
+    if (failing("count.rest.sync", name) || io::fsync(out) != 0) {
         why = "die Datei " + name +
               " kann nicht auf den Datenträger gebracht werden: " + errorText(errno);
         (void)::unlink(name.c_str());

@@ -116,7 +116,7 @@ class RawFile
     // between them; the kept writes stay for writeHeld().
     void writeStamp(const std::vector<std::pair<uint64_t, size_t>>& stamp);
     void writeHeld(); // and stops holding
-    // Brings every write made so far to the disk (syncData, step "index.sync").
+    // Brings every write made so far to the disk (syncData, step "index.sync:" and its path).
     void syncWrites();
     // Puts the file back as it was at holdWrites() and stops holding; the bytes of the journal's
     // stamp stay as the change wrote them wherever a former range covers them, so that the
