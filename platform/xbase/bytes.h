@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -83,10 +84,11 @@ inline bool pwriteAll(int fd, const void* buf, size_t n, off_t pos)
 
 // Brings what was written to the file open as `fd` to the disk (its data and the size that reads
 // need: fdatasync), so that whatever is written after the call reaches the disk only behind it.
-// The step `step` of the fault hook fails it first. False with errno set.
-inline bool syncData(int fd, const char* step)
+// The step `step` of the fault hook ("step:path", path the file's) fails it first. False with
+// errno set.
+inline bool syncData(int fd, const char* step, std::string_view path)
 {
-    if (failAt(step)) {
+    if (failAt(step, path)) {
         errno = EIO;
         return false;
     }

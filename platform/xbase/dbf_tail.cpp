@@ -63,9 +63,9 @@ bool readLayout(int fd, const std::string& path, Layout& out)
 }
 
 // A step that a test makes fail fails as a full disk would.
-bool failing(std::string_view step)
+bool failing(std::string_view step, std::string_view path = {})
 {
-    if (!failAt(step))
+    if (!(path.empty() ? failAt(step) : failAt(step, path)))
         return false;
     errno = ENOSPC;
     return true;
@@ -110,7 +110,7 @@ bool keepAside(int fd, const std::string& path, uint64_t from, uint64_t to, std:
     // was cut never takes its only copy.
     // So is its name: a power cut that kept the cut table and lost the new name would lose the
     // rest all the same.
-    if (failing("count.rest.sync") || io::fsync(out) != 0 || !syncFolder(folderOf(name))) {
+    if (failing("count.rest.sync", name) || io::fsync(out) != 0 || !syncFolder(folderOf(name))) {
         why = "die Datei " + name +
               " kann nicht auf den Datenträger gebracht werden: " + errorText(errno);
         (void)::unlink(name.c_str());

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 
 namespace xbase
 {
@@ -29,6 +30,16 @@ bool failAt(std::string_view step)
     if (!g_installed.load(std::memory_order_relaxed))
         return false;
     return hook()(step);
+}
+
+bool failAt(std::string_view step, std::string_view path)
+{
+    if (!g_installed.load(std::memory_order_relaxed))
+        return false;
+    std::string named;
+    named.reserve(step.size() + 1 + path.size());
+    named.append(step).append(1, ':').append(path);
+    return hook()(named);
 }
 
 bool diskSyncs()

@@ -20,11 +20,14 @@ using FaultHook = std::function<bool(std::string_view step)>;
 void setFaultHook(FaultHook hook);
 // True when the installed hook makes `step` fail.
 bool failAt(std::string_view step);
+// failAt for a step that acts on one file or folder: the hook sees "step:path" (a sync says
+// which file it brought to the disk, so that a test knows which writes a power cut keeps).
+bool failAt(std::string_view step, std::string_view path);
 
 // Whether the engine brings the writes of a change to the disk where its order asks for it
 // (fdatasync, bytes.h syncData). On, unless the environment of the process names
 // EDK_XBASE_NO_DISK_SYNC (set by the test runs, which leave out the disk's time and simulate
-// power cuts from the steps "index.sync" and "record.sync" that run either way) or
+// power cuts from the steps "index.sync:<path>" and "record.sync:<path>" that run either way) or
 // setDiskSyncs switched it off.
 bool diskSyncs();
 void setDiskSyncs(bool on);

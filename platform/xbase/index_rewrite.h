@@ -46,7 +46,7 @@ struct TreeLayout {
 };
 
 // Brings what was written to the file onto the disk before anything written after it (the
-// fault step "index.sync"); throws IoFailure when it cannot.
+// fault step "index.sync:" and its path); throws IoFailure when it cannot.
 void syncData(SharedIndexFile& file);
 
 // Writes the tree into a file opened empty: the pages after the headers, then the headers.

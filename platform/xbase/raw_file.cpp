@@ -289,7 +289,7 @@ void RawFile::truncate(uint64_t n)
 
 void RawFile::syncWrites()
 {
-    if (!syncData(fd_, "index.sync"))
+    if (!syncData(fd_, "index.sync", path_))
         throw IoFailure(std::string("die Änderung kann nicht auf die Platte gebracht werden: ") +
                         std::strerror(errno));
     unsynced_ = false;

@@ -116,7 +116,7 @@ class RawFile
     // between them; the kept writes stay for writeHeld().
     void writeStamp(const std::vector<std::pair<uint64_t, size_t>>& stamp);
     void writeHeld(); // and stops holding
-    // Brings every write made so far to the disk (syncData, step "index.sync").
+    // Brings every write made so far to the disk (syncData, step "index.sync:" and its path).
     void syncWrites();
     // Whether a write reached the file (or its size changed) since the last syncWrites.
     bool unsynced() const { return unsynced_; }

@@ -131,7 +131,8 @@ class SharedIndexFile
     void read(uint64_t off, void* buf, size_t n) const { io_.read(off, buf, n); }
     void write(uint64_t off, const void* buf, size_t n) { io_.write(off, buf, n); }
     void truncate(uint64_t n) { io_.truncate(n); }
-    // Brings every write made so far to the disk (step "index.sync"); throws IoFailure.
+    // Brings every write made so far to the disk (step "index.sync:" and its path); throws
+    // IoFailure.
     void syncWrites() { io_.syncWrites(); }
     void forgetReads() const { io_.forgetReads(); }
     std::map<uint64_t, std::string> takeReads() const { return io_.takeReads(); }

@@ -347,7 +347,7 @@ bool Table::writeHeaderCounters(Error& err)
 
 bool Table::syncRecords(Error& err)
 {
-    if (detail::syncData(fd_, "record.sync"))
+    if (detail::syncData(fd_, "record.sync", path_))
         return true;
     return fail(&err, ErrorCode::WriteFailed,
                 "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));

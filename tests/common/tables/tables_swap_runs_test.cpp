@@ -6,6 +6,7 @@
 // engines' checks, the old table or the whole new one, and no file of the run left behind.
 #include "real_tables_fixture.h"
 
+#include "../../platform/xbase/disk_power_cut.h"
 #include "../../platform/xbase/peer_engine.h"
 #include "../../platform/xbase/swap_power_cut.h"
 
@@ -21,6 +22,9 @@ namespace
 using namespace peer_engine;
 
 constexpr int kOwn = 30, kPeer = 12;
+// The records of the saves after a run and after the start (without a note).
+constexpr const char* kLaterName = "Spaeter 9-1";
+constexpr const char* kAfterName = "Danach 9-2";
 
 // A run that replaces the table's files.
 struct SwapRun {
@@ -46,7 +50,7 @@ std::function<bool(std::string_view)> swapSteps()
 
 class SwapRuns : public ::testing::TestWithParam<std::tuple<SwapRun, Format>>
 {
-  protected:
+  public:
     void SetUp() override
     {
         const auto& [run, format] = GetParam();
@@ -229,6 +233,116 @@ TEST_P(SwapRuns, CutByAPowerCutAfterAnyStepLeavesTheOldOrTheWholeNewTable)
     restore();
     std::printf("[ %s, %s ] power-cut states: %d of %zu steps\n", std::get<0>(GetParam()).label,
                 std::get<1>(GetParam()).driver, states, run.shots.size());
+}
+
+// The state the folder is in after a power cut, started on: the indexes a change left
+// unfinished rebuilt, then a shared open with every index, the whole check, every record of the
+// table before the run (and the save after it once that was reported done, `laterDone`), then a
+// save and, with `peer`, the other engine's appends and check. A refused open names what it
+// cannot take: counted in `refused`, wrong only once the run reported done. Returns what was
+// wrong ("" when nothing).
+std::string startOn(SwapRuns& f, bool runDone, bool laterDone, bool peer, int& refused)
+{
+    xbase::Error err;
+    bool interrupted = false;
+    for (const auto& i : f.indexes)
+        interrupted = xbase::Index::changeInterrupted(i) || interrupted;
+    const auto refuse = [&](const std::string& why) {
+        ++refused;
+        return runDone ? "refused after the run said it was done: " + why : std::string();
+    };
+    if (interrupted) {
+        xbase::Table t;
+        if (!f.open(t, xbase::ShareMode::Exclusive, err) || !t.reindex(err) || !t.close(&err))
+            return refuse("the rebuild: " + err.message);
+    }
+    std::multiset<std::string> must = recordsWritten(kOwn, 0);
+    if (laterDone)
+        must.insert(std::string(kLaterName) + "|");
+    for (int round = 0; round < 2; ++round) {
+        {
+            xbase::Table t;
+            if (!f.open(t, xbase::ShareMode::Shared, err))
+                return refuse(err.message);
+            std::vector<xbase::KeyFault> faults;
+            if (!t.check(err, &faults))
+                return "the start took the files for sound, the whole check says: " + err.message;
+            const std::multiset<std::string> kept = keptRecords(t);
+            for (const std::string& r : must)
+                if (kept.count(r) < must.count(r))
+                    return "the record " + r.substr(0, r.find('|')) + " is lost";
+            if (round == 1)
+                break;
+            if (!t.appendRecord([&](xbase::Error& e) { return t.putString("NAME", kAfterName, e); },
+                                err) ||
+                !t.unlockAll(&err) || !t.close(&err))
+                return "the save after the start failed: " + err.message;
+            must.insert(std::string(kAfterName) + "|");
+        }
+        if (!peer)
+            continue;
+        std::string report;
+        if (peerAppend(f.folder, std::get<1>(f.GetParam()).driver, kPeer, report) != 0)
+            return "the other engine could not append: " + report;
+        const std::multiset<std::string> theirs = recordsWritten(0, kPeer);
+        must.insert(theirs.begin(), theirs.end());
+        if (peerCheck(f.folder, std::get<1>(f.GetParam()).driver, report) != 0)
+            return "the other engine's check: " + report;
+    }
+    return {};
+}
+
+// Cut by a power cut under the rules a disk follows (disk_power_cut.h: a file's bytes are on
+// the disk after its own sync, the folder's names after the folder's sync), the run followed by
+// a save: the next start leaves every index rebuilt or agreeing with the table, every record
+// with its note, and the run's and the save's results once they were reported done; a save and
+// (on a part of the states) the other engine's appends keep it so.
+TEST_P(SwapRuns, CutByAPowerCutUnderTheDisksRulesWithASaveAfterItLeavesNothingSilentlyWrong)
+{
+    // The runs share their swap: the sweep runs the plain reorganisation.
+    if (std::get<0>(GetParam()).addsField || std::get<0>(GetParam()).earlierCopies)
+        GTEST_SKIP() << "the reorganisation's sweep covers the swap";
+    disk_power_cut::DiskLog log;
+    bool ran = false, saved = false;
+    xbase::Error err;
+    log.record(folder, 4096, [&] {
+        ran = runSwap();
+        log.done();
+        if (!ran)
+            return;
+        xbase::Table t;
+        saved = open(t, xbase::ShareMode::Shared, err) &&
+                t.appendRecord([&](xbase::Error& e) { return t.putString("NAME", kLaterName, e); },
+                               err) &&
+                t.unlockAll(&err) && t.close(&err);
+        log.done();
+    });
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(saved) << err.message;
+    int states = 0, same = 0, refused = 0, wrong = 0;
+    std::string first;
+    std::set<size_t> seen;
+    for (const disk_power_cut::State& cut : log.powerCuts()) {
+        if (!seen.insert(log.digest(cut)).second) {
+            ++same;
+            continue;
+        }
+        log.layDown(cut);
+        ++states;
+        // The other engine appends after a sample of the states where every unsynced unit was
+        // lost, and after the whole run (it takes a tenth of a second a state).
+        const bool peer = cut.label.find("every unsynced unit lost") != std::string::npos &&
+                          (cut.issued % 8 == 0 || cut.issued == log.units.size());
+        const std::string w =
+            startOn(*this, log.reportedDone(0, cut), log.reportedDone(1, cut), peer, refused);
+        if (!w.empty() && wrong++ == 0)
+            first = cut.label + ": " + w;
+    }
+    restore();
+    std::printf("[ %s, %s ] power cuts %d (and %d the same), refused %d, wrong %d\n",
+                std::get<0>(GetParam()).label, std::get<1>(GetParam()).driver, states, same,
+                refused, wrong);
+    EXPECT_EQ(wrong, 0) << "first: " << first;
 }
 
 INSTANTIATE_TEST_SUITE_P(RunsAndDrivers, SwapRuns,

@@ -201,7 +201,7 @@ TEST_P(IndexJournal, AChangeKilledAtAnyWriteLeavesTheFileAsBeforeAsAfterOrPutBac
             break;
         }
         ASSERT_EQ(rc, -1) << "the change failed instead of being killed";
-        steps.insert(at);
+        steps.insert(std::string(stepKind(at)));
         std::string now = readBytes(index);
         if (now[kMark] == 0) {
             // Unmarked: nothing of the change reached the file yet, or all of it did.

@@ -422,7 +422,7 @@ void recordUnits(const testsupport::TempDir& dir, qsizetype block, const Way& wa
     hookFor(way, [&](std::string_view at) {
         shots.push_back(filesOf(dir));
         epochOf.push_back(epoch);
-        if (at == "index.sync")
+        if (stepKind(at) == "index.sync")
             ++epoch;
         return false;
     });

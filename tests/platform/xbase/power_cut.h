@@ -6,6 +6,7 @@
 
 #include "table_test_util.h"
 
+#include <QFileInfo>
 #include <QString>
 
 #include <functional>
@@ -45,6 +46,24 @@ struct PowerCutState {
     std::vector<bool> synced; // per sync of the log: done before the cut
 };
 
+// Which of the units not synced before a power cut (`free`) the disk keeps, as a bounded
+// family: all of them, none, each one alone lost and each one alone kept. `add` gets each with
+// its label (units named by `name`) and the choice.
+inline void unsyncedFamily(
+    const std::vector<size_t>& free, const std::function<std::string(size_t)>& name,
+    const std::function<void(const std::string&, const std::function<bool(size_t)>&)>& add)
+{
+    add("every unsynced unit kept", [](size_t) { return true; });
+    if (free.empty())
+        return;
+    add("every unsynced unit lost", [](size_t) { return false; });
+    for (const size_t f : free) {
+        add(name(f) + " lost alone", [f](size_t u) { return u != f; });
+        if (free.size() > 1)
+            add(name(f) + " kept alone", [f](size_t u) { return u == f; });
+    }
+}
+
 class WriteLog
 {
   public:
@@ -61,8 +80,10 @@ class WriteLog
         xbase::setFaultHook([&](std::string_view step) {
             shots.push_back(filesOf(dir));
             changeOf.push_back(change);
-            names.emplace_back(step);
-            return fail && fail(step);
+            // A sync made to fail brought nothing to the disk.
+            const bool failed = fail && fail(step);
+            names.emplace_back(failed ? "failed:" + std::string(step) : std::string(step));
+            return failed;
         });
         run();
         xbase::setFaultHook({});
@@ -92,23 +113,20 @@ class WriteLog
             }
         }
         // A sync's call (hook call j) shows in picture j + 1: the units up to it were written
-        // before it. "index.sync" brings the index file written last to the disk.
+        // before it. A step "<what>.sync:<path>" brings the file at path to the disk.
         for (size_t j = 0; j + 1 < names.size(); ++j) {
-            const bool index = names[j] == "index.sync";
-            if (!index && names[j] != "record.sync")
+            const std::string_view kind = stepKind(names[j]);
+            if (!kind.ends_with(".sync") || kind.size() == names[j].size())
                 continue;
-            Sync s{j + 1, {}, units.size()};
-            for (size_t u = 0; u < units.size(); ++u) {
+            Sync s{j + 1,
+                   QFileInfo(QString::fromStdString(names[j].substr(kind.size() + 1))).fileName(),
+                   units.size()};
+            for (size_t u = 0; u < units.size(); ++u)
                 if (units[u].step > s.step) {
                     s.firstAfter = u;
                     break;
                 }
-                if (index ? !units[u].journal && !units[u].record && !isMemo(units[u].file)
-                          : units[u].record)
-                    s.file = units[u].file;
-            }
-            if (!s.file.isEmpty())
-                syncs.push_back(s);
+            syncs.push_back(s);
         }
     }
 
@@ -155,23 +173,15 @@ class WriteLog
             for (size_t u = 0; u < t; ++u)
                 if (!forced[u])
                     free.push_back(u);
-            const auto add = [&](const std::string& what, const std::function<bool(size_t)>& k) {
-                PowerCutState s{"cut before unit " + std::to_string(t) + ", " + what, t,
-                                std::vector<bool>(units.size(), false), synced};
-                for (size_t u = 0; u < t; ++u)
-                    s.kept[u] = forced[u] || k(u);
-                out.push_back(std::move(s));
-            };
-            add("every unsynced unit kept", [](size_t) { return true; });
-            if (free.empty())
-                continue;
-            add("every unsynced unit lost", [](size_t) { return false; });
-            for (const size_t f : free) {
-                add("unit " + std::to_string(f) + " lost alone", [f](size_t u) { return u != f; });
-                if (free.size() > 1)
-                    add("unit " + std::to_string(f) + " kept alone",
-                        [f](size_t u) { return u == f; });
-            }
+            unsyncedFamily(
+                free, [](size_t f) { return "unit " + std::to_string(f); },
+                [&](const std::string& what, const std::function<bool(size_t)>& k) {
+                    PowerCutState s{"cut before unit " + std::to_string(t) + ", " + what, t,
+                                    std::vector<bool>(units.size(), false), synced};
+                    for (size_t u = 0; u < t; ++u)
+                        s.kept[u] = forced[u] || k(u);
+                    out.push_back(std::move(s));
+                });
         }
         return out;
     }
@@ -192,10 +202,6 @@ class WriteLog
     std::vector<Sync> syncs;
 
   private:
-    static bool isMemo(const QString& file)
-    {
-        return file.endsWith(".DBT") || file.endsWith(".FPT");
-    }
     int changeOfSync(size_t k) const
     {
         int c = 0;

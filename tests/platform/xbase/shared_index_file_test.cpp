@@ -240,7 +240,7 @@ struct FailOnce {
     FailOnce()
     {
         setFaultHook([this](std::string_view s) {
-            if (!armed || s != step)
+            if (!armed || stepKind(s) != step)
                 return false;
             if (skip > 0) {
                 --skip;

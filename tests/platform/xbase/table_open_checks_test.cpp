@@ -377,7 +377,7 @@ TEST(CountBeyondTheRecords, AFailingStepLosesNothing)
             const QByteArray before = fileBytes(QString::fromStdString(t.path));
             std::string said;
             {
-                setFaultHook([&](std::string_view at) { return at == c.step; });
+                setFaultHook([&](std::string_view at) { return stepKind(at) == c.step; });
                 said = run(t.path);
                 setFaultHook({});
             }

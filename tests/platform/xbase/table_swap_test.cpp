@@ -83,20 +83,13 @@ void restore(const QString& folder, const std::map<QString, QByteArray>& files)
 // record would only repeat them.) Returns -1 when it was killed, else its exit code.
 int runKilledAt(int n, const std::function<bool()>& body)
 {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int steps = 0;
-        setFaultHook([&](std::string_view step) {
-            if ((step.starts_with("pack.") || step.starts_with("swap.")) && step != "pack.memo" &&
-                ++steps == n)
-                ::raise(SIGKILL);
-            return false;
-        });
-        _exit(body() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFSIGNALED(status) ? -1 : WEXITSTATUS(status);
+    int steps = 0;
+    return runKilledWhen(
+        [&](std::string_view step) {
+            return (step.starts_with("pack.") || step.starts_with("swap.")) &&
+                   step != "pack.memo" && ++steps == n;
+        },
+        body);
 }
 
 class TableSwap : public ::testing::TestWithParam<DriverCase>

@@ -237,10 +237,37 @@ inline int rebuildInterrupted(const std::string& path, const std::vector<std::st
     return interrupted;
 }
 
+// Runs `body` in a child process that is killed (SIGKILL) at the first step of the engine
+// (fault.h) that `kill` answers true for. Returns -1 when it was killed, else its exit code.
+inline int runKilledWhen(const std::function<bool(std::string_view)>& kill,
+                         const std::function<bool()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        xbase::setFaultHook([&](std::string_view step) {
+            if (kill(step))
+                ::raise(SIGKILL);
+            return false;
+        });
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) ? -1 : WEXITSTATUS(status);
+}
+
+// A step of the engine (fault.h) without the file it acts on ("index.sync:/a/B.CDX" is an
+// "index.sync").
+inline std::string_view stepKind(std::string_view step)
+{
+    return step.substr(0, step.find(':'));
+}
+
 // The steps of the engine (fault.h) that write a table, memo or index file, or bring one to the
 // disk: those a failing disk makes fail.
 inline bool isWriteStep(std::string_view step)
 {
+    step = stepKind(step);
     static const char* const kWrites[] = {"index.write",   "index.journal", "index.sync",
                                           "record.write",  "record.sync",   "append.record",
                                           "append.header", "batch.records", "batch.header"};

@@ -1,0 +1,367 @@
+// Power cuts by the rules a disk follows: a file's writes are on the disk only after that file's
+// own sync (fsync, fdatasync); a folder's names (a file made, renamed, removed) only after the
+// folder's sync or a sync of the whole file system; anything not yet synced may be lost, each
+// file and the folder on their own.
+//
+// A run is recorded through the fault hook: before each step of the engine the folder is read
+// (each name with its file, by inode, and the file's bytes). What changed from one picture to
+// the next becomes units: a block of one file's bytes (a journal or a swap record whole), or the
+// folder's names as one step changed them (a rename is one unit: its old name goes as its new
+// one comes). A step "<what>.sync:<path>" syncs the file at path, or the folder's names when
+// path is the folder, or everything when it is another folder (a sync of the file system); a
+// sync the hook made fail syncs nothing, and what it was for may be lost even when a later sync
+// succeeds. A sync step without a path syncs nothing here: a new
+// sync of the engine names its file.
+#pragma once
+
+#include "power_cut.h"
+#include "swap_power_cut.h"
+#include "table_test_util.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
+
+namespace disk_power_cut
+{
+
+using swap_power_cut::FolderShot;
+
+struct Unit {
+    size_t step = 0;    // the picture it first shows in
+    bool names = false; // a change of the folder's names, else bytes of one file
+    // names: each name the step changed, with the file it names now (0: gone)
+    std::map<std::string, ino_t> renamed;
+    ino_t ino = 0;       // bytes: the file (its number: DiskLog::takeShot)
+    qsizetype at = 0;    // bytes: where the block begins
+    QByteArray now;      // bytes: the block after the write (the file whole for `whole`)
+    qsizetype size = 0;  // bytes: the file's size after the write
+    bool whole = false;  // a journal or a swap record: written as one
+    bool synced = false; // on the disk as written (a swap record is synced in its own write)
+    std::string label;   // a name of the file, or the names changed
+};
+
+struct Sync {
+    enum class What { File, Folder, All };
+    size_t step = 0; // the units of pictures up to this one are synced
+    What what = What::File;
+    ino_t ino = 0;
+    // The sync failed: what it was to bring to the disk may be lost for good (a failed
+    // writeback leaves the pages clean; a later sync does not write them again).
+    bool failed = false;
+};
+
+// One power cut: the first `issued` units were written; `kept` says which of them the disk kept.
+struct State {
+    std::string label;
+    size_t issued = 0;
+    std::vector<bool> kept;
+};
+
+class DiskLog
+{
+  public:
+    // Runs `run` on `folder` and cuts what reached it into units of `block` bytes. `fail` (when
+    // given) makes the steps fail that it answers true for. The run calls done() where it has
+    // reported a part of it done.
+    void record(const std::string& folder, qsizetype block, const std::function<void()>& run,
+                const std::function<bool(std::string_view)>& fail = {})
+    {
+        folder_ = folder;
+        struct stat st {
+        };
+        ::stat(folder.c_str(), &st);
+        folderIno_ = st.st_ino;
+        shots_.clear();
+        steps_.clear();
+        takeShot("start");
+        xbase::setFaultHook([&](std::string_view step) {
+            takeShot(step);
+            const bool fails = fail && fail(step);
+            noteSync(step, fails);
+            return fails;
+        });
+        run();
+        xbase::setFaultHook({});
+        takeShot("end");
+        cutIntoUnits(block);
+    }
+
+    // Notes that the run has reported a part of it done here (an index into `dones`).
+    size_t done()
+    {
+        takeShot("done");
+        dones_.push_back(shots_.size() - 1);
+        return dones_.size() - 1;
+    }
+
+    // Whether a step at picture `step` was over before the cut `s`: a unit written after it
+    // was issued before the cut (or the run ended).
+    bool before(size_t step, const State& s) const
+    {
+        if (s.issued == units.size())
+            return true;
+        for (size_t u = 0; u < s.issued; ++u)
+            if (units[u].step > step)
+                return true;
+        return false;
+    }
+    // Whether the part `k` of the run was reported done before the cut `s`.
+    bool reportedDone(size_t k, const State& s) const { return before(dones_.at(k), s); }
+
+    // Whether unit `u` is on the disk for sure at the cut `s`: a sync done before the cut
+    // brought it there.
+    bool forced(size_t u, const State& s) const
+    {
+        const Unit& w = units[u];
+        if (w.synced)
+            return true;
+        const auto covers = [&](const Sync& y) {
+            return y.step >= w.step && (y.what == Sync::What::All ||
+                                        (w.names ? y.what == Sync::What::Folder
+                                                 : y.what == Sync::What::File && y.ino == w.ino));
+        };
+        for (const Sync& y : syncs)
+            if (y.failed && covers(y))
+                return false;
+        for (const Sync& y : syncs)
+            if (covers(y) && before(y.step, s))
+                return true;
+        return false;
+    }
+
+    // The folder as the disk holds it after the cut `s`: each name with its file and bytes.
+    std::map<std::string, std::pair<ino_t, QByteArray>> disk(const State& s) const
+    {
+        std::map<std::string, ino_t> names;
+        std::map<ino_t, QByteArray> bytes;
+        for (const auto& [name, file] : shots_[0].names) {
+            names[name] = file.first;
+            bytes[file.first] = file.second;
+        }
+        for (size_t u = 0; u < s.issued; ++u) {
+            if (!s.kept[u])
+                continue;
+            const Unit& w = units[u];
+            if (w.names) {
+                for (const auto& [name, ino] : w.renamed)
+                    if (ino == 0)
+                        names.erase(name);
+                    else
+                        names[name] = ino;
+                continue;
+            }
+            QByteArray& b = bytes[w.ino];
+            if (w.whole) {
+                b = w.now;
+                continue;
+            }
+            if (w.now.isEmpty()) {
+                b.resize(w.size);
+                continue;
+            }
+            if (b.size() < w.size)
+                b.resize(w.size, '\0');
+            b.replace(w.at, w.now.size(), w.now);
+        }
+        std::map<std::string, std::pair<ino_t, QByteArray>> out;
+        for (const auto& [name, ino] : names)
+            out[name] = {ino, bytes[ino]};
+        return out;
+    }
+
+    // A digest of the folder the cut `s` leaves (its names, which of them name one file, the
+    // bytes): cuts with one digest leave the same disk.
+    size_t digest(const State& s) const
+    {
+        std::string all;
+        std::map<ino_t, std::string> first;
+        for (const auto& [name, file] : disk(s)) {
+            const auto [f, fresh] = first.emplace(file.first, name);
+            all += name + '\0' + (fresh ? std::string() : f->second) + '\0';
+            all += std::to_string(file.second.size()) + '\0';
+            all.append(file.second.constData(), size_t(file.second.size()));
+        }
+        return std::hash<std::string>{}(all);
+    }
+
+    // Lays the folder down as the cut `s` leaves it.
+    void layDown(const State& s) const
+    {
+        swap_power_cut::layDown(QString::fromStdString(folder_), disk(s));
+    }
+
+    // Every power cut of a bounded family: before each unit and after the run, the units a sync
+    // done before the cut brought to the disk are kept, and of the others issued before it all,
+    // none, each one alone and all but each one.
+    std::vector<State> powerCuts() const
+    {
+        std::vector<State> out;
+        for (size_t t = 0; t <= units.size(); ++t) {
+            State probe{{}, t, std::vector<bool>(units.size(), false)};
+            std::vector<bool> sure(units.size(), false);
+            std::vector<size_t> free;
+            for (size_t u = 0; u < t; ++u) {
+                sure[u] = forced(u, probe);
+                if (!sure[u])
+                    free.push_back(u);
+            }
+            table_test::unsyncedFamily(
+                free,
+                [&](size_t f) { return units[f].label + " (unit " + std::to_string(f) + ")"; },
+                [&](const std::string& what, const std::function<bool(size_t)>& k) {
+                    State s{"cut before unit " + std::to_string(t) + " (" + stepBefore(t) + "), " +
+                                what,
+                            t, std::vector<bool>(units.size(), false)};
+                    for (size_t u = 0; u < t; ++u)
+                        s.kept[u] = sure[u] || k(u);
+                    out.push_back(std::move(s));
+                });
+        }
+        return out;
+    }
+
+    std::vector<Unit> units;
+    std::vector<Sync> syncs;
+
+  private:
+    // The step of the engine the cut comes before.
+    std::string stepBefore(size_t t) const
+    {
+        if (t == units.size())
+            return "after the run";
+        const size_t k = units[t].step;
+        return "after " + steps_[k - 1];
+    }
+
+    void noteSync(std::string_view step, bool failed)
+    {
+        const std::string_view kind = table_test::stepKind(step);
+        if (kind.find("sync") == std::string_view::npos || kind.size() == step.size())
+            return;
+        const std::string path(step.substr(kind.size() + 1));
+        struct stat st {
+        };
+        if (::stat(path.c_str(), &st) != 0)
+            return;
+        Sync y;
+        y.failed = failed;
+        // The sync is made after the picture just taken: what it shows is synced.
+        y.step = shots_.size() - 1;
+        if (S_ISDIR(st.st_mode))
+            y.what = st.st_ino == folderIno_ ? Sync::What::Folder : Sync::What::All;
+        else if (const auto f = fileOf_.find(st.st_ino); f != fileOf_.end())
+            y.ino = f->second;
+        else
+            return;
+        syncs.push_back(y);
+    }
+
+    // Reads the folder before a step. A file is known by a number of its own rather than its
+    // inode, which the file system gives again once a file is gone: an inode that no name of the
+    // folder held in the last picture is a new file.
+    void takeShot(std::string_view step)
+    {
+        FolderShot shot = swap_power_cut::shotOf(folder_);
+        std::map<ino_t, ino_t> now;
+        for (auto& [name, file] : shot.names) {
+            const ino_t ino = file.first;
+            if (!now.count(ino))
+                now[ino] = fileOf_.count(ino) ? fileOf_.at(ino) : ++lastFile_;
+            file.first = now[ino];
+        }
+        fileOf_ = std::move(now);
+        shots_.push_back(std::move(shot));
+        steps_.emplace_back(step);
+    }
+
+    static bool wholeFile(const std::string& name)
+    {
+        return name.ends_with(".JNL") || name.starts_with("~SW_");
+    }
+
+    void cutIntoUnits(qsizetype block)
+    {
+        std::map<ino_t, QByteArray> known;
+        std::map<std::string, ino_t> names;
+        for (const auto& [name, file] : shots_[0].names) {
+            known[file.first] = file.second;
+            names[name] = file.first;
+        }
+        for (size_t k = 1; k < shots_.size(); ++k) {
+            const FolderShot& shot = shots_[k];
+            Unit n;
+            n.step = k;
+            n.names = true;
+            for (const auto& [name, ino] : names)
+                if (!shot.names.count(name))
+                    n.renamed[name] = 0;
+            for (const auto& [name, file] : shot.names)
+                if (!names.count(name) || names.at(name) != file.first)
+                    n.renamed[name] = file.first;
+            if (!n.renamed.empty()) {
+                for (const auto& [name, ino] : n.renamed)
+                    n.label += (n.label.empty() ? "names " : ", ") + name + (ino ? "" : " gone");
+                for (const auto& [name, ino] : n.renamed)
+                    if (ino == 0)
+                        names.erase(name);
+                    else
+                        names[name] = ino;
+                units.push_back(std::move(n));
+            }
+            std::map<ino_t, bool> seen;
+            for (const auto& [name, file] : shot.names) {
+                const auto& [ino, bytes] = file;
+                if (seen[ino])
+                    continue;
+                seen[ino] = true;
+                const QByteArray before = known.count(ino) ? known.at(ino) : QByteArray();
+                if (bytes == before && known.count(ino))
+                    continue;
+                known[ino] = bytes;
+                Unit b;
+                b.step = k;
+                b.ino = ino;
+                b.size = bytes.size();
+                b.label = name;
+                if (wholeFile(name)) {
+                    b.whole = true;
+                    b.synced = name.starts_with("~SW_");
+                    b.now = bytes;
+                    units.push_back(b);
+                    continue;
+                }
+                if (bytes.size() < before.size()) {
+                    Unit cut = b;
+                    cut.label += " cut to " + std::to_string(bytes.size());
+                    units.push_back(cut);
+                }
+                for (qsizetype at = 0; at < bytes.size(); at += block) {
+                    const QByteArray now = bytes.mid(at, block);
+                    if (now == before.mid(at, block))
+                        continue;
+                    Unit w = b;
+                    w.at = at;
+                    w.now = now;
+                    w.label = name + " @" + std::to_string(at);
+                    units.push_back(std::move(w));
+                }
+            }
+        }
+    }
+
+    std::string folder_;
+    ino_t folderIno_ = 0;
+    std::vector<FolderShot> shots_;
+    std::vector<std::string> steps_;
+    std::vector<size_t> dones_;
+    std::map<ino_t, ino_t> fileOf_; // inode -> the file's number, as of the last picture
+    ino_t lastFile_ = 0;
+};
+
+} // namespace disk_power_cut
