@@ -760,6 +760,7 @@ TEST_F(CoreTest, RefusedPointsNeverReachTheResultsOrTheRecord)
     // a value typed but not yet computed is computed before it is stored; the reload then
     // finds the stored credit equal to its own computation
     s.getippt(2, "20");
+    ui->replies = {ui::Reply::Yes}; // the refused value's gap is stored as 0 on purpose
     ASSERT_TRUE(w->PSHSAVE());
     const QJsonObject r = record(1);
     EXPECT_EQ(r["G1"].toString().left(9), "    20 80");
@@ -803,17 +804,23 @@ TEST_F(CoreTest, PointsOver100FromATaskTableNeverReachTheRecord)
 TEST_F(CoreTest, ARowWithAMissingExaminerValueIsSavedOnlyWhenConfirmed)
 {
     missingExaminerValue();
+    // Return ("Ja" would write 0 for the missing value) saves nothing, as "Nein" does.
     struct Case {
-        ui::Reply antwort;
+        std::deque<ui::Reply> antwort; // empty: Return
         bool gespeichert;
-    } const cases[] = {{ui::Reply::No, false}, {ui::Reply::Yes, true}};
+    } const cases[] = {{{}, false}, {{ui::Reply::No}, false}, {{ui::Reply::Yes}, true}};
     for (const Case& c : cases) {
         ui->boxes.clear();
-        ui->replies = {c.antwort};
+        ui->replies = c.antwort;
         EXPECT_EQ(w->PSHSAVE(), c.gespeichert);
         ASSERT_TRUE(ui->shown("Unvollständige Punkte", "Montage Zeile 2"))
             << ui->log().join("\n").toStdString();
         EXPECT_TRUE(ui->shown("Unvollständige Punkte", "Fehlende Punkte zählen als 0 Punkte."));
+        for (const ui::ShownBox& b : ui->boxes) {
+            if (b.caption == QStringLiteral("Unvollständige Punkte")) {
+                EXPECT_EQ(b.defaultReply, ui::Reply::No);
+            }
+        }
         EXPECT_EQ(record(1)["G2"].toString().left(18).trimmed().isEmpty(), !c.gespeichert);
         EXPECT_EQ(w->eingabe().pending(), !c.gespeichert);
     }
