@@ -40,6 +40,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 
 namespace edk::groups
 {
@@ -327,6 +328,13 @@ void KONFIG_WND::PSHSAVE()
     const QString period = periodOfControls();
     const bool part2 = ui_->CHK2->isChecked();
     ui_->PSHSAVE->setEnabled(false);
+    // A save that ends before the window is read anew stored nothing: the change stands, so
+    // "Speichern" stays ready for it.
+    bool neuGelesen = false;
+    const auto bereit = qScopeGuard([this, &neuGelesen] {
+        if (!neuGelesen)
+            ui_->PSHSAVE->setEnabled(true);
+    });
 
     const FeldText feld = [this](int n) { return text(n); };
     const std::vector<Eingabefehler> fehler = wichtungPruefen(part2, feld);
@@ -390,6 +398,7 @@ void KONFIG_WND::PSHSAVE()
         }
         db->close();
     }
+    neuGelesen = true;
     SETUP(period);
 }
 
