@@ -328,20 +328,21 @@ void KONFIG_WND::PSHSAVE()
     const QString period = periodOfControls();
     const bool part2 = ui_->CHK2->isChecked();
     ui_->PSHSAVE->setEnabled(false);
-    // A save that ends before the window is read anew stored nothing: the change stands, so
-    // "Speichern" stays ready for it.
-    bool neuGelesen = false;
-    const auto bereit = qScopeGuard([this, &neuGelesen] {
-        if (!neuGelesen)
-            ui_->PSHSAVE->setEnabled(true);
-    });
 
     const FeldText feld = [this](int n) { return text(n); };
     const std::vector<Eingabefehler> fehler = wichtungPruefen(part2, feld);
     for (const Eingabefehler& f : fehler)
         context_.ui().information(this, f.titel, f.text);
     if (!fehler.empty())
-        return;
+        return; // the weights are to be mended first; an edit makes "Speichern" ready again
+    // A checked save that ends before the window is read anew (the file is not there, "Nein"
+    // to the overwrite question) stored nothing: the change stands, so "Speichern" stays ready
+    // for it.
+    bool neuGelesen = false;
+    const auto bereit = qScopeGuard([this, &neuGelesen] {
+        if (!neuGelesen)
+            ui_->PSHSAVE->setEnabled(true);
+    });
 
     const QString file = weightingFile(period);
     if (!DIR_DAT(file, period))
