@@ -90,4 +90,3 @@ class TasktablesWindow : public TaskTest
         TaskTest::TearDown();
     }
 };
-
