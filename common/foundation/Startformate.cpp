@@ -29,8 +29,30 @@ QBrush eingabePinsel()
     return QBrush(QColor(255, 255, 225));
 }
 
+namespace
+{
+
+// The toolkit's own texts (buttons of the standard dialogs) in German, installed once;
+// tools/install-deps installs them.
+void installToolkitTexts()
+{
+    static QTranslator* translator = nullptr;
+    if (translator || !QCoreApplication::instance())
+        return;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (loadToolkitTexts(*t)) {
+        QCoreApplication::installTranslator(t);
+        translator = t;
+    } else {
+        delete t;
+    }
+}
+
+} // namespace
+
 void setRunWideFormats()
 {
+    installToolkitTexts();
     // Decimal comma, thousands point, dd.mm.yyyy with four-digit years; the two-digit-year rule
     // (90..99 = 1990s) lives in the date functions of the foundation.
     QLocale german(QLocale::German, QLocale::Germany);
@@ -46,18 +68,7 @@ bool loadToolkitTexts(QTranslator& translator)
 
 bool loadNationalModule()
 {
-    // The toolkit's own texts (buttons of the standard dialogs) in German; tools/install-deps
-    // installs them.
-    static QTranslator* translator = nullptr;
-    if (!translator && QCoreApplication::instance()) {
-        auto* t = new QTranslator(QCoreApplication::instance());
-        if (loadToolkitTexts(*t)) {
-            QCoreApplication::installTranslator(t);
-            translator = t;
-        } else {
-            delete t;
-        }
-    }
+    installToolkitTexts();
     const QLocale german(QLocale::German, QLocale::Germany);
     QLocale::setDefault(german);
     const QLocale now;

@@ -16,7 +16,9 @@ namespace edk
 {
 
 // The run-wide formats: German number and date formats (decimal comma, thousands point,
-// dd.mm.yyyy). The run's table driver comes from its data path (tables::useDataPathDriver).
+// dd.mm.yyyy), and the toolkit's German texts, so that every box from the first one on (the
+// login's included) has German buttons. The run's table driver comes from its data path
+// (tables::useDataPathDriver).
 void setRunWideFormats();
 // The national module: the German texts of the toolkit's own dialogs and the German locale.
 // False when the German formats could not be set.

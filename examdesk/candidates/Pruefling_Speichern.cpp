@@ -99,7 +99,8 @@ std::set<uint32_t> satznummern(const std::vector<Treffer>& hits)
     return out;
 }
 
-// Steps 10 and 11 on the records found: true when the save may go on.
+// Steps 10 and 11 on the records found: true when the save may go on. "Ja" gives the candidate
+// a number another candidate holds, so Return answers "Nein" (the stored number comes back).
 bool nummerFrei(RunContext& context, QWidget* owner, tables::Db& db, int teil,
                 const QString& period, QString& nummer, uint32_t eigener,
                 const std::vector<Treffer>& hits)
@@ -126,7 +127,7 @@ bool nummerFrei(RunContext& context, QWidget* owner, tables::Db& db, int teil,
                 QStringLiteral("< trotzdem dem aktuell gewählten Prüfling zugeordnet werden ?");
     if (context.ui().askYesNo(
             owner, t2 ? QStringLiteral("Suche im Index GP2") : QStringLiteral("Suche im Index GP1"),
-            text, ui::Reply::Yes))
+            text, ui::Reply::No))
         return true;
     nummer = eigener ? (db.goTo(eigener), db.str(QLatin1String(pnrFeld)).trimmed()) : QString();
     return false;

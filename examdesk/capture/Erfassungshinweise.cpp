@@ -88,7 +88,7 @@ bool lueckenSpeichern(RunContext& context, QWidget* owner, const QStringList& st
             stellen.join(kCrLf) + kCrLf + kCrLf +
             QStringLiteral("Fehlende Punkte zählen als 0 Punkte.") + kCrLf +
             QStringLiteral("Sollen die Daten trotzdem gespeichert werden ?"),
-        ui::Reply::Yes);
+        ui::Reply::No);
 }
 
 bool ungespeichertVorDruck(RunContext& context, QWidget* owner, const UnsavedInput& eingabe)

@@ -33,7 +33,8 @@ bool ungespeichertGewarnt(RunContext& context, QWidget* owner, UnsavedInput& ein
 
 // Before a save: rows that hold points of some examiners only. `stellen` names each such row
 // ("Planung Zeile 2"); when there is one, the question whether to save with the missing values
-// counted as 0. True when the save may go on.
+// counted as 0. True when the save may go on. "Ja" may write 0 over stored points, so Return
+// answers "Nein" and the typed points stay in the window.
 bool lueckenSpeichern(RunContext& context, QWidget* owner, const QStringList& stellen);
 template <class Seite> void lueckenSammeln(const Seite& s, QStringList& out)
 {

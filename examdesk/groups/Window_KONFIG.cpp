@@ -40,6 +40,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 
 namespace edk::groups
 {
@@ -333,7 +334,15 @@ void KONFIG_WND::PSHSAVE()
     for (const Eingabefehler& f : fehler)
         context_.ui().information(this, f.titel, f.text);
     if (!fehler.empty())
-        return;
+        return; // the weights are to be mended first; an edit makes "Speichern" ready again
+    // A checked save that ends before the window is read anew (the file is not there, "Nein"
+    // to the overwrite question) stored nothing: the change stands, so "Speichern" stays ready
+    // for it.
+    bool neuGelesen = false;
+    const auto bereit = qScopeGuard([this, &neuGelesen] {
+        if (!neuGelesen)
+            ui_->PSHSAVE->setEnabled(true);
+    });
 
     const QString file = weightingFile(period);
     if (!DIR_DAT(file, period))
@@ -390,6 +399,7 @@ void KONFIG_WND::PSHSAVE()
         }
         db->close();
     }
+    neuGelesen = true;
     SETUP(period);
 }
 

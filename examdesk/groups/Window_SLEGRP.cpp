@@ -465,8 +465,32 @@ void SLEGRP_WND::PSHRECHNE()
     NAECHSTERITEM();
 }
 
+bool SLEGRP_WND::getippteWerte() const
+{
+    if (hatPunkte(alist_))
+        return true;
+    // Values in the entry fields that are not in their row yet.
+    if (nItem_ >= 1 && nItem_ <= static_cast<int>(alist_.size()))
+        for (int i = 1; i <= 4; ++i)
+            if (sle(i)->isEnabled() && sle(i)->text() != alist_[nItem_ - 1][i])
+                return true;
+    // Weights and task texts typed since the table was read or made.
+    return eingabe_.pending() && std::any_of(alist_.begin(), alist_.end(), [](const Zeile& z) {
+               return !z[PROZ].isEmpty() || !z[AUFG].isEmpty();
+           });
+}
+
 void SLEGRP_WND::PSHRESET()
 {
+    // Typed values go only on a "Ja" to the question that says so; the emptied window then
+    // holds nothing to save.
+    if (getippteWerte()) {
+        UnsavedInput frage;
+        frage.mark();
+        if (!frage.dropAsked(context_, this, QStringLiteral("die Tabelle löschen")))
+            return;
+    }
+    eingabe_.clear();
     alist_.clear();
     nItem_ = 0;
     ui_->LISTVIEW1->setRowCount(0);
@@ -527,17 +551,17 @@ void SLEGRP_WND::EDITFOCUSCHANGE(QLineEdit* field)
         const int anzahl = static_cast<int>(toDouble(field->text()));
         if (anzahl <= 0 || !ui_->TXT5->text().isEmpty())
             return;
-        // The rows stay unless the count changed; rows with points are replaced only on a Yes.
+        // The rows stay unless the count changed; typed values (points in the rows or still in
+        // the entry fields, weights and texts not saved) are replaced only on a Yes.
         if (anzahl == static_cast<int>(alist_.size()))
             return;
-        const bool punkte = std::any_of(alist_.begin(), alist_.end(), [](const Zeile& z) {
-            return !z[P1].isEmpty() || !z[P2].isEmpty() || !z[P3].isEmpty();
-        });
-        if (punkte &&
+        if (getippteWerte() &&
             !context_.ui().askAboutUnsavedInput(
                 this, QStringLiteral("Hinweis"),
-                QStringLiteral("Die Tabelle enthält bereits erfasste "
-                               "Punkte.") +
+                (hatPunkte(alist_)
+                     ? QStringLiteral("Die Tabelle enthält bereits erfasste Punkte.")
+                     : QStringLiteral("Die Tabelle enthält Eingaben, die nicht gespeichert "
+                                      "sind.")) +
                     kCrLf + QStringLiteral("Soll eine neue Tabelle mit ") +
                     QString::number(anzahl) + QStringLiteral(" Aufgaben erzeugt werden ?"),
                 ui::Reply::No)) {

@@ -137,6 +137,16 @@ class SLEGRP_WND : public QDialog
     // Before a save replaces `datei`: when the file holds points and the text would hold none,
     // the question that says what is lost ("Nein" first). True when the save may go on.
     bool ersetzenErlaubt(const QString& datei);
+    // True when the window holds values the user typed that a new or emptied table would drop:
+    // points in the rows, values in the entry fields not in their row yet, or weights and task
+    // texts not saved.
+    bool getippteWerte() const;
+    // Reads `datei` for a load: the rows, or nothing (said why) when it cannot be read or holds
+    // no task; a load that gets nothing changes nothing in the window.
+    std::optional<GeleseneTabelle> ladbar(const QString& datei);
+    // After a load that got nothing: `offen` says whether the rows were unsaved before the
+    // unsaved-changes question; dropped by its "Nein" for the load, they are unsaved again.
+    void nichtGeladen(bool offen);
     void schliessen();
     AufgabentabelleErfassung* erfassung() const;
     int zeilenNummer() const;
@@ -155,7 +165,8 @@ class SLEGRP_WND : public QDialog
     QStringList atexte_;
     Summen summen_;
     int nItem_ = 0;
-    UnsavedInput eingabe_; // the table differs from the file it was read from
+    UnsavedInput eingabe_;   // the table differs from the file it was read from
+    bool verworfen_ = false; // the last unsaved-changes question was answered "Nein"
     bool lOk_ = false;
     QString cSle_;
     QString cString_;

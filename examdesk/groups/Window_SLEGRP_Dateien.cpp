@@ -86,6 +86,24 @@ std::optional<GeleseneTabelle> SLEGRP_WND::TABELLELESEN()
     return t;
 }
 
+std::optional<GeleseneTabelle> SLEGRP_WND::ladbar(const QString& datei)
+{
+    // A file that cannot be read has been named by the reader's own box.
+    std::optional<GeleseneTabelle> t = groups::TABELLELESEN(context_, this, datei);
+    if (t && t->zeilen.empty()) {
+        context_.ui().information(this, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Die Tabelle") + kCrLf + datei + kCrLf +
+                                      QStringLiteral("enthält keine Aufgaben und wurde nicht "
+                                                     "geladen."));
+        t.reset();
+    }
+    if (t) {
+        atexte_ = t->texte;
+        ui_->SLE5->setText(QString::number(t->zeilen.size()));
+    }
+    return t;
+}
+
 void SLEGRP_WND::TABELLECREATE(const std::vector<QStringList>* lines)
 {
     CREATELISTVIEW();
@@ -246,48 +264,58 @@ bool SLEGRP_WND::PSHSAVE()
 void SLEGRP_WND::PSHLADE()
 {
     // The rows on show are replaced: unsaved ones only after the question the close asks.
-    if (eingabe_.pending() && WARNSAVE())
+    const bool offen = eingabe_.pending();
+    if (offen && WARNSAVE())
         return;
-    QString name = TABELLENNAME(QStringLiteral("NAME"));
-    if (!QFileInfo::exists(name) && name.contains(QChar(127)))
-        name = aelteresNamensformat(name);
-    cDatei_ = name;
-    if (!QFileInfo::exists(name)) {
+    QString datei = TABELLENNAME(QStringLiteral("NAME"));
+    if (!QFileInfo::exists(datei) && datei.contains(QChar(127)))
+        datei = aelteresNamensformat(datei);
+    bool andererOrdner = false;
+    if (!QFileInfo::exists(datei)) {
         if (!context_.ui().askYesNo(
                 this, QStringLiteral("Hinweis !"),
                 QStringLiteral("Unter dem Namen des Prüflings ist in diesem Pfad noch "
                                "keine Tabelle gespeichert !\r\n\r\nSoll eine Datei aus "
                                "einem anderen Pfad geladen werden ?"),
-                ui::Reply::Yes))
+                ui::Reply::Yes)) {
+            nichtGeladen(offen);
             return;
-        const QString datei = context_.ui().openFileName(
+        }
+        datei = context_.ui().openFileName(
             this,
             QStringLiteral("Prüfling-Tabelle auswählen-Pfad: ") +
                 ordnerHinweis(context_.settings().TabPath),
             context_.settings().TabPath,
             QStringLiteral("Aufgaben-Tabellen *.TAB (*.TAB);;Alle Dateien (*.*)"));
         if (datei.isEmpty()) {
+            nichtGeladen(offen);
             ui_->SLE5->setFocus();
             return;
         }
-        cDatei_ = datei;
+        andererOrdner = true;
+    }
+    context_.ui().processEvents();
+    const std::optional<GeleseneTabelle> t = ladbar(datei);
+    if (!t) {
+        nichtGeladen(offen);
+        return;
+    }
+    cDatei_ = datei;
+    if (andererOrdner) {
         ui_->SLE5->setEnabled(false);
         ordnerMerken(datei);
     }
     ui_->TXT5->setText(pfadAnzeige(cDatei_));
     chk(5)->setChecked(true);
-    context_.ui().processEvents();
-    if (cDatei_.isEmpty())
-        return;
-    const std::optional<GeleseneTabelle> t = TABELLELESEN();
-    if (t && !t->zeilen.empty())
-        TABELLECREATE(&t->zeilen);
+    TABELLECREATE(&t->zeilen);
+    // The rows are what the file holds: nothing to save until they are changed.
+    eingabe_.clear();
 }
 
 void SLEGRP_WND::PSHLADELEER()
 {
-    // A load that finds no file changes nothing: the rows, the file they came from and the box
-    // that decides whether a save keeps their points stay as they are.
+    // A load that finds no file or no task changes nothing: the rows, the file they came from
+    // and the box that decides whether a save keeps their points stay as they are.
     QString datei = seite_ ? TABELLENNAME(QStringLiteral("LEER")) : QString();
     if (seite_ && (datei.isEmpty() || !QFileInfo::exists(datei))) {
         context_.ui().information(this, QStringLiteral("Hinweis"),
@@ -298,7 +326,8 @@ void SLEGRP_WND::PSHLADELEER()
         ui_->SLE5->setFocus();
         return;
     }
-    if (eingabe_.pending() && WARNSAVE())
+    const bool offen = eingabe_.pending();
+    if (offen && WARNSAVE())
         return;
     if (!seite_) {
         datei = context_.ui().openFileName(
@@ -309,22 +338,41 @@ void SLEGRP_WND::PSHLADELEER()
             QStringLiteral("Aufgaben-Tabellen *LEER.TAB (*LEER.TAB);;Alle Dateien (*.*)"));
         if (datei.isEmpty())
             return;
+    }
+    const std::optional<GeleseneTabelle> t = ladbar(datei);
+    if (!t) {
+        nichtGeladen(offen);
+        return;
+    }
+    if (!seite_) {
         ui_->SLE5->setEnabled(false);
         ordnerMerken(datei);
     }
     chk(5)->setChecked(false);
     cDatei_ = datei;
     ui_->TXT5->setText(pfadAnzeige(cDatei_));
-    const std::optional<GeleseneTabelle> t = TABELLELESEN();
-    if (t && !t->zeilen.empty())
-        TABELLECREATE(&t->zeilen);
+    TABELLECREATE(&t->zeilen);
     eingabe_.clear();
+}
+
+void SLEGRP_WND::nichtGeladen(bool offen)
+{
+    // "Nein" to the unsaved-changes question let the rows go for the load; with nothing loaded
+    // they are still on show and still unsaved.
+    if (offen && verworfen_)
+        eingabe_.mark();
 }
 
 bool SLEGRP_WND::WARNSAVE()
 {
+    verworfen_ = false;
     if (!seite_)
         return false;
+    // An emptied window holds nothing to save.
+    if (alist_.empty()) {
+        eingabe_.clear();
+        return false;
+    }
     // The question names what "Ja" writes: the candidate's table when the rows hold points
     // (whatever file they were loaded from), else the sub-area's master.
     const bool punkte = hatPunkte(alist_);
@@ -343,6 +391,7 @@ bool SLEGRP_WND::WARNSAVE()
         return !PSHSAVE(); // a save that kept no points keeps the window open
     if (r == ui::Reply::No) {
         eingabe_.clear();
+        verworfen_ = true;
         return false;
     }
     return true;
@@ -363,19 +412,23 @@ void SLEGRP_WND::DROP(QWidget* target, const QStringList& files)
         return;
     // A dropped table replaces the rows on show as the load buttons do: unsaved ones only after
     // the question the close asks ("Abbrechen" keeps rows and file).
-    if (eingabe_.pending() && WARNSAVE())
+    const bool offen = eingabe_.pending();
+    if (offen && WARNSAVE())
         return;
-    cDatei_ = files.first();
-    const std::optional<GeleseneTabelle> t = TABELLELESEN();
-    if (t && !t->zeilen.empty()) {
-        TABELLECREATE(&t->zeilen);
-        ui_->TXT5->setText(cDatei_);
-        ui_->SLE5->setEnabled(false);
+    // A file that is no table changes nothing in the window.
+    const std::optional<GeleseneTabelle> t = groups::TABELLELESEN(context_, this, files.first());
+    if (!t || t->zeilen.empty()) {
+        context_.ui().information(this, QStringLiteral("Fehler"),
+                                  QStringLiteral("Keine gültige Tabelle !"));
+        nichtGeladen(offen);
         return;
     }
-    context_.ui().information(this, QStringLiteral("Fehler"),
-                              QStringLiteral("Keine gültige Tabelle !"));
-    PSHRESET();
+    cDatei_ = files.first();
+    atexte_ = t->texte;
+    ui_->SLE5->setText(QString::number(t->zeilen.size()));
+    TABELLECREATE(&t->zeilen);
+    ui_->TXT5->setText(cDatei_);
+    ui_->SLE5->setEnabled(false);
 }
 
 void SLEGRP_WND::PSHAUTO()

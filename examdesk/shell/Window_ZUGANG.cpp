@@ -50,17 +50,23 @@ ZUGANG_WND::ZUGANG_WND(edk::RunContext& context, QWidget* owner)
         b->setAutoDefault(false);
 
     connect(ui_->LST1, &QListWidget::currentItemChanged, this,
-            [this](QListWidgetItem*, QListWidgetItem* vorher) {
+            [this](QListWidgetItem* neu, QListWidgetItem*) {
                 if (filling_)
                     return;
                 // Another entry drops what was typed: asked first, and kept on "Nein".
                 if (!verwerfenGefragt(QStringLiteral("einen anderen Benutzer wählen"))) {
-                    filling_ = true;
-                    ui_->LST1->setCurrentItem(vorher);
-                    filling_ = false;
+                    zeigeGeladenen();
+                    // The click goes on to select the entry after this: the list is put back
+                    // once it is done. The input keeps the focus, so that the list, taking it
+                    // back when the question closes, does not pick its first entry and ask
+                    // again.
+                    QMetaObject::invokeMethod(this, &ZUGANG_WND::zeigeGeladenen,
+                                              Qt::QueuedConnection);
+                    ui_->SLE1->setFocus();
                     return;
                 }
-                LISTBOXSELECT();
+                if (neu)
+                    LISTBOXSELECT();
             });
     connect(ui_->LST1, &QListWidget::itemDoubleClicked, this, [this] {
         if (verwerfenGefragt(QStringLiteral("den Benutzer neu laden")))
@@ -194,6 +200,23 @@ bool ZUGANG_WND::verwerfenGefragt(const QString& danach)
 {
     eingabe_.set(eingabeOffen());
     return eingabe_.dropAsked(context_, this, danach);
+}
+
+void ZUGANG_WND::zeigeGeladenen()
+{
+    QListWidgetItem* geladen = nullptr;
+    if (!LNEU_ && loaded_ > 0)
+        for (int i = 0; i < ui_->LST1->count() && !geladen; ++i)
+            if (ui_->LST1->item(i)->data(Qt::UserRole).toUInt() == loaded_)
+                geladen = ui_->LST1->item(i);
+    filling_ = true;
+    if (geladen) {
+        ui_->LST1->setCurrentItem(geladen, QItemSelectionModel::ClearAndSelect);
+    } else {
+        ui_->LST1->clearSelection();
+        ui_->LST1->setCurrentItem(nullptr);
+    }
+    filling_ = false;
 }
 
 bool ZUGANG_WND::selectRecord(uint32_t record, bool load)
@@ -403,7 +426,8 @@ void ZUGANG_WND::PSHDEL()
         return;
     }
     if (!context_.ui().askYesNo(this, QStringLiteral("Benutzer löschen"),
-                                QStringLiteral("Soll dieser Benutzer wirklich gelöscht werden ??"),
+                                QStringLiteral("Soll der Benutzer „") + CNAME1_.trimmed() +
+                                    QStringLiteral("“ wirklich gelöscht werden ?"),
                                 ui::Reply::No))
         return;
     zugang::deleteUser(context_, this, loaded_, CNAME1_);

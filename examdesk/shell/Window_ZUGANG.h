@@ -13,9 +13,10 @@
 // The window is modal; "Ab&brechen", Esc and the close box end it with the result 2. Typed input
 // (a name, a password, rights that differ from what was put into the form) is never dropped
 // without a question: closing, another entry of the list, a reload and "&Neu" ask first, and
-// the answer that keeps the input leaves everything as it was. Return presses a focused button,
-// saves from the second password field when "&Speichern" is ready, and elsewhere moves to the
-// next field.
+// the answer that keeps the input leaves everything as it was: the list marks the user the fields
+// show again (none while a new user is typed), and the question is asked once. Return presses a
+// focused button, saves from the second password field when "&Speichern" is ready, and elsewhere
+// moves to the next field.
 #pragma once
 
 #include "common/foundation/UnsavedInput.h"
@@ -95,6 +96,9 @@ class ZUGANG_WND : public QDialog
     // The question before an action that drops typed input; true when there is none or the
     // user drops it.
     bool verwerfenGefragt(const QString& danach = QString());
+    // Puts the list's current entry and selection on the user the fields show (none while a new
+    // user is typed), after a "Nein" that keeps the input.
+    void zeigeGeladenen();
 
     std::unique_ptr<Ui::ZUGANG_WND> ui_;
     QString CNAME1_;   // name of the loaded user

@@ -222,3 +222,35 @@ TEST_F(CandidateForm, KeptEditsSurviveFiltersAndARefusedNumber)
     EXPECT_FALSE(w->changed());
     EXPECT_EQ(val(records(), 0, "STRASSE"), "");
 }
+
+// Return on the warning that another candidate holds the typed exam number (Teil 1 and Teil 2):
+// "Ja" would give the number a second time, so Return answers "Nein", the stored number comes
+// back and nothing is written.
+TEST_F(CandidateForm, ReturnOnANumberHeldElsewhereGivesItNoSecondTime)
+{
+    add("PRUEFUNG", {kandidat("1004", "Dorn, Dora", "2024SO", "08", "2025WI", "09")});
+    struct Case {
+        const char* control;
+        const char* typed; // another candidate's number
+        const char* caption;
+        const char* field;
+        const char* stored;
+    } const cases[] = {{"SLE9", "06", "Suche im Index GP1", "PNR", "05"},
+                       {"SLE11", "09", "Suche im Index GP2", "PNR_G", "01"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        const QJsonArray before = records();
+        auto w = open();
+        show(*w, 1);
+        w->control<QLineEdit>(c.control)->setText(QString::fromLatin1(c.typed));
+        ui->boxes.clear();
+        ui->replies.clear(); // Return
+        save(*w);
+        ASSERT_TRUE(ui->shown(QString::fromLatin1(c.caption), "trotzdem dem aktuell gewählten"))
+            << ui->log().join("\n").toStdString();
+        EXPECT_EQ(ui->boxes.back().defaultReply, Reply::No);
+        EXPECT_EQ(w->control<QLineEdit>(c.control)->text(), QString::fromLatin1(c.stored));
+        EXPECT_EQ(records(), before);
+        EXPECT_EQ(val(records(), 0, c.field), QString::fromLatin1(c.stored));
+    }
+}

@@ -158,6 +158,7 @@ TEST_F(CandidateSave, NewCandidateGetsPersonNumberTimeIndexAndPaddedNumbers)
     f.auto2 = true;
     f.stellen2 = "3";
     f.name = QString::fromUtf8("  Müller-Weiß, Nina ");
+    ui->replies = {Reply::Yes}; // the number of Cramer, Carl, given a second time on purpose
     const SpeicherErgebnis r = PSHSAVE(context(), &groups, nullptr, f, {.neu = true});
     ASSERT_EQ(r.art, SpeicherErgebnis::Gespeichert) << ui->log().join("\n").toStdString();
     EXPECT_EQ(r.recno, 5u);

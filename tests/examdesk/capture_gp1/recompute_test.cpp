@@ -148,7 +148,9 @@ TEST_F(RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
         w.PSHSUCH();
         ASSERT_EQ(w.SATZNUMMER(), next + 1);
         w.eingabe().mark();
+        ui->replies = {ui::Reply::Yes}; // rows with a missing examiner value are saved as 0
         ASSERT_TRUE(w.PSHSAVE(false)) << next;
+        ui->replies.clear();
     }
 
     recompute(cases, {"G1", "G2", "G3", "G4", "G5", "GGW", "ANFORD", "PP100", "PP", "G5_G"});

@@ -414,9 +414,11 @@ TEST_F(WindowTest, TheBoxNamesTheFileThisUserMayNotWriteAndWhatToDo)
         EXPECT_TRUE(w->modell().eingabe().pending());
         EXPECT_TRUE(c<QPushButton>("PSHSAVE")->isEnabled());
     }
-    // Open to this user again, the same input is saved.
+    // Open to this user again, the same input is saved (its row without an examiner's value on
+    // a "Ja").
     openAll();
     ui->boxes.clear();
+    ui->replies = {ui::Reply::Yes};
     QTest::mouseClick(c<QPushButton>("PSHSAVE"), Qt::LeftButton);
     EXPECT_FALSE(w->modell().eingabe().pending()) << ui->log().join("\n").toStdString();
 }

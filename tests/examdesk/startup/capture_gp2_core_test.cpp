@@ -294,12 +294,18 @@ TEST_F(Gp2CoreTest, ARowWithAMissingExaminerValueIsSavedOnlyWhenConfirmed)
     s.feldBetreten(2);
     s.getippt(2, "");
     s.feldVerlassen(2);
-    ui->replies = {ui::Reply::No};
-    EXPECT_FALSE(w->PSHSAVE(true));
-    EXPECT_TRUE(ui->shown("Unvollständige Punkte", " Zeile 1"));
-    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
-    EXPECT_TRUE(w->eingabe().pending());
-    EXPECT_TRUE(field(record(1), "G3_G").startsWith(" 60 60 60"));
+    // Return ("Ja" would store the missing value as 0 over the stored 60) and "Nein" save
+    // nothing.
+    for (const std::deque<ui::Reply>& antwort : {std::deque<ui::Reply>{}, {ui::Reply::No}}) {
+        ui->boxes.clear();
+        ui->replies = antwort;
+        EXPECT_FALSE(w->PSHSAVE(true));
+        ASSERT_TRUE(ui->shown("Unvollständige Punkte", " Zeile 1"));
+        EXPECT_EQ(ui->boxes.back().defaultReply, ui::Reply::No);
+        EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+        EXPECT_TRUE(w->eingabe().pending());
+        EXPECT_TRUE(field(record(1), "G3_G").startsWith(" 60 60 60"));
+    }
     ui->replies = {ui::Reply::Yes};
     ASSERT_TRUE(w->PSHSAVE(true));
     EXPECT_TRUE(field(record(1), "G3_G").startsWith(" 60    60"));

@@ -308,6 +308,10 @@ TEST_F(GroupsTest, NoToOverwriteSavesNothing)
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
                           QStringLiteral("Die Daten wurden nicht gespeichert !")));
     EXPECT_EQ(groupstest::readAll(table("2024SO")), before);
+    // The change stands, and "Speichern" stays ready for it.
+    EXPECT_EQ(w.sle(78)->text(), QStringLiteral("Anders"));
+    EXPECT_TRUE(w.changed());
+    EXPECT_TRUE(button(w, "PSHSAVE")->isEnabled());
 }
 
 TEST_F(GroupsTest, LoadingClearsEveryField)

@@ -6,7 +6,7 @@
 #include "examdesk/groups/SLEMASKE.h"
 #include "examdesk/groups/Window_ERFMOD.h"
 #include "examdesk/shell/Standard_Shell.h"
-#include "examdesk/support/aufgabentabelle_fixture.h"
+#include "examdesk/startup/tasktables_window_fixture.h"
 #include "examdesk/support/program_commands.h"
 #include "examdesk/support/shell_context.h"
 #include "support/run_context.h"
@@ -18,86 +18,6 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
-
-using namespace edk::groups;
-using tasktest::kKey;
-using tasktest::StubErfassung;
-using tasktest::TaskTest;
-
-namespace
-{
-
-void pump()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
-// Types `text` into the field and leaves it with Tab (or Enter, which moves on the same way).
-void tippe(QLineEdit* e, const QString& text, Qt::Key key = Qt::Key_Tab)
-{
-    e->setFocus();
-    pump();
-    e->selectAll();
-    QTest::keyClicks(e, text);
-    QTest::keyClick(e, key);
-    pump();
-}
-
-// Drags `files` onto `target` and lets the window take the drop, as the mouse does.
-void dropFiles(QWidget* target, const QStringList& files)
-{
-    QMimeData mime;
-    QList<QUrl> urls;
-    for (const QString& f : files)
-        urls << QUrl::fromLocalFile(f);
-    mime.setUrls(urls);
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    QDropEvent ev(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &ev);
-    pump();
-}
-
-QStringList spalte(const Zeilen& z, int c)
-{
-    QStringList out;
-    for (const Zeile& r : z)
-        out << r[c];
-    return out;
-}
-
-} // namespace
-
-class TasktablesWindow : public TaskTest
-{
-  protected:
-    StubErfassung erf;
-    std::unique_ptr<SLEGRP_WND> w;
-
-    // The window on the page for row `field`, shown and active, with a new table of `n` tasks.
-    void oeffne(const QString& field = "SLE1", int n = 0)
-    {
-        w = std::make_unique<SLEGRP_WND>(testsupport::context(), testsupport::merkwerte(),
-                                         erf.seite);
-        ASSERT_TRUE(w->SETUP(erf.seite, field));
-        w->show();
-        w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-        if (n > 0) {
-            w->sle(5)->setText(QString::number(n));
-            w->TABELLECREATE(nullptr);
-            pump();
-        }
-    }
-    void TearDown() override
-    {
-        if (w)
-            w->hide();
-        w.reset();
-        TaskTest::TearDown();
-    }
-};
 
 TEST_F(TasktablesWindow, CaptionsAndModes)
 {
@@ -443,10 +363,11 @@ TEST_F(TasktablesWindow, EveryLoadPathKeepsTheCandidatesPoints)
         bool offen;        // the load left unsaved rows (the close asks)
         bool hinweis;      // the load told that the master is not there
     } faelle[] = {
-        {Laden::Pruefling, true, true, true, true, Datei::Eigene, true, false},
-        {Laden::Pruefling, true, false, true, true, Datei::Eigene, true, false},
-        {Laden::Pruefling, false, true, true, true, Datei::Eigene, true, false},
-        {Laden::Pruefling, false, false, true, true, Datei::Eigene, true, false},
+        // The candidate's table loaded is what its file holds: nothing to save.
+        {Laden::Pruefling, true, true, true, true, Datei::Eigene, false, false},
+        {Laden::Pruefling, true, false, true, true, Datei::Eigene, false, false},
+        {Laden::Pruefling, false, true, true, true, Datei::Eigene, false, false},
+        {Laden::Pruefling, false, false, true, true, Datei::Eigene, false, false},
         {Laden::Leer, true, true, false, false, Datei::Master, false, false},
         {Laden::Leer, true, false, false, false, Datei::Master, false, false},
         {Laden::Leer, false, true, true, true, Datei::Eigene, false, true},
@@ -629,14 +550,15 @@ TEST_F(TasktablesWindow, DroppedFilesAndTexts)
     QTest::keyClicks(w->sle(6), "a;b");
     EXPECT_EQ(w->sle(6)->text(), "ab");
 
-    // The texts are not saved: the drop asks first, and after "Nein" it takes the file.
+    // The texts are not saved: the drop asks first, and after "Nein" it takes the file; a file
+    // that is no table changes nothing, and the texts are still unsaved.
     ui->replies = {ui::Reply::No};
     dropFiles(w->txt(5), {c});
     EXPECT_TRUE(ui->shown("Wichtige Warnung !", "seit letztem Aufruf nicht erneut gespeichert"));
     EXPECT_TRUE(ui->replies.empty());
     EXPECT_TRUE(ui->shown("Fehler", "Keine gültige Tabelle !"));
-    EXPECT_TRUE(w->zeilen().empty());
-    EXPECT_TRUE(w->sle(5)->isEnabled());
+    EXPECT_EQ(spalte(w->zeilen(), AUFG), QStringList({"Aufgabe 01", "Aufgabe 02"}));
+    EXPECT_TRUE(w->changed());
 }
 
 TEST_F(TasktablesWindow, CountFieldResetAndExaminerBoxes)
@@ -671,8 +593,11 @@ TEST_F(TasktablesWindow, CountFieldResetAndExaminerBoxes)
     EXPECT_EQ(w->zeilen()[0][P1], "80") << "row 1 keeps its values";
     EXPECT_EQ(w->zeilen()[0][P3], "60");
 
-    // Reset: no table, no totals, no hand-over.
+    // Reset, after a "Ja" to the question about the typed points: no table, no totals, no
+    // hand-over.
+    ui->replies = {ui::Reply::Yes};
     w->PSHRESET();
+    EXPECT_TRUE(ui->shown("Hinweis", "die Tabelle löschen"));
     EXPECT_TRUE(w->zeilen().empty());
     EXPECT_FALSE(w->okButton()->isEnabled());
     for (int i = 1; i <= 5; ++i)

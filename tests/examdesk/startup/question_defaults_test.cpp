@@ -23,6 +23,8 @@ enum class Ja {
     Overwrites, // replaces stored values, files or fields
     Drops,      // drops typed input or the window's state
     Runs,       // starts a program the box warns of
+    Warned,     // stores what the box warns of (a number another candidate holds, missing
+                // points as 0)
     Keeps,      // deletes, overwrites and drops nothing
     Proposes,   // fills the form with values that are stored nowhere yet: Return leaves the form
                 // showing what is stored
@@ -90,7 +92,7 @@ const Question kQuestions[] = {
     {"examdesk/candidates/Pruefling_Loeschen.cpp", "loescheListe", "externe Dateien", "deletes a candidate with external files", Ja::Deletes, "No"},
     {"examdesk/candidates/Pruefling_Loeschen.cpp", "loescheSatz", "", "deletes the candidate with the tables", Ja::Deletes, "No"},
     {"examdesk/candidates/Pruefling_Speichern.cpp", "Speicherlauf::namePruefen", "", "saves beside a candidate of the same name", Ja::Keeps, "Yes"},
-    {"examdesk/candidates/Pruefling_Speichern.cpp", "nummerFrei", "", "keeps the typed exam number that another candidate has (Nein drops it)", Ja::Keeps, "Yes"},
+    {"examdesk/candidates/Pruefling_Speichern.cpp", "nummerFrei", "", "gives the candidate an exam number another candidate holds (Nein puts the stored one back)", Ja::Warned, "No"},
     {"examdesk/candidates/Pruefling_Speichern.cpp", "schreibeNummer", "", "replaces the stored exam number by one of another length", Ja::Overwrites, "No"},
     {"examdesk/candidates/Window_MEMO.cpp", "MEMO_WND::PSHOK", "", "opens a program or a file of an unexpected type", Ja::Runs, "No"},
     {"examdesk/candidates/Window_MEMO.cpp", "MEMO_WND::PSHWAHL", "", "drops the stored file link", Ja::Deletes, "No"},
@@ -99,7 +101,7 @@ const Question kQuestions[] = {
     {"examdesk/candidates/Window_PRUEFLING_Satz.cpp", "SUCH_WND::UPDATE", "", "moves the candidate into the current trade area", Ja::Overwrites, "No"},
     {"examdesk/candidates/Window_PSET.cpp", "SET_WND::PSHDEL", "", "deletes the set record or its examiner", Ja::Deletes, "No"},
     // examdesk: capture
-    {"examdesk/capture/Erfassungshinweise.cpp", "lueckenSpeichern", "", "saves the typed points with gaps as 0", Ja::Keeps, "Yes"},
+    {"examdesk/capture/Erfassungshinweise.cpp", "lueckenSpeichern", "", "saves the typed points with gaps as 0, over stored points", Ja::Warned, "No"},
     {"examdesk/capture/Prueferfamilie.cpp", "Prueferfamilie::PRUEFERUEBERNEHMEN", "", "adds the examiner to the examiner table", Ja::Keeps, "Yes"},
     {"examdesk/capture_gp1/ErfassungGP1.cpp", "ErfassungGP1::PSHCLEAR", "", "saves the typed points (Nein drops them)", Ja::Keeps, "Yes"},
     {"examdesk/capture_gp1/ErfassungGP1_Suche.cpp", "ErfassungGP1::PSHSUCH", "", "saves the typed points (Nein drops them)", Ja::Keeps, "Yes"},
@@ -191,17 +193,28 @@ struct Call {
     int line = 0;
 };
 
-// The question forms and which argument names the default.
+// The question forms and which argument names the default. A box and a configuration question
+// count through whatever receiver they are called (an object, a pointer, a context's ui()); a
+// Qt question box called directly counts as well, so that it cannot pass the table unlisted.
 struct Form {
     const char* call;
     int defaultArg;
     bool onlyYesNo; // a box: only those with Yes/No buttons are questions of this kind
 };
 const Form kForms[] = {
-    {"askYesNo(", 3, false},     {"askAboutUnsavedInput(", 3, false},
-    {".box(", 5, true},          {"ctx_.ask(", 2, false},
-    {"confirmed(", 3, false},    {"wirklich(", 3, false},
+    {"askYesNo(", 3, false},
+    {"askAboutUnsavedInput(", 3, false},
+    {".box(", 5, true},
+    {"->box(", 5, true},
+    {".ask(", 2, false},
+    {"->ask(", 2, false},
+    {"confirmed(", 3, false},
+    {"wirklich(", 3, false},
     {"MYMESSAGEBOX(", 5, false},
+    {"QMessageBox::question(", 4, false},
+    {"QMessageBox::warning(", 4, true},
+    {"QMessageBox::information(", 4, true},
+    {"QMessageBox::critical(", 4, true},
 };
 
 // The arguments of the call whose "(" ends at `open`, split at the commas of its own level;
@@ -264,6 +277,36 @@ QString callerAt(const QString& src, qsizetype pos)
     return QString();
 }
 
+// The question calls of one source file.
+std::vector<Call> questionCallsIn(const QString& file, const QString& src)
+{
+    std::vector<Call> calls;
+    for (const Form& form : kForms) {
+        const QString call = QLatin1String(form.call);
+        for (qsizetype at = src.indexOf(call); at >= 0; at = src.indexOf(call, at + 1)) {
+            if (call[0].isLetter() && at > 0 &&
+                (src[at - 1].isLetterOrNumber() || src[at - 1] == QLatin1Char('_')))
+                continue;
+            qsizetype end = 0;
+            const QStringList args = argumentsAt(src, at + call.size(), &end);
+            const QString text = args.join(QStringLiteral(", "));
+            // A definition, not a call.
+            if (text.contains(QLatin1String("RunContext&")))
+                continue;
+            if (form.onlyYesNo && !text.contains(QLatin1String("Buttons::YesNo")) &&
+                !text.contains(QLatin1String("QMessageBox::Yes")))
+                continue;
+            QString def = args.value(form.defaultArg);
+            def.remove(QRegularExpression(QStringLiteral("\\s")))
+                .remove(QStringLiteral("ui::Reply::"))
+                .remove(QStringLiteral("QMessageBox::"));
+            calls.push_back({file, callerAt(src, at), text, def,
+                             int(src.left(at).count(QLatin1Char('\n'))) + 1});
+        }
+    }
+    return calls;
+}
+
 std::vector<Call> questionCalls()
 {
     std::vector<Call> calls;
@@ -277,29 +320,9 @@ std::vector<Call> questionCalls()
             QFile f(path);
             if (!f.open(QIODevice::ReadOnly))
                 continue;
-            const QString src = QString::fromUtf8(f.readAll());
-            for (const Form& form : kForms) {
-                const QString call = QLatin1String(form.call);
-                for (qsizetype at = src.indexOf(call); at >= 0; at = src.indexOf(call, at + 1)) {
-                    if (call[0].isLetter() && at > 0 &&
-                        (src[at - 1].isLetterOrNumber() || src[at - 1] == QLatin1Char('_')))
-                        continue;
-                    qsizetype end = 0;
-                    const QStringList args = argumentsAt(src, at + call.size(), &end);
-                    const QString text = args.join(QStringLiteral(", "));
-                    // A definition, not a call.
-                    if (text.contains(QLatin1String("RunContext&")))
-                        continue;
-                    if (form.onlyYesNo && !text.contains(QLatin1String("Buttons::YesNo")))
-                        continue;
-                    QString def = args.value(form.defaultArg);
-                    def.remove(QRegularExpression(QStringLiteral("\\s")))
-                        .remove(QStringLiteral("ui::Reply::"));
-                    calls.push_back({path.mid(QStringLiteral(EDK_SOURCE_DIR "/").size()),
-                                     callerAt(src, at), text, def,
-                                     int(src.left(at).count(QLatin1Char('\n'))) + 1});
-                }
-            }
+            for (Call& c : questionCallsIn(path.mid(QStringLiteral(EDK_SOURCE_DIR "/").size()),
+                                           QString::fromUtf8(f.readAll())))
+                calls.push_back(std::move(c));
         }
     }
     return calls;
@@ -313,6 +336,53 @@ bool matches(const Question& q, const Call& c)
 
 // ---- the tests ----------------------------------------------------------------------------------
 
+// The scan finds a question in every form it can take, whatever the receiver, and takes the
+// default the call names; a box that asks nothing is no question.
+TEST(QuestionDefaults, TheScanFindsEveryFormOfAQuestion)
+{
+    struct Case {
+        const char* what;
+        const char* call;
+        const char* def; // nullptr: no question
+    } cases[] = {
+        {"askYesNo", "context_.ui().askYesNo(this, \"A\", \"B\", ui::Reply::No);", "No"},
+        {"box through a reference",
+         "ui.box(this, ui::Kind::Question, \"A\", \"B\", ui::Buttons::YesNo, ui::Reply::Yes);",
+         "Yes"},
+        {"box through a pointer",
+         "ui->box(this, ui::Kind::Question, \"A\", \"B\", ui::Buttons::YesNoCancel,\n"
+         "        ui::Reply::Yes);",
+         "Yes"},
+        {"ask through the configuration", "ctx_.ask(\"A\", \"B\", ui::Reply::No);", "No"},
+        {"ask through another object", "konfig.ask(\"A\", \"B\", ui::Reply::Yes);", "Yes"},
+        {"ask through a pointer", "konfig->ask(\"A\", \"B\", ui::Reply::Yes);", "Yes"},
+        {"Qt question box",
+         "QMessageBox::question(this, \"A\", \"B\", QMessageBox::Yes | QMessageBox::No,\n"
+         "                      QMessageBox::Yes);",
+         "Yes"},
+        {"Qt warning box with Yes/No",
+         "QMessageBox::warning(this, \"A\", \"B\", QMessageBox::Yes | QMessageBox::No,\n"
+         "                     QMessageBox::No);",
+         "No"},
+        {"box that only informs",
+         "ui->box(this, ui::Kind::Information, \"A\", \"B\", ui::Buttons::Ok, ui::Reply::Ok);",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString src = QStringLiteral("void Fenster::knopf()\n{\n    ") +
+                            QString::fromUtf8(c.call) + QStringLiteral("\n}\n");
+        const std::vector<Call> found = questionCallsIn(QStringLiteral("x.cpp"), src);
+        if (!c.def) {
+            EXPECT_TRUE(found.empty());
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].caller, QStringLiteral("Fenster::knopf"));
+        EXPECT_EQ(found[0].def, QString::fromLatin1(c.def));
+    }
+}
+
 // The rule of the table itself: Return never deletes, overwrites or drops.
 TEST(QuestionDefaults, ReturnAnswersNeinWhereJaDeletesOverwritesOrDrops)
 {
@@ -323,6 +393,7 @@ TEST(QuestionDefaults, ReturnAnswersNeinWhereJaDeletesOverwritesOrDrops)
         case Ja::Overwrites:
         case Ja::Drops:
         case Ja::Runs:
+        case Ja::Warned:
         case Ja::Proposes:
             EXPECT_STREQ(q.def, "No");
             break;

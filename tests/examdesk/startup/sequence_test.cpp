@@ -17,6 +17,7 @@
 #include "platform/xbase/table.h"
 #include "support/run_context.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <filesystem>
@@ -318,6 +319,21 @@ TEST_F(StartupTest, LoginAtStart)
               }),
               9);
     EXPECT_EQ(calls, 3);
+}
+
+// The login at start asks its questions with German buttons, as every later box does.
+TEST_F(StartupTest, TheLoginsBoxesHaveGermanButtons)
+{
+    installed(dir(QStringLiteral("DATEN")));
+    QStringList knoepfe;
+    EXPECT_EQ(start([&](edk::shell::STANDARDSHELLWINDOW&) {
+                  for (const char* text : {"&Yes", "&No"})
+                      knoepfe << QCoreApplication::translate("QPlatformTheme", text)
+                                     .remove(QLatin1Char('&'));
+                  return false;
+              }),
+              9);
+    EXPECT_EQ(knoepfe, (QStringList{QStringLiteral("Ja"), QStringLiteral("Nein")}));
 }
 
 TEST_F(StartupTest, StartHintsWindowRunsWhenSwitchedOn)

@@ -9,13 +9,37 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QListWidget>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 using namespace edk::shell;
 using logintest::LoginTest;
 
 namespace
 {
+
+// Questions that take the window's focus while they are open and give it back once they have
+// closed, as a real box does: the window is deactivated for the box and activated again after
+// the answer has been handled. Past `limit` questions it answers "Ja", so that a question that
+// comes back for ever ends the test instead of hanging it.
+class BoxTakesFocus : public ui::ScriptedUi
+{
+  public:
+    int limit = 3;
+    ui::Reply box(QWidget* owner, ui::Kind kind, const QString& caption, const QString& text,
+                  ui::Buttons buttons, ui::Reply defaultReply) override
+    {
+        QWidget* fenster = QApplication::activeWindow();
+        QApplication::setActiveWindow(nullptr);
+        if (fenster)
+            QTimer::singleShot(0, fenster, [fenster] { QApplication::setActiveWindow(fenster); });
+        if (int(boxes.size()) >= limit)
+            replies.push_front(ui::Reply::Yes);
+        return ScriptedUi::box(owner, kind, caption, text, buttons, defaultReply);
+    }
+};
 
 class ZugangKeys : public LoginTest
 {
@@ -84,6 +108,71 @@ TEST_F(ZugangKeys, EscapeAsksAndReturnInTheSecondPasswordFieldSaves)
     QTest::keyClick(w->form().PSHCANCEL, Qt::Key_Return);
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(ui->boxes.empty());
+}
+
+// "Nein" to the question before another entry of the list ends it: it is asked once, the typed
+// input stays, and the list marks the user the fields show (none while a new user is typed).
+// "Löschen" names the user it deletes.
+TEST_F(ZugangKeys, NeinKeepsTheInputOnceAndTheListAgreesWithTheFields)
+{
+    makeUsers({{"chef", "c1", "JNNN"}, {"berta", "b2", "NJNN"}, {"carl", "c3", "NNJN"}});
+    testsupport::context().BENUTZERNAME = QStringLiteral("CHEF");
+    BoxTakesFocus fragen;
+    ui::install(&fragen);
+    const auto zurueck = qScopeGuard([this] { ui::install(&ui.get()); });
+    oeffnen();
+    QListWidget* liste = w->form().LST1;
+    const auto eintrag = [&](const char* name) {
+        return liste->findItems(QString::fromLatin1(name), Qt::MatchExactly).value(0);
+    };
+    const auto klick = [&](const char* name) {
+        liste->setFocus();
+        QListWidgetItem* item = eintrag(name);
+        QTest::mouseClick(liste->viewport(), Qt::LeftButton, {},
+                          liste->visualItemRect(item).center());
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    };
+    struct Case {
+        const char* what;
+        const char* geladen; // nullptr: "Neu"
+    } const cases[] = {{"a new user", nullptr}, {"a loaded user", "BERTA"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.geladen) {
+            liste->setCurrentItem(eintrag(c.geladen));
+            w->LISTBOXCLICK();
+        } else {
+            w->form().PSHNEU->click();
+        }
+        tippe(w->form().SLE1, c.geladen ? "X" : "DORA");
+        const QString getippt = w->form().SLE1->text();
+        fragen.boxes.clear();
+        fragen.replies = {ui::Reply::No};
+        klick("CARL");
+        EXPECT_EQ(fragen.boxes.size(), 1u) << fragen.log().join("\n").toStdString();
+        EXPECT_EQ(w->form().SLE1->text(), getippt);
+        EXPECT_TRUE(w->eingabeOffen());
+        QListWidgetItem* soll = c.geladen ? eintrag(c.geladen) : nullptr;
+        EXPECT_EQ(liste->currentItem(), soll);
+        EXPECT_EQ(liste->selectedItems(),
+                  soll ? QList<QListWidgetItem*>{soll} : QList<QListWidgetItem*>{});
+        // Dropped, the fields are emptied for the next one.
+        fragen.replies = {ui::Reply::Yes};
+        klick("CHEF");
+        EXPECT_FALSE(w->eingabeOffen());
+    }
+
+    liste->setCurrentItem(eintrag("CARL"));
+    w->LISTBOXCLICK();
+    fragen.boxes.clear();
+    fragen.replies = {ui::Reply::No};
+    w->form().PSHDEL->click();
+    ASSERT_EQ(fragen.boxes.size(), 1u);
+    EXPECT_EQ(fragen.boxes[0].text,
+              QString::fromUtf8("Soll der Benutzer „CARL“ wirklich gelöscht werden ?"));
+    EXPECT_EQ(fragen.boxes[0].defaultReply, ui::Reply::No);
+    EXPECT_EQ(zugang::readUsers(testsupport::context()).size(), 3u);
 }
 
 } // namespace
