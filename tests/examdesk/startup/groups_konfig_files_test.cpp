@@ -420,7 +420,8 @@ TEST_F(GroupsTest, CopyFromSingleGroupFileHoldsBackWhatWouldNotArriveAsWritten)
     }
     KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
-    const QString vorher5 = field(w, 5), vorher8 = field(w, 8), vorher80 = field(w, 80);
+    w.PSHCLEAR();
+    const QString vorher5 = field(w, 5), vorher8 = field(w, 8);
     ui->paths.push_back(old);
     ui->replies.push_back(ui::Reply::Yes);
     button(w, "PSHKOPIE")->click();
@@ -439,7 +440,8 @@ TEST_F(GroupsTest, CopyFromSingleGroupFileHoldsBackWhatWouldNotArriveAsWritten)
     EXPECT_EQ(field(w, 2), QStringLiteral("Bereich 1"));
     EXPECT_EQ(field(w, 5), vorher5);
     EXPECT_EQ(field(w, 8), vorher8);
-    EXPECT_EQ(field(w, 80), vorher80);
+    // A title held back stays as the take-over leaves every title the file lacks: the stored one.
+    EXPECT_EQ(field(w, 80), QStringLiteral("Montage"));
     EXPECT_EQ(field(w, 78), QStringLiteral("Alt-Gruppe 1"));
 
     ui->replies.push_back(ui::Reply::Yes); // overwrite the stored weighting
@@ -453,6 +455,6 @@ TEST_F(GroupsTest, CopyFromSingleGroupFileHoldsBackWhatWouldNotArriveAsWritten)
     EXPECT_EQ(rec.value("B12").toString().trimmed(), vorher5);
     EXPECT_EQ(rec.value("B13").toString().trimmed(), vorher8);
     EXPECT_EQ(rec.value("GT1").toString().trimmed(), "Alt-Gruppe 1");
-    EXPECT_EQ(rec.value("GT2").toString().trimmed(), vorher80);
+    EXPECT_EQ(rec.value("GT2").toString().trimmed(), "Montage");
     EXPECT_EQ(rec.value("B14").toString().trimmed(), "Bereich 4");
 }
