@@ -151,6 +151,15 @@ bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& 
                                      QStringLiteral("wurde aus der Kopie ") + copy + kCrLf +
                                      QStringLiteral("wiederhergestellt."));
     };
+    // A folder put back under its name is the data path of a restore that was cut off: the
+    // restore is undone, the data are those from before it.
+    const auto toldFolder = [&](const QString& target) {
+        context.ui().information(
+            owner, caption,
+            QStringLiteral("Eine abgebrochene Wiederherstellung des Datenpfades ") + target +
+                QStringLiteral(" wurde rückgängig gemacht; der Datenpfad ist wie vor der "
+                               "Wiederherstellung."));
+    };
     const xbase::SwapRecovery r =
         xbase::recoverSwap(file.toStdString(), subject,
                            subject == xbase::SwapSubject::TableFiles ? definedIndexFiles(file)
@@ -166,7 +175,10 @@ bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& 
         return false;
     }
     for (const auto& [target, copy] : r.restored)
-        told(QString::fromStdString(target), QString::fromStdString(copy));
+        if (subject == xbase::SwapSubject::Folder)
+            toldFolder(QString::fromStdString(target));
+        else
+            told(QString::fromStdString(target), QString::fromStdString(copy));
     // A table moved aside by a run that kept no record: its copy goes back under its name,
     // with the memo file moved aside together with it. Only a plain file is taken back: a link
     // in its place would make a file elsewhere the table.

@@ -8,6 +8,11 @@
 //   records 28..32 (28..31 from a Teil 2 file): title (BG) and weight (GG) of groups 1..5, only
 //   where the file has one, so that the default stays otherwise;
 //   records 26 and 27 (GG): the talk-phase weights, only into a Teil 1 window.
+// Each value passes the check of values that come in from another program's file
+// (common/tables/Importwerte.h), against the field of the weighting record it is stored in: one
+// that would not arrive as written (a control character, a line break, more than the field
+// holds) is not taken, its field keeps its entry, and the question names it with its record,
+// field and reason before the user decides.
 // The file is opened shared and read-only and closed before the result is handed back.
 #pragma once
 

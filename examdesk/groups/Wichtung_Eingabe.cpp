@@ -77,26 +77,49 @@ std::vector<Eingabefehler> wichtungPruefen(bool teil2, const FeldText& feld)
     return out;
 }
 
+QString wichtungFeld(int n)
+{
+    if (n >= 1 && n <= 75) {
+        // Five groups of five sub-areas, three fields each: UG entry, designation, weight.
+        const int g = (n - 1) / 15 + 1, k = (n - 1) % 15 / 3 + 1;
+        return QStringLiteral("%1%2%3").arg(QStringLiteral("UBG").at((n - 1) % 3)).arg(g).arg(k);
+    }
+    if (n >= 78 && n <= 87)
+        return (n % 2 == 0 ? QStringLiteral("GT%1") : QStringLiteral("GW%1")).arg((n - 76) / 2);
+    switch (n) {
+    case 76:
+        return QStringLiteral("SG1");
+    case 77:
+        return QStringLiteral("SG2");
+    case 90:
+        return QStringLiteral("FG2");
+    case 100:
+        return QStringLiteral("WIG");
+    default:
+        return {};
+    }
+}
+
 std::vector<std::pair<QString, QString>> wichtungWerte(bool teil2, const FeldText& feld)
 {
     std::vector<std::pair<QString, QString>> values;
+    const auto wert = [&](int n, qsizetype laenge = -1) {
+        values.emplace_back(wichtungFeld(n), laenge < 0 ? feld(n) : feld(n).left(laenge));
+    };
     for (int g = 1; g <= (teil2 ? 4 : 5); ++g) {
-        values.emplace_back(QStringLiteral("GT%1").arg(g), feld(76 + 2 * g).left(15));
-        values.emplace_back(QStringLiteral("GW%1").arg(g), feld(77 + 2 * g).left(15));
-        for (int k = 1; k <= 5; ++k) {
-            const int n = 15 * (g - 1) + 3 * k - 2;
-            values.emplace_back(QStringLiteral("U%1%2").arg(g).arg(k), feld(n));
-            values.emplace_back(QStringLiteral("B%1%2").arg(g).arg(k), feld(n + 1));
-            values.emplace_back(QStringLiteral("G%1%2").arg(g).arg(k), feld(n + 2));
-        }
+        wert(76 + 2 * g, kTitelLaenge);
+        wert(77 + 2 * g, 15);
+        for (int k = 1; k <= 5; ++k)
+            for (int n = 15 * (g - 1) + 3 * k - 2, i = 0; i < 3; ++i)
+                wert(n + i);
     }
     if (teil2) {
-        values.emplace_back(QStringLiteral("FG2"), feld(90));
+        wert(90);
     } else {
-        values.emplace_back(QStringLiteral("SG1"), feld(76));
-        values.emplace_back(QStringLiteral("SG2"), feld(77));
+        wert(76);
+        wert(77);
     }
-    values.emplace_back(QStringLiteral("WIG"), feld(100));
+    wert(100);
     return values;
 }
 

@@ -25,7 +25,15 @@ struct Eingabefehler {
 std::vector<Eingabefehler> wichtungPruefen(bool teil2, const FeldText& feld);
 
 // The values of the input by field of the weighting record (group titles and weights, sub-area
-// names, assessments and weights, the parts' own weights).
+// names, assessments and weights, the parts' own weights). A group title keeps its first
+// kTitelLaenge characters.
 std::vector<std::pair<QString, QString>> wichtungWerte(bool teil2, const FeldText& feld);
+
+// The characters of a group title that the weighting record keeps.
+constexpr int kTitelLaenge = 15;
+
+// The field of the weighting record that the input field `n` is stored in ("U11", "GT1",
+// "SG1", ...); empty for a number that names none.
+QString wichtungFeld(int n);
 
 } // namespace edk::groups

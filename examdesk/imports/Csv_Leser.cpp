@@ -40,7 +40,7 @@ bool SatzTeiler::zeichen(QChar c, QString& satz)
         return true;
     }
     // A doubled quote inside a quoted field closes and at once reopens it.
-    if (c == QLatin1Char('"') && (quote_ || feldAnfang_ || geschlossen_)) {
+    if (anfuehrung_ && c == QLatin1Char('"') && (quote_ || feldAnfang_ || geschlossen_)) {
         quote_ = !quote_;
         geschlossen_ = !quote_;
     } else {
@@ -51,11 +51,11 @@ bool SatzTeiler::zeichen(QChar c, QString& satz)
     return false;
 }
 
-QStringList csvSaetze(const QString& text)
+QStringList csvSaetze(const QString& text, bool anfuehrung)
 {
     QStringList out;
     QString cur;
-    SatzTeiler teiler;
+    SatzTeiler teiler(anfuehrung);
     for (const QChar c : text)
         if (teiler.zeichen(c, cur))
             out << std::exchange(cur, QString());

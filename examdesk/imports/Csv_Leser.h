@@ -21,21 +21,26 @@ class QIODevice;
 namespace edk::imports
 {
 
-// Cuts a text into records at its line ends, one character at a time; a line end inside a
-// quoted field (one that starts with '"') stays in its record. CR LF is one line end.
+// Cuts a text into records at its line ends, one character at a time: CR LF, LF and a lone CR
+// each end a record (CR LF is one line end). A line end inside a quoted field (one that starts
+// with '"') stays in its record; with `anfuehrung` false the file knows no quoting and every line
+// end ends its record.
 class SatzTeiler
 {
   public:
+    explicit SatzTeiler(bool anfuehrung = true) : anfuehrung_(anfuehrung) {}
     // Takes the next character: true when it ended the record in `satz` (the line end is not
     // part of the record), else the character was added to `satz` or skipped.
     bool zeichen(QChar c, QString& satz);
 
   private:
+    bool anfuehrung_;
     bool quote_ = false, feldAnfang_ = true, geschlossen_ = false, lfFolgt_ = false;
 };
 
-// The records of a whole text (the last one also without a line end).
-QStringList csvSaetze(const QString& text);
+// The records of a whole text (the last one also without a line end), cut as SatzTeiler does; an
+// empty line is an empty record (without quoting, record n is line n of the text).
+QStringList csvSaetze(const QString& text, bool anfuehrung = true);
 
 // True when `bytes` are valid UTF-8 (no overlong form, no surrogate, nothing beyond U+10FFFF,
 // no sequence cut off at the end).

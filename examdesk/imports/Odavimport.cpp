@@ -13,6 +13,7 @@
 #include "common/tables/Importwerte.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/imports/Csv_Leser.h"
 #include "examdesk/imports/Import_Schreiben.h"
 #include "examdesk/shell/Owner.h"
 #include "platform/ui/ui.h"
@@ -106,12 +107,12 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
         context_.ui().information(owner, kOdavBox, utf16OhneMarkeText() + kCrLf + kAbbruch);
         return false;
     }
-    QStringList linien = (marke == Textmarke::Utf8    ? QString::fromUtf8(bytes.sliced(3))
-                          : marke == Textmarke::Keine ? fromAnsi(bytes)
-                                                      : utf16Text(bytes, marke))
-                             .split(QLatin1Char('\n'));
-    if (!linien.isEmpty() && linien.last().isEmpty())
-        linien.removeLast(); // the line end of the last line
+    // CR LF, LF and a lone CR each end a line, as in the CSV import; the file knows no quoting.
+    const QStringList linien =
+        csvSaetze(marke == Textmarke::Utf8    ? QString::fromUtf8(bytes.sliced(3))
+                  : marke == Textmarke::Keine ? fromAnsi(bytes)
+                                              : utf16Text(bytes, marke),
+                  false);
     // A stop at line `i` (0-based; the first line is the heading) names the line and the lines
     // left unread, in the box and in the protocol of the run.
     auto stopp = [&](qsizetype i, const QString& grund, const QString& zeile) {
@@ -131,9 +132,7 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
     };
     QList<int> leer; // blank lines skipped (numbers in the file)
     for (qsizetype i = 0; i < linien.size() && !abbruch.requested(); ++i) {
-        QString linie = linien[i];
-        if (linie.endsWith(QLatin1Char('\r')))
-            linie.chop(1);
+        const QString& linie = linien[i];
         if (linie.size() > kZeilenLaenge) {
             stopp(i,
                   QStringLiteral("Die Zeile ") + QString::number(i + 1) +

@@ -4,7 +4,9 @@
 // stored. The protocol is collected and written once at the end (CP1252, CR LF).
 //
 // The file is opened read-only and shared; one saved as Unicode text is read by its byte-order
-// mark (without one it is refused), and a blank line is skipped and named. A row whose text would
+// mark (without one it is refused). CR LF, LF and a lone CR each end a line, as in the CSV
+// import, so the line numbers of the findings are those of the file; a blank line is skipped and
+// named. A row whose text would
 // not arrive as written (the check of every import, common/tables/Importwerte.h) is held back and
 // named. A stored AVNR counts as found only when it equals the number (trimmed). A new record is
 // appended and filled under the file lock; an existing one is overwritten under its record lock.

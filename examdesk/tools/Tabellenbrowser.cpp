@@ -3,12 +3,15 @@
 #include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Importzeile.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/tools/Fremdsaetze.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/data_file.h"
 #include "platform/xbase/table.h"
@@ -304,15 +307,31 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
 {
     if (!darfSchreiben())
         return false;
+    const auto nichtAngehaengt = [&](const QString& warum) {
+        return QStringLiteral("Die Datensätze aus ") + source +
+               QStringLiteral(" konnten nicht angehängt werden.") + kCrLf + warum;
+    };
+    // The records are checked as every import checks what comes in, before anything changes.
+    const Fremdpruefung pruefung = fremdeSaetzePruefen(context_, *db_, source);
+    if (!pruefung.gelesen) {
+        context_.ui().error(owner_, QStringLiteral("Fehler"),
+                            nichtAngehaengt(context_.engine().lastError()));
+        return false;
+    }
+    // Nothing to append when every record is held back: the table stays as it is, also with
+    // the box to empty it first ticked.
+    if (pruefung.saetze > 0 && pruefung.ohne.size() == pruefung.saetze) {
+        zurueckgehalteneNennen(source, pruefung, 0);
+        return false;
+    }
+    QString grund;
     if (!zap) {
-        const long long n = context_.engine().appendFrom(*db_, source);
-        if (n < 0) {
-            context_.ui().error(owner_, QStringLiteral("Fehler"),
-                                QStringLiteral("Die Datensätze aus ") + source +
-                                    QStringLiteral(" konnten nicht angehängt werden.") + kCrLf +
-                                    context_.engine().lastError());
-        }
+        const long long n = fremdeSaetzeAnhaengen(context_, *db_, source, pruefung, grund);
+        if (n < 0)
+            context_.ui().error(owner_, QStringLiteral("Fehler"), nichtAngehaengt(grund));
         sichtbarNeu();
+        if (n >= 0)
+            zurueckgehalteneNennen(source, pruefung, n);
         return n >= 0;
     }
     // Zap and append: keep a copy of table and memo until the append has worked.
@@ -368,15 +387,42 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
         return zurueck(QStringLiteral("Die Tabelle konnte nicht geleert werden: ") +
                        db_->lastError());
     geaendert_ = true;
-    if (context_.engine().appendFrom(*db_, source) < 0)
-        return zurueck(QStringLiteral("Die Datensätze aus ") + source +
-                       QStringLiteral(" konnten nicht angehängt werden.") + kCrLf +
-                       context_.engine().lastError());
+    const long long angehaengt = fremdeSaetzeAnhaengen(context_, *db_, source, pruefung, grund);
+    if (angehaengt < 0)
+        return zurueck(nichtAngehaengt(grund));
     QFile::remove(sicherung);
     QFile::remove(memoSicherung);
     reopen(tables::Share::Shared);
     setPosition(0);
+    zurueckgehalteneNennen(source, pruefung, angehaengt);
     return true;
+}
+
+void Tabellenbrowser::zurueckgehalteneNennen(const QString& source, const Fremdpruefung& pruefung,
+                                             long long angehaengt)
+{
+    if (pruefung.befunde.empty())
+        return;
+    Zurueckgehaltene zurueck;
+    QString prot = QStringLiteral("Protokoll zum Anhängen der Datensätze aus ") + source + kCrLf +
+                   QStringLiteral("an die Tabelle ") + file_ + kCrLf + kCrLf;
+    for (const auto& [wer, befund] : pruefung.befunde) {
+        zurueck.merken(wer, befund);
+        prot += wer + QStringLiteral(": ") + befund + QStringLiteral(". Nicht angehängt !") + kCrLf;
+    }
+    const QString datei = context_.tempFolder() + QStringLiteral("Prot_APPEND_") +
+                          jetzt().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+                          QStringLiteral(".TXT");
+    // A protocol that cannot be written has told its own box; the box below names the first.
+    const bool protokoll =
+        !context_.tempFolder().isEmpty() && WRITE_STREAM(context_, owner_, prot, datei, true, true);
+    context_.ui().information(
+        owner_, QStringLiteral("Hinweis"),
+        QStringLiteral("Aus der Datei ") + source +
+            (angehaengt == 1 ? QStringLiteral(" wurde 1 Datensatz")
+                             : QStringLiteral(" wurden ") + QString::number(angehaengt) +
+                                   QStringLiteral(" Datensätze")) +
+            QStringLiteral(" angehängt.") + zurueck.kastenText(protokoll ? datei : QString()));
 }
 
 bool Tabellenbrowser::GO(const QString& term, const QString& field, bool forward, bool matchCase,

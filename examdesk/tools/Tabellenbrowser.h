@@ -27,6 +27,8 @@ class RunContext;
 namespace edk::tools
 {
 
+struct Fremdpruefung;
+
 class Tabellenbrowser : public ui::RecordSource
 {
   public:
@@ -71,7 +73,10 @@ class Tabellenbrowser : public ui::RecordSource
     bool deleteSatz();
     QString satzInfo();
     // Appends the records of `source` by field name; `zap` removes the present ones first. A
-    // copy of table and memo is kept meanwhile and put back when the append fails.
+    // copy of table and memo is kept meanwhile and put back when the append fails. A record
+    // whose texts would not arrive as written is held back (Fremdsaetze.h); a box names each one
+    // held back, and a protocol in the temp folder lists them all. When every record is held
+    // back, nothing changes.
     bool appendDbf(const QString& source, bool zap);
 
     // ---- search and replace ----
@@ -95,6 +100,8 @@ class Tabellenbrowser : public ui::RecordSource
     bool wert(QChar type, const QString& text, QString& out);
     bool schreibe(uint32_t recno, int field, const QString& value, QString* error);
     bool reopen(tables::Share share);
+    void zurueckgehalteneNennen(const QString& source, const Fremdpruefung& pruefung,
+                                long long angehaengt);
 
     RunContext& context_;
 

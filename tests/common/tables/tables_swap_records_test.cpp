@@ -9,6 +9,7 @@
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/scripted_ui.h"
+#include "platform/xbase/file_swap.h"
 #include "support/file_tree.h"
 #include "support/other_users.h"
 
@@ -156,6 +157,44 @@ TEST_F(SwapRecordsAtStart, TheFolderOfARestoreCutOffBeforeItsRecordGoesAtTheStar
         QFile::remove(root + "/~SW_DATEN");
         fs::remove_all(work.toStdString());
     }
+}
+
+// A restore cut off after it moved the data folder aside, before it put the backup's folder in
+// its place: the data-path check at the start puts the data folder back, and its box says that a
+// restore was undone and the data path is as before, not that a file was restored from a copy.
+TEST_F(SwapRecordsAtStart, ARestoreCutOffAtItsFirstRenameIsUndoneAndTheBoxSaysSo)
+{
+    const QString folder = QDir::cleanPath(dp);
+    const QString neu = root + "/.DATEN.neu", alt = root + "/.DATEN.alt";
+    put(dp + "vorher.txt", "vorher");
+    ASSERT_TRUE(QDir().mkpath(neu));
+    put(neu + "/aus_der_Sicherung.txt", "Kopie");
+    {
+        // The restore's record and its first rename, as the restore makes them; then it ends.
+        xbase::SwapRecord record;
+        xbase::Error err;
+        ASSERT_TRUE(record.create(folder.toStdString(), err, xbase::SwapSubject::Folder))
+            << err.message;
+        ASSERT_TRUE(record.write(xbase::SwapRecord::Stage::Swapping,
+                                 {{folder.toStdString(), neu.toStdString(), alt.toStdString()}},
+                                 err))
+            << err.message;
+        ASSERT_TRUE(QDir().rename(folder, alt));
+    }
+    ui->boxes.clear();
+    EXPECT_TRUE(PRUEFDATENPFADORDNER(testsupport::context(), nullptr, dp))
+        << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(ui->shown("Datenbank-Überprüfung",
+                          "Eine abgebrochene Wiederherstellung des Datenpfades " + folder +
+                              " wurde rückgängig gemacht; der Datenpfad ist wie vor der "
+                              "Wiederherstellung."))
+        << ui->log().join("\n").toStdString();
+    EXPECT_FALSE(ui->shown("Datenbank-Überprüfung", "Die Datei "))
+        << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dp + "vorher.txt"));
+    EXPECT_FALSE(QFileInfo::exists(dp + "aus_der_Sicherung.txt"));
+    EXPECT_FALSE(QFileInfo::exists(alt));
+    EXPECT_FALSE(QFileInfo::exists(root + "/~SW_DATEN"));
 }
 
 // A table missing beside its copy under the backup name: a plain copy is taken back, a link in

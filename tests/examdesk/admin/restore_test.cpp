@@ -230,7 +230,9 @@ TEST_F(Restore, KilledAtAnyRenameIsUndoneOrFinishedByTheNextStart)
         ui->boxes.clear();
         EXPECT_TRUE(tables::PRUEFDATENPFAD(testsupport::context(), nullptr, dp, "PRUEFUNG.DBF"))
             << ui->log().join("\n").toStdString();
-        EXPECT_EQ(ui->shown("Datenbank-Überprüfung", "wiederhergestellt"), n == 2);
+        EXPECT_EQ(ui->shown("Datenbank-Überprüfung",
+                            "Eine abgebrochene Wiederherstellung des Datenpfades"),
+                  n == 2);
         if (n < 3) {
             EXPECT_TRUE(gleich(snap, dp));
         } else {

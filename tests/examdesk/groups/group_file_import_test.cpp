@@ -5,6 +5,8 @@
 #include "examdesk/support/groups_fixture.h"
 #include "support/run_context.h"
 
+#include <tuple>
+
 using edk::groups::ConfigContext;
 using edk::groups::GroupFileImport;
 using groupstest::GroupsTest;
@@ -174,4 +176,50 @@ TEST_F(GroupsTest, GroupFileImportRefusals)
     ui->boxes.clear();
     EXPECT_FALSE(GroupFileImport(ctx).run(false).has_value());
     EXPECT_TRUE(ui->boxes.empty());
+}
+
+// Each value passes the check of incoming values against the field of the weighting record it is
+// stored in (a title as long as the configuration keeps it, a weight of five characters), as the
+// file holds it but for the blanks around it: a value refused is not among the fields to set,
+// and the question names it; the others are.
+TEST_F(GroupsTest, GroupFileImportHoldsBackValuesTheCheckRefuses)
+{
+    const ConfigContext ctx{testsupport::context(), nullptr, ui.get(),
+                            testsupport::context().engine(), dp};
+    const QString file = dp + QStringLiteral("G12003SO1.DBF");
+    makeGroupFile(file, 32);
+    {
+        std::unique_ptr<tables::Db> db =
+            testsupport::context().engine().open(file, tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->isOpen());
+        for (const auto& [r, feld, wert] :
+             {std::tuple{1, "UG", QStringLiteral("\x1b")},
+              std::tuple{4, "GG", QStringLiteral("100.00")},
+              std::tuple{5, "BG", QStringLiteral("Fünf\r\n")},
+              std::tuple{26, "GG", QStringLiteral("4\t0")},
+              std::tuple{30, "BG", QStringLiteral("Fünfzehn Zeichen")}}) {
+            ASSERT_TRUE(db->goTo(uint32_t(r)));
+            ASSERT_TRUE(db->putStr(QString::fromLatin1(feld), wert));
+        }
+        db->close();
+    }
+    ui->replies = {ui::Reply::Yes};
+    const std::optional<GroupFileImport::Fields> got = GroupFileImport(ctx).take(file, false);
+    ASSERT_TRUE(got.has_value()) << ui->log().join('\n').toStdString();
+    for (const int n : {1, 12, 14, 76, 82})
+        EXPECT_EQ(got->count(n), 0u) << "field " << n;
+    EXPECT_EQ(got->size(), 75u + 10u + 2u - 5u);
+    EXPECT_EQ(got->at(2), "B1");
+    EXPECT_EQ(got->at(77), "60");
+    EXPECT_EQ(got->at(83), "13");
+    EXPECT_TRUE(ui->shown(
+        QStringLiteral("Anfrage zur Daten-Übernahme"),
+        QStringLiteral("- Satz >1<, Feld UG: Steuerzeichen (Zeichen 0x1B) >[0x1B]<\r\n"
+                       "- Satz >4<, Feld GG: Wert mit 6 Zeichen, das Feld fasst 5 >100.0...<\r\n"
+                       "- Satz >5<, Feld BG: Zeilenumbruch (Zeichen 0x0D) in einem einzeiligen "
+                       "Feld >Fünf[0x0D][0x0A]<\r\n"
+                       "- Satz >26<, Feld GG: Steuerzeichen (Zeichen 0x09) >4[0x09]0<\r\n"
+                       "- Satz >30<, Feld BG: Wert mit 16 Zeichen, das Feld fasst 15 "
+                       ">Fünfzehn Zeiche...<\r\n")))
+        << ui->log().join('\n').toStdString();
 }

@@ -49,6 +49,12 @@ QByteArray mitUmbruch(const QString& avnr)
     return kandidat(avnr, "1", "B").replace("Weg 1", "Hof 2\r\nHinterhaus");
 }
 
+// `zeile` with its CR LF replaced by `ende`.
+QByteArray mitEnde(QByteArray zeile, const char* ende)
+{
+    return zeile.chopped(2) + ende;
+}
+
 class ImportsOdav : public ImportsTest
 {
   protected:
@@ -99,6 +105,16 @@ TEST_F(ImportsOdav, ReadsRecordsUpToTheFirstBadLine)
          "2 leere Zeilen (ohne Inhalt oder nur aus Trennzeichen) wurden übersprungen: Zeile 3, "
          "4."},
         {odav({}) + kandidat("a", "1", "A"), 1, nullptr, ""},
+        // CR LF, LF and a lone CR each end a line: every candidate is read, and a finding names
+        // the line as the file counts it.
+        {odav({}) + mitEnde(kandidat("a", "1", "A"), "\r") +
+             mitEnde(kandidat("b", "1", "B"), "\n") + kandidat("c", "1", "C") +
+             mitEnde(kandidat("d", "1", "D"), ""),
+         4, nullptr, ""},
+        {mitEnde(odav({}), "\r") + mitEnde(kandidat("a", "1", "A"), "\n") + "a;b\r" +
+             kandidat("b", "1", "B"),
+         1, "kleiner 74",
+         "Zeile 3 hat 2 statt 74 Felder. Die Zeilen 3 bis 4 wurden nicht eingelesen."},
     };
     for (const Fall& f : faelle) {
         ui->boxes.clear();
@@ -380,6 +396,33 @@ TEST_F(ImportsOdav, WindowRunsAndOpensTheProtocol)
 }
 
 } // namespace
+
+// A file whose lines end in CR LF, LF or a lone CR is read whole through the window, and every
+// candidate is stored.
+TEST_F(ImportsOdav, WindowReadsEveryLineEnd)
+{
+    makePruefung({});
+    writeAll(datei, mitEnde(odav({}), "\r") +
+                        mitEnde(kandidat("1111111111111111", "9", "Anna Beispiel"), "\r") +
+                        mitEnde(kandidat("1111111111111112", "9", "Bert Beispiel"), "\n") +
+                        kandidat("1111111111111113", "9", "Carl Beispiel") +
+                        mitEnde(kandidat("1111111111111114", "9", "Dora Beispiel"), "\r"));
+    ODAIN_WND w(context, nullptr);
+    ASSERT_TRUE(w.SETUP());
+    Ui::odaIn_wnd& f = w.form();
+    ui->paths = {datei};
+    f.PSHDATEI->click();
+    EXPECT_EQ(f.TXT102->text(), "74");
+    EXPECT_EQ(f.TXT103->text(), "4") << ui->log().join('\n').toStdString();
+    EXPECT_FALSE(ui->shown("ODAV-Datei", "Zeile")) << ui->log().join('\n').toStdString();
+    f.CHK2->setChecked(false);
+    f.PSHOK->click();
+    QStringList namen;
+    for (const QJsonValue& r : dbfread(dp + "PRUEFUNG.DBF"))
+        namen << r.toObject()["NAME"].toString();
+    EXPECT_EQ(namen,
+              QStringList({"Anna Beispiel", "Bert Beispiel", "Carl Beispiel", "Dora Beispiel"}));
+}
 
 // The automatic exam numbers of an ODAV run are checked like typed ones: a row whose number a
 // stored candidate of the period holds stays out, named in the protocol and counted in the

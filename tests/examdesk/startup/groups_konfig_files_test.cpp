@@ -382,3 +382,79 @@ TEST_F(GroupsTest, FirstConfigurationAsksOnlyWhereAWeightingIsOverwritten)
     EXPECT_EQ(teil2.value("GT2").toString().trimmed(), "Entwurf");
     EXPECT_TRUE(QFileInfo::exists(table("2026WI")));
 }
+
+// A value of a single group file that would not arrive as written (a control character or a line
+// break in a one-line field, a title longer than the configuration keeps) is not taken over: the
+// question names it with its record, field and reason, its field keeps its entry, and the save
+// stores the others.
+TEST_F(GroupsTest, CopyFromSingleGroupFileHoldsBackWhatWouldNotArriveAsWritten)
+{
+    makeTable(table("2024SO"), standardRecords());
+    const QString old = dp + QStringLiteral("G12003SO1.DBF");
+    ASSERT_TRUE(testsupport::context().engine().create(
+        old, {{"UG", 'C', 5, 0}, {"BG", 'C', 25, 0}, {"GG", 'C', 6, 0}}, false));
+    {
+        std::unique_ptr<tables::Db> db =
+            testsupport::context().engine().open(old, tables::Share::Exclusive);
+        ASSERT_TRUE(db);
+        const std::map<int, QString> bg{{2, QStringLiteral("Lö\x01ten")},
+                                        {3, QStringLiteral("Hof\r\nHaus")},
+                                        {29, QStringLiteral("Ein viel zu langer Titel")}};
+        for (int r = 1; r <= 32; ++r) {
+            ASSERT_TRUE(db->appendBlank());
+            const auto b = bg.find(r);
+            if (r <= 25) {
+                EXPECT_TRUE(db->putStr("UG", QString::number(r)));
+                EXPECT_TRUE(db->putStr("BG", b != bg.end() ? b->second
+                                                           : QStringLiteral("Bereich %1").arg(r)));
+                EXPECT_TRUE(db->putStr("GG", "20"));
+            } else if (r <= 27) {
+                EXPECT_TRUE(db->putStr("GG", "50"));
+            } else {
+                EXPECT_TRUE(db->putStr(
+                    "BG", b != bg.end() ? b->second : QStringLiteral("Alt-Gruppe %1").arg(r - 27)));
+                EXPECT_TRUE(db->putStr("GG", "20"));
+            }
+        }
+        db->close();
+    }
+    KONFIG_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    w.PSHCLEAR();
+    const QString vorher5 = field(w, 5), vorher8 = field(w, 8);
+    ui->paths.push_back(old);
+    ui->replies.push_back(ui::Reply::Yes);
+    button(w, "PSHKOPIE")->click();
+    EXPECT_TRUE(ui->shown(
+        QStringLiteral("Anfrage zur Daten-Übernahme"),
+        QStringLiteral("Diese Werte der Datei werden nicht übernommen, ihr Feld behält seinen "
+                       "Eintrag:\r\n"
+                       "- Satz >2<, Feld BG: Steuerzeichen (Zeichen 0x01) >Lö[0x01]ten<\r\n"
+                       "- Satz >3<, Feld BG: Zeilenumbruch (Zeichen 0x0D) in einem einzeiligen "
+                       "Feld >Hof[0x0D][0x0A]Haus<\r\n"
+                       "- Satz >29<, Feld BG: Wert mit 24 Zeichen, das Feld fasst 15 >Ein viel "
+                       "zu lan...<\r\n\r\nMöchten Sie")))
+        << ui->log().join('\n').toStdString();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Anfrage zur Daten-Übernahme"),
+                          QStringLiteral("2    |Lö[0x01]ten")));
+    EXPECT_EQ(field(w, 2), QStringLiteral("Bereich 1"));
+    EXPECT_EQ(field(w, 5), vorher5);
+    EXPECT_EQ(field(w, 8), vorher8);
+    // A title held back stays as the take-over leaves every title the file lacks: the stored one.
+    EXPECT_EQ(field(w, 80), QStringLiteral("Montage"));
+    EXPECT_EQ(field(w, 78), QStringLiteral("Alt-Gruppe 1"));
+
+    ui->replies.push_back(ui::Reply::Yes); // overwrite the stored weighting
+    ui->boxes.clear();
+    w.PSHSAVE();
+    ASSERT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                          QStringLiteral("Die Daten wurden in der Datei -WICHTUNG- gespeichert !")))
+        << ui->log().join('\n').toStdString();
+    const QJsonObject rec = findRecord(dbfread(table("2024SO")), "1", "1");
+    EXPECT_EQ(rec.value("B11").toString().trimmed(), "Bereich 1");
+    EXPECT_EQ(rec.value("B12").toString().trimmed(), vorher5);
+    EXPECT_EQ(rec.value("B13").toString().trimmed(), vorher8);
+    EXPECT_EQ(rec.value("GT1").toString().trimmed(), "Alt-Gruppe 1");
+    EXPECT_EQ(rec.value("GT2").toString().trimmed(), "Montage");
+    EXPECT_EQ(rec.value("B14").toString().trimmed(), "Bereich 4");
+}

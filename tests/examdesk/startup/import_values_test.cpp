@@ -220,9 +220,9 @@ TEST_F(ImportValues, AValueThatWouldNotArriveAsWrittenHoldsItsRowBackOnEveryPath
          "Feld STRASSE: Zeilenumbruch (Zeichen 0x0D) in einem einzeiligen Feld"},
         {Pfad::Escape, Wert::Steuerzeichen, "Feld NAME: Steuerzeichen (Zeichen 0x01)"},
         {Pfad::Escape, Wert::Ueberlang, "Feld NAME: Wert mit 47 Zeichen, das Feld fasst 40"},
+        // A CR ends an ODAV line: the row spreads over two lines, and the reading stops there.
         {Pfad::Odav, Wert::Umbruch,
-         "Feld STRASSE: Zeilenumbruch (Zeichen 0x0D) in einem einzeiligen Feld >Hof "
-         "2[0x0D]Hinterhaus<"},
+         "Zeile 3 hat 7 statt 74 Felder. Die Zeilen 3 bis 4 wurden nicht eingelesen."},
         {Pfad::Odav, Wert::Steuerzeichen, "Feld NAME: Steuerzeichen (Zeichen 0x01)"},
         {Pfad::Odav, Wert::Ueberlang, "Feld NAME: Wert mit 47 Zeichen, das Feld fasst 40"},
         {Pfad::Xhandwerk, Wert::Umbruch,
@@ -279,9 +279,11 @@ TEST_F(ImportValues, TheEscapeAndOdavWindowsHoldTheRowBackToo)
             const QString protokoll =
                 lauf(p, {{nummer(weg_, 1), "Gut", "Anna", eigenesDatum(weg_), "Firma Gut"},
                          schlecht(p, w)});
-            EXPECT_TRUE(protokoll.contains(w == Wert::Umbruch
-                                               ? "Feld STRASSE: Zeilenumbruch (Zeichen 0x0D)"
-                                               : "Feld NAME: Steuerzeichen (Zeichen 0x01)"))
+            // A CR ends an ODAV line, so that row stops the reading (named by its line).
+            EXPECT_TRUE(protokoll.contains(
+                w == Wert::Steuerzeichen ? "Feld NAME: Steuerzeichen (Zeichen 0x01)"
+                : p == Pfad::Odav        ? "Zeile 3 hat 7 statt 74 Felder."
+                                         : "Feld STRASSE: Zeilenumbruch (Zeichen 0x0D)"))
                 << protokoll.toStdString() << "\n"
                 << boxen().toStdString();
             const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");

@@ -1,5 +1,6 @@
 #include "tools_fixture.h"
 
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "examdesk/tools/Window_STD_DTA.h"
 #include "platform/ui/data_window.h"
 #include "support/run_context.h"
@@ -24,17 +25,16 @@ class Browser : public toolstest::ToolsTest
         ToolsTest::SetUp();
         makeCandidates({}); // the closing re-index finds the program's tables
     }
-    // A table written by python3-dbf: NAME C(10), ZAHL N(5,0), AM D, JA L, NOTIZ M.
-    QString make(const QString& name, const QString& kind, const QString& codepage,
-                 const QString& records, const QString& deleted = {})
+    // A table of another program written by python3-dbf with the fields `spec`.
+    QString fremd(const QString& name, const QString& spec, const QString& kind,
+                  const QString& codepage, const QString& records, const QString& deleted = {})
     {
         const QString path = dp + name;
         const QString json = path + ".json";
-        importstest::writeAll(
-            json, QStringLiteral("{\"spec\": \"NAME C(10); ZAHL N(5,0); AM D; JA L; NOTIZ M\", "
-                                 "\"records\": [%1], \"delete\": [%2]}")
-                      .arg(records, deleted)
-                      .toUtf8());
+        importstest::writeAll(json, QStringLiteral("{\"spec\": \"%1\", \"records\": [%2], "
+                                                   "\"delete\": [%3]}")
+                                        .arg(spec, records, deleted)
+                                        .toUtf8());
         QString out;
         const int rc = testsupport::runProgram(
             testsupport::systemPython(),
@@ -43,6 +43,13 @@ class Browser : public toolstest::ToolsTest
             &out);
         EXPECT_EQ(rc, 0) << out.toStdString();
         return path;
+    }
+    // A table written by python3-dbf: NAME C(10), ZAHL N(5,0), AM D, JA L, NOTIZ M.
+    QString make(const QString& name, const QString& kind, const QString& codepage,
+                 const QString& records, const QString& deleted = {})
+    {
+        return fremd(name, "NAME C(10); ZAHL N(5,0); AM D; JA L; NOTIZ M", kind, codepage, records,
+                     deleted);
     }
     QString standard(const QString& kind = "fp", const QString& cp = "cp1252")
     {
@@ -278,6 +285,88 @@ TEST_F(Browser, FormEditsAndAppendDbfWithRollback)
         w.close();
     }
     EXPECT_EQ(column("NAME", file), QStringList({"Neu1", "Neu2"}));
+}
+
+// Another program's records pass the check of incoming values on their way in: a record with a
+// control character or a line break in a one-line field, more than the field holds or a
+// character the table's code page lacks is held back and named with its record, field and
+// reason in the box and in the protocol; the others are appended with their notes as written.
+// When every record would be held back, the table stays as it was, also with "empty first".
+TEST_F(Browser, AppendDbfHoldsBackAndNamesWhatWouldNotArriveAsWritten)
+{
+    const QString file = standard("fp", "cp850");
+    const QString other = fremd("O.DBF", "NAME C(20); ZAHL N(5,0); NOTIZ M", "fp", "cp1252",
+                                R"({"NAME": "Gut1", "ZAHL": 1, "NOTIZ": "zwei\r\nZeilen"},)"
+                                R"({"NAME": "Steuer\u0001"},)"
+                                R"({"NAME": "Hof\r\nHaus"},)"
+                                R"({"NAME": "Viel zu langer Name"},)"
+                                R"({"NAME": "5 \u20ac"},)"
+                                R"({"NAME": "Gut2", "ZAHL": 2},)"
+                                R"({"NAME": "Weg\u0001"})",
+                                "6");
+    const QStringList vorher{"Müller", "Schmidt", "Bauer"};
+    const QStringList befunde{
+        "Satz >2<: Feld NAME: Steuerzeichen (Zeichen 0x01) >Steuer[0x01]<",
+        "Satz >3<: Feld NAME: Zeilenumbruch (Zeichen 0x0D) in einem einzeiligen Feld "
+        ">Hof[0x0D][0x0A]Haus<",
+        "Satz >4<: Feld NAME: Wert mit 19 Zeichen, das Feld fasst 10 >Viel zu la...<",
+        "Satz >5<: Feld NAME: Zeichen >€< nicht im Zeichensatz der Tabelle >5 €<"};
+    {
+        STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
+        ui->replies = {ui::Reply::Yes, ui::Reply::No};
+        ui->paths = {other};
+        w.APPEND_DBF();
+        EXPECT_EQ(w.browser().rowCount(), 5);
+        const QStringList box = ui->log().filter("Hinweis|Aus der Datei " + other);
+        ASSERT_EQ(box.size(), 1) << ui->log().join('\n').toStdString();
+        EXPECT_TRUE(box[0].contains(" wurden 2 Datensätze angehängt.\r\n\r\n4 Datensätze wurden "
+                                    "nicht übernommen:\r\n- " +
+                                    befunde.join("\r\n- ")))
+            << box[0].toStdString();
+        // The protocol names every record held back.
+        const QString marke = "Das Protokoll nennt alle mit ihrem Grund:\r\n";
+        ASSERT_TRUE(box[0].contains(marke)) << box[0].toStdString();
+        const QString protokoll = box[0].mid(box[0].indexOf(marke) + marke.size());
+        const QString text = edk::fromAnsi(importstest::readAll(protokoll));
+        for (const QString& b : befunde)
+            EXPECT_TRUE(text.contains(b + ". Nicht angehängt !")) << text.toStdString();
+        EXPECT_FALSE(text.contains("Weg"));
+        w.close();
+    }
+    EXPECT_EQ(column("NAME", file), vorher + QStringList({"Gut1", "Gut2"}));
+    EXPECT_EQ(column("NOTIZ", file).mid(3), QStringList({"zwei\r\nZeilen", ""}));
+
+    // Emptied first: the records held back stay out of the new content as well.
+    {
+        STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::Yes, ui::Reply::Yes};
+        ui->paths = {other};
+        w.APPEND_DBF();
+        EXPECT_TRUE(ui->shown("Hinweis", " wurden 2 Datensätze angehängt."));
+        w.close();
+    }
+    EXPECT_EQ(column("NAME", file), QStringList({"Gut1", "Gut2"}));
+
+    // Nothing of the file would arrive as written: nothing is emptied or appended.
+    const QString schlecht =
+        fremd("S.DBF", "NAME C(20); NOTIZ M", "fp", "cp1252", R"({"NAME": "A\u0001"})");
+    const QByteArray stand = importstest::readAll(file);
+    {
+        STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::Yes, ui::Reply::Yes};
+        ui->paths = {schlecht};
+        w.APPEND_DBF();
+        EXPECT_TRUE(ui->shown("Hinweis", "Aus der Datei " + schlecht +
+                                             " wurden 0 Datensätze angehängt.\r\n\r\n1 "
+                                             "Datensatz wurde nicht übernommen:\r\n- Satz >1<: "
+                                             "Feld NAME: Steuerzeichen (Zeichen 0x01) >A[0x01]<"))
+            << ui->log().join('\n').toStdString();
+        EXPECT_EQ(w.browser().rowCount(), 2);
+        w.close();
+    }
+    EXPECT_EQ(importstest::readAll(file), stand);
 }
 
 TEST_F(Browser, PrintPreviewMinimisesAndRestoresThroughTheMethodName)
