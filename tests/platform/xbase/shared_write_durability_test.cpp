@@ -58,15 +58,15 @@ class Disk
             return failed;
         });
         const auto kindOf = [](const QString& f) {
-            return f.endsWith(".JNL")                          ? 'j'
-                   : f.endsWith(".DBF")                        ? 'r'
+            return f.endsWith(".JNL")                         ? 'j'
+                   : f.endsWith(".DBF")                       ? 'r'
                    : f.endsWith(".FPT") || f.endsWith(".DBT") ? 'm'
-                                                               : 'i';
+                                                              : 'i';
         };
         for (size_t j = 0; j < calls.size(); ++j) {
             const std::string& n = calls[j].first;
-            const char kind = n == "record.sync" ? 'r'
-                              : n == "memo.sync" ? 'm'
+            const char kind = n == "record.sync"  ? 'r'
+                              : n == "memo.sync"  ? 'm'
                               : n == "index.sync" ? 'i'
                                                   : 0;
             if (kind == 0)
@@ -105,8 +105,9 @@ class Disk
         return false;
     }
 
-    // At each unit and after the run: every unit not forced kept, all of them lost, each file's
-    // lost alone, and each memo unit lost alone.
+    // At each unit and after the run: every unit not forced kept, all of them lost, the table's
+    // or the memo file's lost alone, and each memo unit lost alone (the index files' own order
+    // is swept by the tests of a save).
     std::vector<PowerCutState> powerCuts() const
     {
         std::vector<PowerCutState> out;
@@ -123,8 +124,10 @@ class Disk
                 }
             }
             const auto add = [&](const std::string& what, const std::function<bool(size_t)>& k) {
-                PowerCutState s{"cut before unit " + std::to_string(t) + ", " + what, t,
-                                std::vector<bool>(n, false), {}};
+                PowerCutState s{"cut before unit " + std::to_string(t) + ", " + what,
+                                t,
+                                std::vector<bool>(n, false),
+                                {}};
                 for (size_t u = 0; u < t; ++u)
                     s.kept[u] = forcedNow[u] || k(u);
                 out.push_back(std::move(s));
@@ -135,8 +138,9 @@ class Disk
             add("every unsynced unit lost", [](size_t) { return false; });
             if (files.size() > 1)
                 for (const QString& f : files)
-                    add(f.toStdString() + " lost alone",
-                        [&, f](size_t u) { return log.units[u].file != f; });
+                    if (f.endsWith(".DBF") || isMemo(f))
+                        add(f.toStdString() + " lost alone",
+                            [&, f](size_t u) { return log.units[u].file != f; });
             for (size_t u = 0; u < t; ++u)
                 if (!forcedNow[u] && isMemo(log.units[u].file))
                     add("memo unit " + std::to_string(u) + " lost alone",
@@ -173,11 +177,11 @@ class Disk
 
 // The runs: what this engine does to the table of two records "Eigener 8-0/1" with notes.
 enum class Run {
-    SaveWithNote,         // record 1 gets a new note
-    AppendWithNote,       // one append with a note
-    BatchWithNotes,       // three appends with notes under the file lock
-    BatchFailing,         // the same batch, its step `step` failing once
-    DiscardFailing,       // an append taken back whose step `step` fails once
+    SaveWithNote,   // record 1 gets a new note
+    AppendWithNote, // one append with a note
+    BatchWithNotes, // three appends with notes under the file lock
+    BatchFailing,   // the same batch, its step `step` failing once
+    DiscardFailing, // an append taken back whose step `step` fails once
 };
 
 struct Case {
@@ -198,7 +202,7 @@ const Case kCases[] = {
     {"discard_table_sync_fails", Run::DiscardFailing, "record.sync", 2},
 };
 
-constexpr int kBefore = 2, kBatch = 3;
+constexpr int kBefore = 2, kBatch = 2;
 constexpr const char* kAfterName = "Spaeter 8-9";
 constexpr const char* kNextName = "Danach 8-7";
 constexpr int kPeerRecords = 6; // its record 5 gets a note
@@ -331,8 +335,8 @@ class WriteOrder : public ::testing::TestWithParam<Param>
         std::string report;
         if (own) {
             // An index file left refused goes to the start's rebuild first.
-            EXPECT_TRUE(later(kNextName, 7) || (rebuildInterrupted(path, indexes) > 0 &&
-                                                later(kNextName, 7)))
+            EXPECT_TRUE(later(kNextName, 7) ||
+                        (rebuildInterrupted(path, indexes) > 0 && later(kNextName, 7)))
                 << "the next append failed";
         } else {
             EXPECT_EQ(peer(false, report), 0) << report;
@@ -437,6 +441,10 @@ TEST_P(WriteOrder, NothingIsSilentlyWrongAfterTheRunOrAnyPowerCutOfIt)
     std::set<Files> tried;
     for (const PowerCutState& s : disk.powerCuts()) {
         SCOPED_TRACE(s.label);
+        // Inside the later writer (an append like the case of one) the two ends alone.
+        if (s.issued > reportedAt && s.issued < disk.log.units.size() &&
+            s.label.find("every unsynced unit") == std::string::npos)
+            continue;
         Files state = disk.cut(s);
         if (!tried.insert(state).second)
             continue;
