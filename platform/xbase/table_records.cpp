@@ -614,11 +614,13 @@ bool Table::settleAdopted(const std::vector<std::pair<uint32_t, std::string>>& r
                         "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
     if (mode_ != ShareMode::Shared)
         return true;
+    // An append takes its lock before the index locks held here: the lock is only tried. While
+    // another writer appends, the count and what lies behind it stay to it (an append of this
+    // engine recovers under its own append lock and cuts them then).
     const LockRange appendLock = appendLockRange(scheme_);
     const bool takeLock = !fileLocked_ && !appendLockHeld_;
-    if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, appendLockWait()))
-        return fail(&err, ErrorCode::LockFailed,
-                    "Die Tabelle " + path_ + " kann zum Anhängen nicht gesperrt werden.");
+    if (takeLock && !ofdLock(fd_, appendLock, LockKind::Write, false))
+        return true;
     const auto appendHeld = heldRange(fd_, appendLock, takeLock);
     unsigned char h[8];
     uint64_t size = 0;
