@@ -141,6 +141,7 @@ bool MemoFile::open(const std::string& path, MemoKind kind, bool readOnly, bool 
     starts_.clear();
     startsLoaded_ = false;
     reachLoaded_ = false;
+    unsynced_ = syncFailed_ = false;
     fd_ = openDataFile(path, readOnly ? O_RDONLY : O_RDWR);
     if (fd_ < 0) {
         const int e = errno;
@@ -531,7 +532,7 @@ bool MemoFile::placeNewMemo(uint32_t need, uint32_t& target, Error& err)
                                          [](uint64_t v, uint32_t s) { return v < s; });
         if (behind != starts_.begin() && *(behind - 1) >= first &&
             !endMarkWithin(uint64_t(*(behind - 1)) * blockSize_, size)) {
-            if (!pwriteAll(fd_, kCutEnd.data(), kCutEnd.size(), off_t(size)))
+            if (!put(kCutEnd.data(), kCutEnd.size(), size))
                 return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
             size += kCutEnd.size();
         }
@@ -552,7 +553,7 @@ bool MemoFile::placeNewMemo(uint32_t need, uint32_t& target, Error& err)
         empty = "\x1A\x1A";
     for (auto it = std::lower_bound(starts_.begin(), starts_.end(), byEnd);
          it != starts_.end() && *it < target; ++it)
-        if (!pwriteAll(fd_, empty.data(), empty.size(), off_t(uint64_t(*it) * blockSize_)))
+        if (!put(empty.data(), empty.size(), uint64_t(*it) * blockSize_))
             return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
     return true;
 }
@@ -584,7 +585,7 @@ bool MemoFile::endAbandoned(uint32_t block, Error& err)
         if (std::find(starts.begin(), starts.end(), block) != starts.end())
             return true; // still some record's memo
     }
-    if (!pwriteAll(fd_, "\x1A\x1A", 2, off_t(pos)))
+    if (!put("\x1A\x1A", 2, pos))
         return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
     return true;
 }
@@ -676,7 +677,7 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err)
         if (nextFree_ > target)
             nextFree_ = target; // the header is set right below
     }
-    if (!pwriteAll(fd_, data.data(), data.size(), off_t(uint64_t(target) * blockSize_)))
+    if (!put(data.data(), data.size(), uint64_t(target) * blockSize_))
         return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
     if (target + need > nextFree_ || target != block) {
         const uint32_t newNext = std::max(nextFree_, target + need);
@@ -709,8 +710,7 @@ bool MemoFile::beginAppends(Error& err)
 bool MemoFile::spillAppends(Error& err)
 {
     if (!appended_.empty()) {
-        if (!pwriteAll(fd_, appended_.data(), appended_.size(),
-                       off_t(uint64_t(appendFrom_) * blockSize_)))
+        if (!put(appended_.data(), appended_.size(), uint64_t(appendFrom_) * blockSize_))
             return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
         appendFrom_ += uint32_t(appended_.size() / blockSize_);
         appended_.clear();
@@ -730,8 +730,33 @@ bool MemoFile::writeNextFree(uint32_t next, Error& err)
         put32be(h, next);
     else
         put32(h, next);
-    if (!pwriteAll(fd_, h, 4, 0))
+    if (!put(h, 4, 0))
         return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
+    return true;
+}
+
+bool MemoFile::put(const void* data, size_t n, uint64_t pos)
+{
+    // Whatever reaches the file from here on, in part or whole, waits for the next sync.
+    unsynced_ = true;
+    return pwriteAll(fd_, data, n, off_t(pos));
+}
+
+bool MemoFile::sync(Error& err)
+{
+    if (fd_ < 0 || !unsynced_)
+        return true;
+    if (syncFailed_ || !detail::syncData(fd_, "memo.sync")) {
+        // A failed sync may have dropped the writes it was to bring to the disk while the
+        // system now takes them for written: a later sync would answer for them without
+        // writing them again. No record may point at what was written since the last good
+        // sync, so this open brings nothing more to the disk as written.
+        if (!syncFailed_)
+            syncError_ = std::strerror(errno);
+        syncFailed_ = true;
+        return fail(err, ErrorCode::WriteFailed, "Schreibfehler: " + syncError_);
+    }
+    unsynced_ = false;
     return true;
 }
 

@@ -91,6 +91,12 @@ class MemoFile
     bool beginAppends(Error& err);
     bool finishAppends(Error& err);
 
+    // Brings every write to the file since the last sync to the disk (syncData, step
+    // "memo.sync"); nothing when there was none. A record is written only after the notes it
+    // points at are synced so (Table::notesOnDisk). Once a sync failed, every later one fails
+    // for this open with the first one's error.
+    bool sync(Error& err);
+
     // Parses a memo at `pos` of an in-memory image (used by tests and the parsers' fuzzing).
     static bool parseBlock(MemoKind kind, uint32_t blockSize, const unsigned char* data,
                            size_t size, uint32_t block, std::string& out, std::string& why);
@@ -149,6 +155,11 @@ class MemoFile
     bool spillAppends(Error& err);
     // The header's pointer to the next free block.
     bool writeNextFree(uint32_t next, Error& err);
+    // Every write to the file: `n` bytes at `pos`, left for the next sync.
+    bool put(const void* data, size_t n, uint64_t pos);
+    bool unsynced_ = false;   // written since the last sync
+    bool syncFailed_ = false; // a sync of this open failed (syncError_ says why)
+    std::string syncError_;
 
     bool appending_ = false;
     std::string appended_; // memo blocks not yet written, from block appendFrom_ on

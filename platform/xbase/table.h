@@ -433,6 +433,18 @@ class Table final : public RecordView
     // Brings the records and the header written so far to the disk: before the marks of the
     // index change they belong to go, and before the files go back when they were put back.
     bool syncRecords(Error& err);
+    // Before a record of a shared table is written: the notes it may point at are brought to the
+    // disk (MemoFile::sync), so that no power cut keeps a record whose note it lost. Nothing
+    // when no note was written since the last sync.
+    bool notesOnDisk(Error& err);
+    // Cuts away whatever lies behind the records the count names and ends the file with its
+    // end mark: records a writer wrote and never counted are never written over by a later
+    // append nor counted by another program by the file's size.
+    bool cutBehindCount(Error& err);
+    // Before a recovery brings the records it brought the keys in line with to the disk: they
+    // and the count are written again as the file shows them, and whatever lies behind the
+    // count goes (cutBehindCount, under the append lock).
+    bool settleAdopted(const std::vector<std::pair<uint32_t, std::string>>& records, Error& err);
     bool headerIsToday() const;
     bool writeEndMark(Error& err);
     bool lockIndexes(bool write, Error& err);
@@ -549,6 +561,7 @@ class Table final : public RecordView
     // (0: none), found with the file ending right behind the record's end mark. While the header
     // still says so, nobody appended since and the file ends there (see refreshCount).
     uint32_t countAfterSharedAppend_ = 0;
+    bool appendLockHeld_ = false; // appendImage holds the append lock (it recovers under it)
     std::set<uint32_t> recordLocks_;
 
     std::vector<std::unique_ptr<IndexSlot>> indexes_;

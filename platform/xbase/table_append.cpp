@@ -54,6 +54,10 @@ bool Table::appendImage(std::string image, Error& err)
         return fail(&err, ErrorCode::LockFailed,
                     "Die Tabelle " + path_ + " kann zum Anhängen nicht gesperrt werden.");
     const auto appendHeld = heldRange(fd_, appendLock, takeLock);
+    struct HeldFlag {
+        bool& held;
+        ~HeldFlag() { held = false; }
+    } const heldFlag{appendLockHeld_ = takeLock};
 
     // The file's size as read for the count under the append lock (0: not read there).
     uint64_t seenSize = 0;
@@ -154,6 +158,8 @@ bool Table::appendImage(std::string image, Error& err)
     // file's size, and a record on file before the batch's journals and marks would enter the
     // table unkeyed (blank, before its fields are set) if this writer died.
     const bool waits = deferKeys;
+    if (!waits && !notesOnDisk(err))
+        return undo(false);
     std::string out = image;
     out += '\x1A';
     if (!waits &&
@@ -286,9 +292,20 @@ bool Table::discardAppended(Error& err)
             err.set(ErrorCode::WriteFailed, "Die Tabelle " + path_ + " kann nicht gekürzt werden.");
         return false;
     }
-    // The record is gone from the table: when that cannot be brought to the disk, the index files
-    // keep their marks and journals, and the next writer brings them in line with the table.
-    if (keysOnFile && !flushIndexesAndUnlock(err, [] { return false; }))
+    // The record is gone from the table: when that cannot be brought to the disk, it comes back
+    // whole with its count, and the next sync brings that to the disk before the index files go
+    // back (a sync that failed brought nothing there that could be trusted). When that fails
+    // too, the index files keep their marks and journals, and the next writer brings them in
+    // line with the table.
+    const auto restore = [&] {
+        ++count_;
+        window_.clear();
+        std::string out = orig_;
+        out += '\x1A';
+        Error ignored;
+        return pwriteAll(fd_, out.data(), out.size(), off_t(end)) && writeHeaderCounters(ignored);
+    };
+    if (keysOnFile && !flushIndexesAndUnlock(err, restore))
         return false;
     if (shared && recordLocks_.erase(recno_) && !fileLocked_)
         ofdUnlock(fd_, recordLockRange(scheme_, recno_, hdr_.headerLength, hdr_.recordLength));

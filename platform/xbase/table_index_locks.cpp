@@ -86,20 +86,24 @@ void Table::recoverIndexes()
         const uint32_t counted = mode_ == ShareMode::Shared ? hdr_.recordCount : count_;
         std::vector<IndexChange> done;
         bool ok = o.begin(true, e);
-        std::string now;
+        std::vector<std::pair<uint32_t, std::string>> adopted;
         for (const Index::ChangedRecord& r : named) {
             if (!ok)
                 break;
             const bool exists = r.recno >= 1 && r.recno <= counted;
             const std::string* former = r.existed ? &r.former : nullptr;
+            std::string now;
             ok = (!r.existed || r.former.size() == hdr_.recordLength) &&
                  (!exists || readRecord(r.recno, now, &e));
             for (Index* tag : o.tags())
                 ok = ok && changeKeys(*tag, former, exists ? &now : nullptr, r.recno, done, e);
+            if (exists)
+                adopted.emplace_back(r.recno, std::move(now));
         }
         // The records the keys were brought in line with (a dead writer's, perhaps not on the
-        // disk yet) reach the disk before the mark goes, as the pages do.
-        ok = ok && o.commit(named, e) && o.writePages(e) && syncRecords(e) && o.clearMark(e);
+        // disk yet) reach the disk before the mark goes, as the pages do (settleAdopted).
+        ok = ok && o.commit(named, e) && o.writePages(e) && settleAdopted(adopted, e) &&
+             syncRecords(e) && o.clearMark(e);
         if (ok)
             o.end();
         else

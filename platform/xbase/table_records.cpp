@@ -353,6 +353,11 @@ bool Table::syncRecords(Error& err)
                 "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
 }
 
+bool Table::notesOnDisk(Error& err)
+{
+    return mode_ != ShareMode::Shared || !memo_.isOpen() || memo_.sync(err);
+}
+
 // The memo blocks the records point at (deleted records included), read past the record cache.
 std::vector<uint32_t> Table::memoStarts() const
 {
@@ -456,10 +461,12 @@ bool Table::flushRecord(Error& err)
               (!journaled || commitIndexChanges(recno_, former, err));
     bool wroteRecord = false;
     if (ok && dirty_) {
-        ok = !failAt("record.write") ? writeRecord(recno_, rec_, err)
-                                     : fail(&err, ErrorCode::WriteFailed,
-                                            "Schreibfehler in der Tabelle " + path_ + ".");
-        wroteRecord = true;
+        // A batch brings its notes to the disk before its records (writeBacklog).
+        wroteRecord = batchOpen_ || notesOnDisk(err);
+        ok = wroteRecord &&
+             (!failAt("record.write") ? writeRecord(recno_, rec_, err)
+                                      : fail(&err, ErrorCode::WriteFailed,
+                                             "Schreibfehler in der Tabelle " + path_ + "."));
         if (!ok && !journaled)
             undoIndexChanges(done); // the keys go back with the record that stays as it was
     }
@@ -537,12 +544,21 @@ bool Table::endBatch(Error& err)
         return written && flushed;
     }
     const uint32_t countOnFile = hdr_.recordCount;
-    // The records the batch appended count only when the header says so.
+    const bool appended = count_ > countOnFile;
+    // Whether the batch did nothing but append (it changed no record the count names).
+    const bool onlyAppends = backlog_.empty() || backlog_.begin()->first > countOnFile;
+    // The records the batch appended count only when the header says so, and nothing stays
+    // behind the count that a later append of either engine could write over or count by the
+    // file's size: they go under the marks, which stay until the next writer's sync.
     const auto giveUp = [&](bool keepJournals, bool headerTouched = false) {
         count_ = countOnFile;
         if (headerTouched) {
             Error ignored; // the counter bytes may be half written: they go back as they were
             writeHeaderCounters(ignored);
+        }
+        if (keepJournals && appended) {
+            Error ignored;
+            cutBehindCount(ignored);
         }
         hdr_.recordCount = count_;
         headerDirty_ = false;
@@ -564,7 +580,74 @@ bool Table::endBatch(Error& err)
             err.set(ErrorCode::WriteFailed, "Schreibfehler im Kopf der Tabelle " + path_ + ".");
         return giveUp(true, true);
     }
-    return flushIndexesAndUnlock(err, [] { return false; });
+    // When the records cannot be brought to the disk, a batch that only appended is taken back
+    // whole: its count and its records go, and the next sync brings that to the disk before
+    // the index files go back. One that changed records the count names keeps its marks: the
+    // next writer brings the keys in line with the records as the file holds them.
+    const auto takeBack = [&] {
+        if (!onlyAppends)
+            return false;
+        count_ = countOnFile;
+        Error ignored;
+        const bool ok = writeHeaderCounters(ignored) && cutBehindCount(ignored);
+        if (recno_ > count_ && !dirty_ && !pendingInsert_)
+            loadEof();
+        return ok;
+    };
+    return flushIndexesAndUnlock(err, takeBack);
+}
+
+// A recovery adopts what the file shows, which may be what a writer left in memory only: its
+// sync failed, and a failed writeback leaves the pages clean and tells its error once, so a
+// later sync would bring nothing of it to the disk. The records and the count are written again
+// before the recovery's sync, so that they reach the disk with it. Records behind the count (a
+// writer cut off before its count) go, under the marks still set: no append of either engine
+// writes over them or counts them by the file's size. The count is read again under the append
+// lock, which keeps every other writer's append out meanwhile.
+bool Table::settleAdopted(const std::vector<std::pair<uint32_t, std::string>>& records, Error& err)
+{
+    const uint32_t rl = hdr_.recordLength;
+    for (const auto& [recno, rec] : records)
+        if (!pwriteAll(fd_, rec.data(), rec.size(),
+                       off_t(hdr_.headerLength + uint64_t(recno - 1) * rl)))
+            return fail(&err, ErrorCode::WriteFailed,
+                        "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
+    if (mode_ != ShareMode::Shared)
+        return true;
+    // An append takes its lock before the index locks held here: the lock is only tried. While
+    // another writer appends, the count and what lies behind it stay to it (an append of this
+    // engine recovers under its own append lock and cuts them then).
+    const LockRange appendLock = appendLockRange(scheme_);
+    const bool takeLock = !fileLocked_ && !appendLockHeld_;
+    if (takeLock && !ofdLock(fd_, appendLock, LockKind::Write, false))
+        return true;
+    const auto appendHeld = heldRange(fd_, appendLock, takeLock);
+    unsigned char h[8];
+    uint64_t size = 0;
+    if (!preadAll(fd_, h, sizeof h, 0) || !io::fileSize(fd_, size))
+        return fail(&err, ErrorCode::ReadFailed,
+                    "Der Kopf der Tabelle " + path_ + " kann nicht gelesen werden.");
+    if (!pwriteAll(fd_, h, sizeof h, 0))
+        return fail(&err, ErrorCode::WriteFailed,
+                    "Schreibfehler im Kopf der Tabelle " + path_ + ".");
+    const uint32_t onFile = detail::get32(h + 4);
+    const uint64_t end = hdr_.headerLength + uint64_t(onFile) * rl;
+    if (size <= end + 1)
+        return true;
+    const uint32_t count = std::exchange(count_, onFile);
+    const bool cut = cutBehindCount(err);
+    count_ = count;
+    return cut;
+}
+
+bool Table::cutBehindCount(Error& err)
+{
+    window_.clear();
+    const uint64_t end = hdr_.headerLength + uint64_t(count_) * hdr_.recordLength;
+    if (io::ftruncate(fd_, off_t(end)) != 0)
+        return fail(&err, ErrorCode::WriteFailed,
+                    "Die Tabelle " + path_ + " kann nicht gekürzt werden.");
+    return writeEndMark(err);
 }
 
 // Writes the waiting records of a batch, each run of adjacent records in one
@@ -579,6 +662,10 @@ bool Table::writeBacklog(Error& err)
     const uint32_t rl = hdr_.recordLength;
     const size_t perPiece = std::max<size_t>(1, kRunBytes / rl);
     std::string gathered;
+    if (!backlog_.empty() && !notesOnDisk(err)) {
+        dropBacklog();
+        return false;
+    }
     const auto bytesOf = [&](const std::string& from, auto first, auto end, bool inPlace) {
         if (inPlace)
             return from.data() + first->second;
