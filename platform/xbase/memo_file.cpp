@@ -746,7 +746,7 @@ bool MemoFile::sync(Error& err)
 {
     if (fd_ < 0 || !unsynced_)
         return true;
-    if (syncFailed_ || !detail::syncData(fd_, "memo.sync")) {
+    if (syncFailed_ || !detail::syncData(fd_, "memo.sync", path_)) {
         // A failed sync may have dropped the writes it was to bring to the disk while the
         // system now takes them for written: a later sync would answer for them without
         // writing them again. No record may point at what was written since the last good

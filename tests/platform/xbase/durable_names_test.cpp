@@ -287,8 +287,9 @@ TEST_P(DeadWriterRecovery, ThePagesPutBackAreSyncedBeforeTheMarkGoes)
         Error e;
         ASSERT_TRUE(openSharedWithIndexes(t, path, indexes, e)) << e.message;
         setFaultHook([&](std::string_view step) {
+            // Each step by its kind, without the file it acts on.
             if (step != "index.insert" && step != "index.remove")
-                steps.emplace_back(step);
+                steps.emplace_back(stepKind(step));
             return false;
         });
         const bool checked = t.check(e);

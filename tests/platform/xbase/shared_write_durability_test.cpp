@@ -64,7 +64,7 @@ class Disk
                                                               : 'i';
         };
         for (size_t j = 0; j < calls.size(); ++j) {
-            const std::string& n = calls[j].first;
+            const std::string_view n = stepKind(calls[j].first);
             const char kind = n == "record.sync"  ? 'r'
                               : n == "memo.sync"  ? 'm'
                               : n == "index.sync" ? 'i'
@@ -414,7 +414,7 @@ TEST_P(WriteOrder, NothingIsSilentlyWrongAfterTheRunOrAnyPowerCutOfIt)
             later(kAfterName, 9);
         },
         [&](std::string_view step) {
-            if (!c.step || failedOnce || step != c.step || ++seen < c.occurrence)
+            if (!c.step || failedOnce || stepKind(step) != c.step || ++seen < c.occurrence)
                 return false;
             failedOnce = true;
             return true;
