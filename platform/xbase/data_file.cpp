@@ -122,8 +122,13 @@ int linkRefused(int fd, const std::string& path)
     struct stat st {
     };
     if (fd < 0 && (errno == ELOOP || errno == EMLINK) && ::lstat(path.c_str(), &st) == 0 &&
-        S_ISLNK(st.st_mode))
-        errno = kLinkedFile;
+        S_ISLNK(st.st_mode)) {
+        // A link to what is no regular file (a pipe, a device) is told as such.
+        struct stat target {
+        };
+        const bool special = ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode);
+        errno = special ? kNotRegularFile : kLinkedFile;
+    }
     return fd;
 }
 } // namespace

@@ -174,8 +174,7 @@ TEST_P(LinkedFiles, AFileIsNeverMadeThroughALink)
             o.keyExpr = "NAME";
             EXPECT_FALSE(t.createIndex(link, c.index, o, {}, err));
         }
-        EXPECT_NE(err.message.find("Verknüpfung auf " + target), std::string::npos)
-            << err.message;
+        EXPECT_NE(err.message.find("Verknüpfung auf " + target), std::string::npos) << err.message;
         EXPECT_TRUE(fileBytes(QString::fromStdString(target)) == bytes);
         EXPECT_EQ(createDataFile(link, O_RDWR | O_CLOEXEC, link), -1);
         EXPECT_EQ(errno, kLinkedFile);
