@@ -1,4 +1,5 @@
 #include "common/tables/Abbruchreste.h"
+#include "common/foundation/Datenpfad_Dateien.h"
 
 #include "common/tables/Reindex.h"
 #include "platform/xbase/file_lock.h"
@@ -279,7 +280,40 @@ QString restoreWorkFolder(const QString& dataPath)
     return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".neu");
 }
 
-bool removeCutOffRestoreFolder(const QString& dataPath)
+namespace
+{
+// The first entry below `folder` (the folder itself included) that this user may not remove,
+// list or pass through, without following a link; empty when the folder can go whole.
+QString firstUnremovable(const fs::path& folder)
+{
+    const auto name = [](const fs::path& p) { return QFile::decodeName(p.c_str()); };
+    if (!edk::darfUmbenennen(name(folder)))
+        return name(folder);
+    std::error_code ec;
+    std::vector<fs::path> folders{folder};
+    while (!folders.empty()) {
+        const fs::path here = folders.back();
+        folders.pop_back();
+        // A folder whose entries cannot be listed or removed cannot be emptied.
+        if (::faccessat(AT_FDCWD, here.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0)
+            return name(here);
+        for (fs::directory_iterator it(here, ec); it != fs::directory_iterator();
+             it.increment(ec)) {
+            if (ec)
+                return name(here);
+            if (!edk::darfUmbenennen(name(it->path())))
+                return name(it->path());
+            if (fs::is_directory(it->symlink_status(ec)))
+                folders.push_back(it->path());
+        }
+        if (ec)
+            return name(here);
+    }
+    return {};
+}
+} // namespace
+
+bool removeCutOffRestoreFolder(const QString& dataPath, QString* left)
 {
     if (dataPath.trimmed().isEmpty())
         return false;
@@ -290,6 +324,30 @@ bool removeCutOffRestoreFolder(const QString& dataPath)
         xbase::swapPending(QFile::encodeName(folderItself(dataPath)).toStdString()) ||
         heldByAnyone(work))
         return false;
+    // Another user's folder stays whole, and so does one of this user's own that he cannot
+    // remove whole: half of it would be neither the restore's work nor its absence.
+    struct stat st {
+    };
+    const bool own = ::lstat(folder.c_str(), &st) == 0 && st.st_uid == ::geteuid();
+    const QString blocking = own ? firstUnremovable(folder) : work;
+    if (!blocking.isEmpty()) {
+        if (left) {
+            const QString owner = edk::eigentuemer(work);
+            *left = QStringLiteral("Neben dem Datenpfad liegt der Ordner ") + work +
+                    QStringLiteral(", den eine abgebrochene Wiederherstellung einer "
+                                   "Datensicherung angelegt hat (Eigentümer: ") +
+                    owner + QStringLiteral("). ") +
+                    (own ? QStringLiteral("Er kann nicht ganz entfernt werden: ") + blocking +
+                               QStringLiteral(" ") + edk::besitzText(blocking) +
+                               QStringLiteral(" darf dieser Benutzer nicht entfernen.")
+                         : QStringLiteral("Er gehört einem anderen Benutzer.")) +
+                    QStringLiteral(" Er bleibt ganz erhalten; nichts darin ist geändert.") +
+                    QStringLiteral("\r\nBitte lassen Sie ihn von ") + owner +
+                    QStringLiteral(" oder vom Systembetreuer entfernen; die Datensicherung "
+                                   "enthält alles, was er enthält.");
+        }
+        return false;
+    }
     fs::remove_all(folder, ec);
     return !ec;
 }

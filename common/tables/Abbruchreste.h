@@ -49,7 +49,10 @@ QString restoreWorkFolder(const QString& dataPath);
 
 // Removes the folder a restore of `dataPath` was building when it was cut off before its swap
 // record was written: not while a swap record of the data path stands (the swap recovery's), not
-// while a run holds it, never through a link. True when one went.
-bool removeCutOffRestoreFolder(const QString& dataPath);
+// while a run holds it (a restore going on), never through a link. Only a folder of this user's
+// own that he can remove whole goes; another user's folder, or one with an entry he may not
+// remove, stays whole, and `left` (when given) gets German lines naming the folder, its owner,
+// what stands in the way and who is to remove it. True when one went.
+bool removeCutOffRestoreFolder(const QString& dataPath, QString* left = nullptr);
 
 } // namespace tables

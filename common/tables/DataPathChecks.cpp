@@ -102,6 +102,59 @@ QByteArray candidateHeader(const QString& table)
 }
 } // namespace
 
+QString memoFormatDisagreement(const QString& table)
+{
+    const QFileInfo fi(table);
+    const QByteArray head = candidateHeader(table);
+    if (head.isEmpty())
+        return {};
+    const QString own = edk::memoEndungAusKopf(head);
+    const QString stem = fi.completeBaseName();
+    const QDir dir = fi.dir();
+    const auto beside = [&](const QString& ext) {
+        return !fileNoCase(dir.path(), stem + ext).isEmpty();
+    };
+    const bool dbt = beside(QStringLiteral(".DBT"));
+    const bool fpt = beside(QStringLiteral(".FPT"));
+    // The header's memo kind against the other kind's memo file beside it; a header that names
+    // none leaves the memo file beside it to decide, which it cannot when both lie there.
+    const bool disagrees = own == QLatin1String(".DBT")   ? fpt
+                           : own == QLatin1String(".FPT") ? dbt
+                                                          : dbt && fpt;
+    if (!disagrees)
+        return {};
+    // What lies beside it of the table: its memo files and its index files, as on disk.
+    QStringList found;
+    QStringList indexStems{stem};
+    for (const std::string& f : definedIndexFiles(table))
+        indexStems << QFileInfo(QFile::decodeName(f.c_str())).completeBaseName();
+    for (const QString& entry :
+         dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase)) {
+        const QFileInfo e(entry);
+        const QString ext = e.suffix().toUpper();
+        const bool memo = (ext == QLatin1String("DBT") || ext == QLatin1String("FPT")) &&
+                          e.completeBaseName().compare(stem, Qt::CaseInsensitive) == 0;
+        const bool index = (ext == QLatin1String("CDX") || ext == QLatin1String("NTX")) &&
+                           indexStems.contains(e.completeBaseName(), Qt::CaseInsensitive);
+        if (memo || index)
+            found << entry;
+    }
+    const QString kind = own == QLatin1String(".DBT")   ? QStringLiteral("DBT (dBase/Clipper)")
+                         : own == QLatin1String(".FPT") ? QStringLiteral("FPT (FoxPro)")
+                                                        : QStringLiteral("keine");
+    return QStringLiteral("Die Tabelle ") + table +
+           QStringLiteral(" passt nicht zu den Dateien neben ihr: ihr Versionsbyte 0x") +
+           QStringLiteral("%1")
+               .arg(uint(static_cast<unsigned char>(head[0])), 2, 16, QLatin1Char('0'))
+               .toUpper() +
+           QStringLiteral(" nennt als Memodatei ") + kind + QStringLiteral(", neben ihr liegen ") +
+           found.join(QStringLiteral(", ")) + QLatin1Char('.') + kCrLf +
+           QStringLiteral("Das Format des Datenpfads wird nicht auf eine Vermutung hin "
+                          "gewechselt: es wird keine Datei entfernt und keine Indexdatei "
+                          "aufgebaut. Lassen Sie von Ihrem Systembetreuer prüfen, welche "
+                          "Memodatei zur Tabelle gehört.");
+}
+
 QString indexTreiber(const QString& dataPath)
 {
     const QString table = fileNoCase(dataPath, QStringLiteral("PRUEFUNG.DBF"));
@@ -120,12 +173,13 @@ QString INDEXFORMAT(const QString& dataPath)
     QStringList eigene{QStringLiteral("INPERSNR")};
     for (const IndexOrder& o : indexOrders())
         eigene << o.order;
-    // Index files are erased on the word of a candidate table that opens right only: a damaged
-    // header (a version byte that names another memo file among them) decides nothing.
+    // Index files are erased on the word of a candidate table that opens right only and agrees
+    // with the memo files beside it: a damaged header (a version byte that names another memo
+    // file among them) decides nothing.
     const QString table = fileNoCase(dataPath, QStringLiteral("PRUEFUNG.DBF"));
     xbase::Table probe;
     xbase::Error err;
-    if (!dataPath.isEmpty() && !table.isEmpty() &&
+    if (!dataPath.isEmpty() && !table.isEmpty() && memoFormatDisagreement(table).isEmpty() &&
         probe.open(QFile::encodeName(table).toStdString(), xbase::ShareMode::Shared, true, err)) {
         probe.close();
         const QDir dir(dataPath);

@@ -44,10 +44,18 @@ bool PRUEFUSERDATE(edk::RunContext& context, QWidget* oOwner, const QString& dat
 // missing or names no memo file does a "PRUEFUNG.DBT" beside it (any case) choose "DBFNTX".
 QString indexTreiber(const QString& dataPath);
 
+// The table file `table` (a DBF) against the memo files beside it (any case): its version byte
+// names a DBT memo file while a FPT lies beside it, a FPT while a DBT lies beside it, or none
+// while both lie there. Such a table is not taken as either format: the German text names the
+// table, its version byte's memo kind and its memo and index files found beside it; empty when
+// they agree (or the table cannot be read).
+QString memoFormatDisagreement(const QString& table);
+
 // The driver of indexTreiber(); of the other format's index files ("*.CDX" or "*.NTX", any case)
 // in the data path only those that the program builds itself (its orders and INPERSNR) are
 // erased: other programs' index files stay. Nothing is erased unless the candidate table opens
-// right (its header sound, its memo file there). Returns the driver name.
+// right (its header sound, its memo file there) and agrees with the memo files beside it
+// (memoFormatDisagreement). Returns the driver name.
 QString INDEXFORMAT(const QString& dataPath);
 
 // What becomes of the other format's index files when a data path is taken into use.

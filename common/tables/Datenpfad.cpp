@@ -260,12 +260,16 @@ bool PRUEFDATENPFADORDNER(edk::RunContext& context, QWidget* owner, const QStrin
         return false;
     }
     // A restore cut off between its renames leaves the data folder under a hidden name; one cut
-    // off before them leaves the folder it was building beside it (quietly: none of it was the
-    // user's, the backup holds it all).
+    // off before them leaves the folder it was building beside it (removed quietly when it is
+    // this user's and can go whole: none of it was the user's, the backup holds it all; named
+    // when it stays).
     if (!path.isEmpty()) {
         restoreCutOffSwap(context, owner, path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path,
                           xbase::SwapSubject::Folder);
-        removeCutOffRestoreFolder(path);
+        QString left;
+        removeCutOffRestoreFolder(path, &left);
+        if (!left.isEmpty())
+            context.ui().information(owner, caption, left);
     }
     if (path.isEmpty() || !QFileInfo(path).isDir()) {
         context.ui().information(owner, caption,

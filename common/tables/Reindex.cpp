@@ -8,6 +8,7 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/data_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,12 +87,24 @@ void setAside(edk::RunContext& context, Db& db, const QStringList& orders)
 }
 
 // Why the pack of `table` would be refused before it starts: a file of the table this user may
-// not rename (a folder with the sticky bit), with its owner and who is to run it; empty when
+// not rename (a folder with the sticky bit), with its owner and who is to run it, or one of its
+// files (an index file of `orders` included) that is a link, which no run writes through,
+// with its target: the pack would renumber the records that file's keys point to; empty when
 // nothing stands in the way.
-QString packRefused(edk::RunContext& context, const QString& table)
+QString packRefused(edk::RunContext& context, const QString& table, const QStringList& orders)
 {
     const QString stem = table.left(table.size() - 4);
     const QString ext = memoExtension(context);
+    QStringList files{table, stem + ext, stem + ext.toLower()};
+    for (const QString& order : orders)
+        files << indexPath(context, order);
+    for (const QString& f : files)
+        if (QFileInfo(f).isSymLink() &&
+            xbase::caseAlias(QFile::encodeName(f).toStdString()).empty())
+            return QStringLiteral("Die Datei ") + f + QStringLiteral(" bleibt unverändert: ") +
+                   QString::fromStdString(
+                       xbase::errorText(xbase::kLinkedFile, QFile::encodeName(f).toStdString())) +
+                   QLatin1Char('.');
     for (const QString& f : {table, stem + ext, stem + ext.toLower()})
         if (QFileInfo::exists(f))
             if (const QString why = edk::umbenennenVerweigert(f, kPackRun); !why.isEmpty())
@@ -149,7 +162,8 @@ std::unique_ptr<Db::KeptRecords> buildTable(edk::RunContext& context, QWidget* o
         // A pack that would be refused for want of a right is not begun (and is no failure
         // where it would remove nothing); the box of one that would names who may run it.
         // Before a pack that renumbers the records, the files to build are set aside.
-        if (const QString refused = packRefused(context, tableFileName); !refused.isEmpty()) {
+        if (const QString refused = packRefused(context, tableFileName, names);
+            !refused.isEmpty()) {
             if (packRemoves)
                 packFailed(refused);
         } else {
@@ -226,8 +240,10 @@ RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& 
             return own;
         const QString file = tableFile(context, name);
         const QString why = context.engine().lastError();
-        // A table that opens beside others but not alone is held by another program.
-        const bool inUse = QFileInfo::exists(file) && [&] {
+        // A table that opens beside others but not alone is held by another program; one of
+        // whose files is a link (read, never written) is not.
+        const bool linked = QFileInfo(context.engine().deniedFile()).isSymLink();
+        const bool inUse = !linked && QFileInfo::exists(file) && [&] {
             const std::unique_ptr<Db> shared = context.engine().open(file, Share::Shared, true);
             return shared && shared->isOpen();
         }();

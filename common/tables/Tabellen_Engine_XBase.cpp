@@ -30,10 +30,10 @@ QString q(const std::string& s)
     return QString::fromStdString(s);
 }
 // The text of a failure; one on a file that this user may not open or write names the file and
-// says what to do.
+// says what to do (a link's reason says it already).
 QString errorText(const xbase::Error& e)
 {
-    if (e.deniedFile.empty())
+    if (e.deniedFile.empty() || QFileInfo(q(e.deniedFile)).isSymLink())
         return q(e.message);
     return q(e.message) + edk::kCrLf + edk::kCrLf + whatToDoWithUnusableFile(q(e.deniedFile));
 }

@@ -6,6 +6,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/tables/Abbruchreste.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/DataPathChecks.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -279,7 +280,14 @@ bool readTable(edk::RunContext& context, QWidget* owner, TableFound& found)
     if (probe && probe->isOpen()) {
         found.layout = probe->structure();
         probe->close();
-        return true;
+        // A version byte that disagrees with the memo files beside the table is named, and
+        // nothing of the data path is changed on either guess.
+        const QString disagreement = memoFormatDisagreement(found.file);
+        if (disagreement.isEmpty())
+            return true;
+        context.ui().error(owner, QStringLiteral("Datenbank-Überprüfung"),
+                           disagreement + kCrLf + QStringLiteral("Das Programm wird beendet."));
+        return false;
     }
     const QString why = probe ? probe->lastError() : context.engine().lastError();
     // A file this user may not use: the reason says what to do already.

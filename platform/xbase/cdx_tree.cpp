@@ -668,7 +668,7 @@ std::shared_ptr<CdxFile> CdxTree::createFile(const std::string& path, const std:
 {
     auto f = std::make_shared<CdxFile>();
     if (!f->file.open(path, true, false))
-        throw IoFailure("Datei kann nicht angelegt werden: " + errorText(errno));
+        throw IoFailure("Datei kann nicht angelegt werden: " + errorText(errno, path));
     f->freeList = kCdxNone;
     const CdxBuilder build(f, tagName, std::move(h), sorted, binaryKeys);
     writeTree(f->file, build.layout());
@@ -682,8 +682,9 @@ std::shared_ptr<CdxFile> CdxTree::rewriteFile(const std::string& path, const std
 {
     auto f = std::make_shared<CdxFile>();
     if (!f->file.open(path, false, false))
-        throw IoFailure("Datei kann nicht geöffnet werden: " + errorText(errno),
-                        Error::refusedForRights(errno) ? path : std::string());
+        throw IoFailure("Datei kann nicht geöffnet werden: " + errorText(errno, path),
+                        Error::refusedForRights(errno) || errno == kLinkedFile ? path
+                                                                               : std::string());
     // The first header as it stands: the mark goes into it as its other writers left it.
     f->reload();
     const CdxBuilder build(f, tagName, std::move(h), sorted, binaryKeys);
@@ -697,8 +698,9 @@ std::shared_ptr<CdxFile> CdxTree::openFile(const std::string& path, bool readOnl
 {
     auto f = std::make_shared<CdxFile>();
     if (!f->file.open(path, false, readOnly, readLockWaitMs))
-        throw IoFailure("Datei kann nicht geöffnet werden: " + errorText(errno),
-                        Error::refusedForRights(errno) ? path : std::string());
+        throw IoFailure("Datei kann nicht geöffnet werden: " + errorText(errno, path),
+                        Error::refusedForRights(errno) || errno == kLinkedFile ? path
+                                                                               : std::string());
     f->reload();
     if (f->fileEnd < 3 * kPage)
         throw CorruptPage("Datei ist zu kurz");

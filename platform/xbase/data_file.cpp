@@ -1,6 +1,8 @@
 // Files made in a shared data path (see data_file.h).
 #include "platform/xbase/data_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -107,17 +109,77 @@ int regularOnly(int fd)
         (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     return fd;
 }
+
+// Whether `flags` write the file (or cut it): such an open never follows a link.
+bool writes(int flags)
+{
+    return (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC) != 0;
+}
+
+// An open refused by O_NOFOLLOW at a link is told as kLinkedFile.
+int linkRefused(int fd, const std::string& path)
+{
+    struct stat st {
+    };
+    if (fd < 0 && (errno == ELOOP || errno == EMLINK) && ::lstat(path.c_str(), &st) == 0 &&
+        S_ISLNK(st.st_mode)) {
+        // A link to what is no regular file (a pipe, a device) is told as such.
+        struct stat target {
+        };
+        const bool special = ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode);
+        errno = special ? kNotRegularFile : kLinkedFile;
+    }
+    return fd;
+}
 } // namespace
 
 int openDataFile(const std::string& path, int flags)
 {
-    return regularOnly(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (writes(flags))
+        flags |= O_NOFOLLOW;
+    const int fd =
+        linkRefused(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), path);
+    if (fd < 0 && errno == kLinkedFile)
+        if (const std::string alias = caseAlias(path); !alias.empty())
+            return regularOnly(linkRefused(
+                ::open(alias.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), path));
+    return regularOnly(fd);
 }
 
-std::string errorText(int errnoValue)
+std::string caseAlias(const std::string& path)
+{
+    const std::string target = linkTarget(path);
+    const std::string own = std::filesystem::path(path).filename().string();
+    if (target.empty() || target == own || target.find('/') != std::string::npos ||
+        target.size() != own.size() ||
+        !std::equal(target.begin(), target.end(), own.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) ==
+                   std::tolower(static_cast<unsigned char>(b));
+        }))
+        return {};
+    return (std::filesystem::path(path).parent_path() / target).string();
+}
+
+std::string linkTarget(const std::string& path)
+{
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    target.resize(n > 0 ? size_t(n) : 0);
+    return target;
+}
+
+std::string errorText(int errnoValue, const std::string& path)
 {
     if (errnoValue == kNotRegularFile)
         return "sie ist keine gewöhnliche Datei (eine Pipe, ein Gerät oder ein Ordner)";
+    if (errnoValue == kLinkedFile) {
+        const int saved = errno;
+        const std::string target = path.empty() ? std::string() : linkTarget(path);
+        errno = saved;
+        return "sie ist eine Verknüpfung" + (target.empty() ? std::string() : " auf " + target) +
+               "; eine Verknüpfung im Datenpfad wird nur gelesen, nie geschrieben, neu aufgebaut "
+               "oder repariert. Ersetzen Sie sie durch die Datei selbst oder entfernen Sie sie";
+    }
     return std::strerror(errnoValue);
 }
 
@@ -127,8 +189,13 @@ int createDataFile(const std::string& path, int flags, const std::string& belong
     // them sees it in between.
     struct stat before {
     };
-    const bool existed = (flags & O_EXCL) == 0 && ::stat(path.c_str(), &before) == 0;
-    const int fd = regularOnly(::open(path.c_str(), flags | O_CREAT | O_NONBLOCK | O_NOCTTY, 0600));
+    const bool existed = (flags & O_EXCL) == 0 && ::lstat(path.c_str(), &before) == 0;
+    const int made = linkRefused(
+        ::open(path.c_str(), flags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600), path);
+    if (made < 0 && errno == kLinkedFile)
+        if (const std::string alias = caseAlias(path); !alias.empty())
+            return createDataFile(alias, flags, belongsTo == path ? alias : belongsTo);
+    const int fd = regularOnly(made);
     if (fd >= 0 && !existed)
         giveModeOf(fd, belongsTo, std::filesystem::path(path).parent_path().string());
     return fd;

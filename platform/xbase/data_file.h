@@ -19,8 +19,9 @@ namespace xbase
 // The folder `file` stands in ("." for a bare name).
 std::string folderOf(const std::filesystem::path& file);
 
-// Opens `path` with `flags` | O_CREAT; a file the call makes is given the mode and group of
-// `belongsTo` (see above). A name that stands already is opened as openDataFile opens it.
+// Opens `path` with `flags` | O_CREAT | O_NOFOLLOW; a file the call makes is given the mode and
+// group of `belongsTo` (see above). A name that stands already is opened as openDataFile opens it
+// for writing: a symbolic link there is never followed (kLinkedFile).
 // Returns the descriptor, or -1 with errno set.
 int createDataFile(const std::string& path, int flags, const std::string& belongsTo);
 
@@ -30,13 +31,29 @@ int createDataFile(const std::string& path, int flags, const std::string& belong
 // a damaged table. `flags` are open(2)'s (O_RDONLY or O_RDWR, with O_NOFOLLOW or O_TRUNC where
 // the caller wants them); O_CLOEXEC and O_NOCTTY are added. Returns the descriptor, which blocks
 // as usual from then on, or -1 with errno set: kNotRegularFile for anything but a regular file.
+//
+// A name that is a symbolic link is followed only to read: an open for writing (or one that
+// truncates) never follows it and fails with kLinkedFile. A link in a shared data path may name
+// a file of another user or outside the data path, which no run of this program is to write,
+// rebuild or repair through a name that is not the file's own. The one link written through is
+// a second spelling of the file's own name (caseAlias), as a share that ignores letter case shows
+// it: the file beside it is opened without following a link.
 int openDataFile(const std::string& path, int flags);
+// For a link at `path` that names, as a bare name, the same name in other letter case in its own
+// folder: that file's path; empty for anything else.
+std::string caseAlias(const std::string& path);
 // The errno value openDataFile gives for a name that is not a regular file (no system call sets
 // it; errorText tells it).
 constexpr int kNotRegularFile = 0x4E52;
+// The errno value openDataFile and createDataFile give for a name that is a symbolic link where
+// the file is to be written or made.
+constexpr int kLinkedFile = 0x4E4C;
+// Where the symbolic link at `path` points, as it is written; empty when `path` is no link.
+std::string linkTarget(const std::string& path);
 // The reason of a failed open or write for the user: German for a name that is not a regular
-// file, the system's text otherwise.
-std::string errorText(int errnoValue);
+// file or that is a link (then with the link's target when `path` is given), the system's text
+// otherwise.
+std::string errorText(int errnoValue, const std::string& path = {});
 // Gives the file open as `fd`, made in `folder`, the mode and group of `belongsTo` (see above).
 void giveModeOf(int fd, const std::string& belongsTo, const std::string& folder);
 // Gives the file at `path`, made in a data path by a copy or a writer of its own rather than by

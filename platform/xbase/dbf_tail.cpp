@@ -222,6 +222,26 @@ TailRepair fitCount(int fd, const std::string& path, const Layout& l)
     return out;
 }
 
+// A table that is a link is only read: a count that disagrees with its records is named as
+// not put right, one that agrees is Nothing.
+TailRepair linkedCount(const std::string& path)
+{
+    TailRepair out;
+    const Fd f{openDataFile(path, O_RDONLY)};
+    Layout l;
+    if (f.fd < 0 || !readLayout(f.fd, path, l))
+        return out;
+    const uint64_t counted =
+        l.header.headerLength + uint64_t(l.header.recordCount) * l.header.recordLength;
+    out.counted = l.header.recordCount;
+    if (l.size < counted || l.size >= counted + l.header.recordLength) {
+        out.kind = TailRepair::Kind::Failed;
+        out.message =
+            "Die Tabelle " + path + " bleibt unverändert: " + errorText(kLinkedFile, path) + ".";
+    }
+    return out;
+}
+
 } // namespace
 
 TailRepair fitCountToRecords(int fd, const std::string& path)
@@ -236,6 +256,8 @@ TailRepair putCountRight(const std::string& path)
 {
     TailRepair out;
     const Fd f{openDataFile(path, O_RDWR)};
+    if (f.fd < 0 && errno == kLinkedFile)
+        return linkedCount(path);
     if (f.fd < 0) {
         out.kind = errno == ENOENT ? TailRepair::Kind::Nothing : TailRepair::Kind::Busy;
         return out;

@@ -141,7 +141,12 @@ void parseRecord(const std::string& text, const std::string& path, SwapSubject s
     }
     if (const std::string why = pairsFault(out.pairs, subject, subjectName, indexFiles);
         !why.empty())
-        setDamaged(out, path, why);
+        return setDamaged(out, path, why);
+    if (subject == SwapSubject::TableFiles)
+        if (const std::string why =
+                caseTwinFault(out.pairs, fs::path(path).parent_path(), subjectName);
+            !why.empty())
+            setDamaged(out, path, why);
 }
 
 // Reads and checks the open record `fd` at `path`: a plain small file under one name, whose owner

@@ -226,6 +226,29 @@ std::string pairsFault(const std::vector<SwapPair>& pairs, SwapSubject subject,
     return {};
 }
 
+std::string caseTwinFault(const std::vector<SwapPair>& pairs, const fs::path& folder,
+                          const std::string& subjectName)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        // A second spelling that is a link to the other (as a share that ignores case shows
+        // one file) is the same file, no twin.
+        const auto aliasOf = [&](const std::string& link, const std::string& name) {
+            std::error_code e;
+            const fs::path at = (folder.empty() ? fs::path(".") : folder) / link;
+            return fs::is_symlink(fs::symlink_status(at, e)) && fs::read_symlink(at, e) == name;
+        };
+        for (const SwapPair& p : pairs)
+            if (p.target != subjectName && entry != p.target && upper(entry) == upper(p.target) &&
+                !aliasOf(entry, p.target) && !aliasOf(p.target, entry))
+                return named(p.target) + " ist nicht eindeutig: im Ordner liegt auch " + entry +
+                       ", derselbe Name in anderer Schreibweise";
+    }
+    return {};
+}
+
 // Why the owner of the record (`record`: its status) may not replace `subjectName` in `folder`;
 // empty when he may. In a folder with the sticky bit only the owner of a file or of the folder
 // (or root) renames over it or removes it; elsewhere whoever may write the folder, as the

@@ -22,6 +22,14 @@ std::string named(const std::string& name);
 std::string pairsFault(const std::vector<SwapPair>& pairs, SwapSubject subject,
                        const std::string& subjectName, const SwapIndexFiles& indexFiles);
 
+// Why the targets of `pairs` in `folder` are not the files a run made: a target (other than
+// the table `subjectName` itself) beside an entry of the same name in other letter case, two
+// files on a file system that tells case apart (not one a link to the other). Which of them the run
+// replaced nobody can tell, so the record is followed for neither; empty when every target is alone
+// under its name.
+std::string caseTwinFault(const std::vector<SwapPair>& pairs, const std::filesystem::path& folder,
+                          const std::string& subjectName);
+
 // Why the owner of a record (`record`: its status) may not replace `subjectName` in `folder`;
 // empty when he may.
 std::string ownerFault(const struct stat& record, const std::filesystem::path& folder,

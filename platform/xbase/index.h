@@ -260,7 +260,8 @@ class Index
     // A file that is missing or cannot be read is not reported here.
     static bool changeInterrupted(const std::string& path);
     // The file beside the index file `path` that keeps the journal of its shared changes. It
-    // belongs to the index file: removeFile removes both (a missing file counts as removed).
+    // belongs to the index file: removeFile removes both (a missing file counts as removed; a
+    // symbolic link at `path` stays, with errno kLinkedFile).
     static std::string journalPath(const std::string& path);
     static bool removeFile(const std::string& path);
     // The update lock of the index file at `path`: the place its format's other writers lock

@@ -2,9 +2,12 @@
 // which a change reaches the disk (journal, mark, pages, clearing of the mark), its undo and the
 // recovery of an unfinished change belong to the file's owner (shared_index_file.h); this file
 // turns the table's calls into the owner's moves and keeps the tree's cache in step with them.
+#include "platform/xbase/data_file.h"
 #include "platform/xbase/index_impl.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace xbase
@@ -379,6 +382,14 @@ std::string Index::journalPath(const std::string& path)
 
 bool Index::removeFile(const std::string& path)
 {
+    // A link stays (but a second spelling of the file's own name): the file it names is not
+    // this program's to replace.
+    struct stat st {
+    };
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && caseAlias(path).empty()) {
+        errno = kLinkedFile;
+        return false;
+    }
     const bool journalGone = ::unlink(detail::journalPath(path).c_str()) == 0 || errno == ENOENT;
     return (::unlink(path.c_str()) == 0 || errno == ENOENT) && journalGone;
 }

@@ -26,9 +26,9 @@ enum class Way {
 };
 
 // Whether this user may rename a new file over the file `st` at `path`: a regular file under
-// one name (a link is followed by writing through it, and a second name would keep the old
-// file), in a folder he may write, where a folder with the sticky bit lets only the owner of
-// the file or of the folder do it.
+// one name (a link is never replaced nor written through: its in-place open refuses it, and a
+// second name would keep the old file), in a folder he may write, where a folder with the sticky
+// bit lets only the owner of the file or of the folder do it.
 bool mayRenameOver(const std::string& path, const struct stat& st)
 {
     if (!soleRegularFile(st))

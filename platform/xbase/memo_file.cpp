@@ -111,7 +111,7 @@ bool MemoFile::create(const std::string& path, MemoKind kind, Error& err, uint32
     const int fd = createDataFile(path, O_RDWR | O_TRUNC | O_CLOEXEC, path);
     if (fd < 0) {
         err.set(ErrorCode::OpenFailed,
-                "Memodatei " + path + " kann nicht angelegt werden: " + errorText(errno));
+                "Memodatei " + path + " kann nicht angelegt werden: " + errorText(errno, path));
         return false;
     }
     const bool ok = pwriteAll(fd, header.data(), header.size(), 0);
@@ -147,8 +147,8 @@ bool MemoFile::open(const std::string& path, MemoKind kind, bool readOnly, bool 
         const int e = errno;
         fail(err, e == ENOENT ? ErrorCode::FileNotFound : ErrorCode::OpenFailed,
              e == ENOENT ? "nicht vorhanden."
-                         : std::string("kann nicht geöffnet werden: ") + errorText(e) + ".");
-        if (Error::refusedForRights(e))
+                         : std::string("kann nicht geöffnet werden: ") + errorText(e, path) + ".");
+        if (Error::refusedForRights(e) || e == kLinkedFile)
             err.deniedFile = path;
         return false;
     }

@@ -217,7 +217,7 @@ std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h,
 {
     auto t = std::unique_ptr<NtxTree>(new NtxTree());
     if (!t->file_.open(path, true, false))
-        throw IoFailure("Datei kann nicht angelegt werden: " + errorText(errno));
+        throw IoFailure("Datei kann nicht angelegt werden: " + errorText(errno, path));
     t->shape(h);
     writeTree(t->file_, t->layout(sorted));
     return t;
@@ -228,8 +228,9 @@ std::unique_ptr<NtxTree> NtxTree::rewrite(const std::string& path, NtxHeader h,
 {
     auto t = std::unique_ptr<NtxTree>(new NtxTree());
     if (!t->file_.open(path, false, false))
-        throw IoFailure("Datei kann nicht geöffnet werden: " + errorText(errno),
-                        Error::refusedForRights(errno) ? path : std::string());
+        throw IoFailure("Datei kann nicht geöffnet werden: " + errorText(errno, path),
+                        Error::refusedForRights(errno) || errno == kLinkedFile ? path
+                                                                               : std::string());
     t->shape(h);
     rewriteTree(t->file_, t->layout(sorted));
     return t;
@@ -330,8 +331,9 @@ std::unique_ptr<NtxTree> NtxTree::open(const std::string& path, bool readOnly, i
 {
     auto t = std::unique_ptr<NtxTree>(new NtxTree());
     if (!t->file_.open(path, false, readOnly, readLockWaitMs))
-        throw IoFailure("Datei kann nicht geöffnet werden: " + errorText(errno),
-                        Error::refusedForRights(errno) ? path : std::string());
+        throw IoFailure("Datei kann nicht geöffnet werden: " + errorText(errno, path),
+                        Error::refusedForRights(errno) || errno == kLinkedFile ? path
+                                                                               : std::string());
     unsigned char b[kPage];
     const uint64_t size = t->file_.size();
     if (size < 2 * kPage)

@@ -101,7 +101,7 @@ bool Table::create(const std::string& path, const std::vector<FieldInfo>& fields
     const int fd = createDataFile(path, O_RDWR | O_CLOEXEC, path);
     if (fd < 0) {
         err.set(errno == EACCES ? ErrorCode::AccessDenied : ErrorCode::OpenFailed,
-                "Die Tabelle " + path + " kann nicht angelegt werden: " + errorText(errno));
+                "Die Tabelle " + path + " kann nicht angelegt werden: " + errorText(errno, path));
         return false;
     }
     // A table that another program holds open is not replaced under it.
@@ -161,9 +161,10 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
     openNotice_.clear();
     fd_ = openDataFile(path, readOnly && !exclusive ? O_RDONLY : O_RDWR);
     bool writeMark = exclusive;
-    if (fd_ < 0 && exclusive && readOnly && (errno == EACCES || errno == EROFS)) {
-        // A file that nobody may write here: a read lock and a look for other opens is all
-        // that can be had.
+    if (fd_ < 0 && exclusive && readOnly &&
+        (errno == EACCES || errno == EROFS || errno == kLinkedFile)) {
+        // A file that nobody may write here (or a link, which is only read): a read lock and a
+        // look for other opens is all that can be had.
         fd_ = openDataFile(path, O_RDONLY);
         writeMark = false;
     }
@@ -173,7 +174,11 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
             return fail(&err, ErrorCode::FileNotFound,
                         "Die Tabelle " + path + " ist nicht vorhanden.");
         err.set(e == EACCES || e == EROFS ? ErrorCode::AccessDenied : ErrorCode::OpenFailed,
-                "Die Tabelle " + path + " kann nicht geöffnet werden: " + errorText(e), e, path);
+                "Die Tabelle " + path + " kann nicht geöffnet werden: " + errorText(e, path), e,
+                path);
+        // A link is a file this user may not use for writing: the reason names its target.
+        if (e == kLinkedFile)
+            err.deniedFile = path;
         return false;
     }
     holdsWriteMark_ = writeMark;

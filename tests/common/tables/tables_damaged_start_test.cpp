@@ -139,6 +139,49 @@ TEST_F(RealTables, NoIndexFileGoesOnTheWordOfATableThatDoesNotOpen)
     EXPECT_EQ(treeOf(dp), before);
 }
 
+// A candidate table whose version byte disagrees with the memo files beside it (a dBase III byte
+// over a FoxPro table with a stray DBT file, a FoxPro byte with a DBT file beside its FPT): the
+// start's check names the table, the memo kind its byte names and the files found, and nothing
+// is removed or built, in the start's order up to the erasure of the other format's files.
+TEST_F(RealTables, AVersionByteThatDisagreesWithTheFilesBesideItIsRefused)
+{
+    ASSERT_TRUE(DATENPFADEINRICHTEN(testsupport::context(), nullptr));
+    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+    DATABASECLOSE(testsupport::context());
+    ASSERT_TRUE(QFileInfo::exists(dp + "PRUEFUNG.FPT"));
+    const QByteArray table = bytesOf(dp + "PRUEFUNG.DBF");
+    const struct Case {
+        char version;
+        const char* kind;
+    } cases[] = {{'\x83', "DBT"}, {'\xF5', "FPT"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        {
+            QFile stray(dp + "PRUEFUNG.DBT");
+            ASSERT_TRUE(stray.open(QIODevice::WriteOnly) &&
+                        stray.write(QByteArray(512, '\0')) == 512);
+        }
+        patch(dp + "PRUEFUNG.DBF", 0, QByteArray(1, c.version));
+        const auto before = treeOf(dp);
+        ui->boxes.clear();
+        useDataPathDriver(testsupport::context(), dp, OtherIndexFiles::Keep);
+        EXPECT_FALSE(DAT_PRUEF(testsupport::context(), nullptr));
+        useDataPathDriver(testsupport::context(), dp, OtherIndexFiles::Erase);
+        const QString log = ui->log().join("\n");
+        EXPECT_TRUE(ui->shown("Datenbank-Überprüfung", dp + "PRUEFUNG.DBF")) << log.toStdString();
+        for (const char* named : {"PRUEFUNG.DBT", "PRUEFUNG.FPT", "INNR.CDX"})
+            EXPECT_TRUE(log.contains(QString::fromLatin1(named))) << named;
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.kind))) << log.toStdString();
+        EXPECT_EQ(treeOf(dp), before) << log.toStdString();
+        EXPECT_TRUE(QDir(dp).entryList({"*.NTX"}, QDir::Files).isEmpty());
+        // Without the stray file the table is the data path's again.
+        QFile::remove(dp + "PRUEFUNG.DBT");
+        patch(dp + "PRUEFUNG.DBF", 0, table.left(1));
+    }
+    ui->boxes.clear();
+    EXPECT_TRUE(DAT_PRUEF(testsupport::context(), nullptr)) << ui->log().join("\n").toStdString();
+}
+
 // A table of an old layout is reorganised only when the user says "Ja"; the question offers
 // "Nein", which leaves the table as it was and ends the check with false.
 TEST_F(RealTables, AnOldLayoutIsChangedOnlyAfterTheQuestion)

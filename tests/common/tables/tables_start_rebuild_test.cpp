@@ -23,6 +23,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -325,6 +326,53 @@ TEST_F(StartRebuild, AStartThatCannotRebuildSaysWhichFileWhyAndWhatToDo)
     EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr));
     DATABASECLOSE(testsupport::context());
     EXPECT_EQ(disagreeing(), QStringList());
+}
+
+// A table, memo or index file of the data path that is a link (a member of a group folder links
+// INNR.CDX to another member's file) is never written through: the start's index check and
+// "Index neu" refuse it with a box that names the link and its target, the target stays byte
+// for byte and the link stays a link.
+TEST_F(StartRebuild, ALinkedFileOfTheDataPathIsRefusedByTheStartAndIndexNeu)
+{
+    const QString outside = env.dir.path() + "/outside/";
+    QDir().mkpath(outside);
+    const struct Run {
+        const char* label;
+        std::function<bool()> run;
+    } runs[] = {
+        {"start's index check",
+         [&] {
+             QFile::remove(dp + "INAVNR.CDX");
+             return INDEX_PRUEF(testsupport::context(), nullptr);
+         }},
+        {"Index neu", [&] { return REINDEX(testsupport::context(), nullptr, false); }},
+    };
+    for (const char* name : {"PRUEFUNG.DBF", "PRUEFUNG.FPT", "INNR.CDX"}) {
+        for (const Run& r : runs) {
+            SCOPED_TRACE(std::string(name) + " / " + r.label);
+            restore();
+            ui->boxes.clear();
+            const QString link = dp + name, target = outside + name;
+            QFile::remove(target);
+            ASSERT_TRUE(QFile::rename(link, target));
+            ASSERT_TRUE(QFile::link(target, link));
+            const QByteArray before = [&] {
+                QFile f(target);
+                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            }();
+            EXPECT_FALSE(r.run());
+            DATABASECLOSE(testsupport::context());
+            const QString log = ui->log().join("\n");
+            EXPECT_TRUE(log.contains(link)) << log.toStdString();
+            EXPECT_TRUE(log.contains("Verknüpfung auf " + target)) << log.toStdString();
+            EXPECT_FALSE(log.contains("an allen anderen Arbeitsplätzen")) << log.toStdString();
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll() == before) << "the link's target was written";
+            QFile::remove(link);
+        }
+    }
 }
 
 } // namespace

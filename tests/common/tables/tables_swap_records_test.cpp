@@ -195,6 +195,58 @@ TEST_F(SwapRecordsAtStart, ARestoreCutOffAtItsFirstRenameIsUndoneAndTheBoxSaysSo
     EXPECT_FALSE(QFileInfo::exists(dp + "aus_der_Sicherung.txt"));
     EXPECT_FALSE(QFileInfo::exists(alt));
     EXPECT_FALSE(QFileInfo::exists(root + "/~SW_DATEN"));
+
+// The folder of a cut-off restore that this user may not remove whole stays whole and is named:
+// another user's folder (the start's box names it and its owner), and one of his own with a
+// folder inside that he may not empty. Nothing of either is removed.
+TEST_F(SwapRecordsAtStart, ARestoreFolderThatCannotGoWholeStaysWholeAndIsNamed)
+{
+    if (!testsupport::runsAsRoot())
+        GTEST_SKIP() << "needs a second user";
+    const QString work = restoreWorkFolder(dp);
+    const uid_t other = testsupport::kFirstOtherUser;
+    const auto lay = [&](uid_t owner) {
+        QDir().mkpath(work + "/2024SO/Tabellen");
+        put(work + "/2024SO/Liesmich.Txt", "Kopie");
+        put(work + "/2024SO/Tabellen/PRUEFUNG.DBF", "Tabelle");
+        for (const QString& f : {work, work + "/2024SO", work + "/2024SO/Liesmich.Txt"})
+            ASSERT_EQ(::chown(QFile::encodeName(f).constData(), owner, gid_t(owner)), 0);
+    };
+
+    // The folder's tree; empty when it went.
+    const auto treeOfWork = [&] {
+        return QFileInfo::exists(work) ? testsupport::treeOf(work.toStdString())
+                                       : std::map<std::string, std::string>();
+    };
+    // Another user's folder, at the start of this one.
+    lay(other);
+    const auto before = treeOfWork();
+    ui->boxes.clear();
+    EXPECT_TRUE(PRUEFDATENPFADORDNER(testsupport::context(), nullptr, dp));
+    EXPECT_TRUE(ui->shown("Benutzer-Datenpfad", work)) << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(ui->shown("Benutzer-Datenpfad", "Eigentümer: nobody"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_EQ(treeOfWork(), before);
+
+    // The user's own folder, with a folder of root's inside (not his to empty), beside a data
+    // folder whose parent he may write.
+    for (const QString& f : {work + "/2024SO/Tabellen", work + "/2024SO/Tabellen/PRUEFUNG.DBF"})
+        ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0755), 0);
+    struct stat rootBefore {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(root).constData(), &rootBefore), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0777), 0);
+    {
+        const testsupport::PassableFor pass(work);
+        const testsupport::ActingAs acting(other);
+        ASSERT_TRUE(acting.ok());
+        QString left;
+        EXPECT_FALSE(removeCutOffRestoreFolder(dp, &left));
+        EXPECT_TRUE(left.contains(work + "/2024SO/Tabellen")) << left.toStdString();
+    }
+    ::chmod(QFile::encodeName(root).constData(), rootBefore.st_mode & 07777);
+    EXPECT_EQ(treeOfWork(), before);
+    fs::remove_all(work.toStdString());
 }
 
 // A table missing beside its copy under the backup name: a plain copy is taken back, a link in
@@ -245,6 +297,41 @@ TEST_F(SwapRecordsAtStart, ARecordActsOnlyOnTheIndexFilesOfItsOwnTable)
     ASSERT_TRUE(innr.open(QIODevice::ReadOnly));
     EXPECT_EQ(innr.readAll(), QByteArray("copy of INAVNR.CDX"));
     EXPECT_FALSE(QFileInfo::exists(dp + "~SW_PRUEFUNG.DBF"));
+}
+
+// A record that names its table's index file in other letter case than the definition while the
+// folder holds both spellings (two files on this file system): which one the run replaced cannot
+// be told, so the record is shown damaged and neither file, nor anything else, is touched.
+TEST_F(SwapRecordsAtStart, ARecordNeverRenamesOverATwinOfOtherCase)
+{
+    put(dp + "INNR.CDX", "index of the candidates");
+    put(dp + "INNR.cdx", "a separate file of the same name in small letters");
+    put(dp + "~PK1_0_INNR.cdx.BAK", "old index");
+    put(dp + "~SW_PRUEFUNG.DBF", "S\n1\tINNR.cdx\t~PK1_0_I_INNR.cdx\t~PK1_0_INNR.cdx.BAK\n");
+    const auto before = testsupport::treeOf(root.toStdString());
+    EXPECT_FALSE(restoreCutOffSwap(testsupport::context(), nullptr, dp + "PRUEFUNG.DBF"));
+    EXPECT_TRUE(shownDamaged(dp + "~SW_PRUEFUNG.DBF")) << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(ui->shown("Datenbank-Überprüfung", "anderer Schreibweise"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_EQ(testsupport::treeOf(root.toStdString()), before);
+
+    // Alone under its name, the file in small letters is the run's and the record is followed.
+    ASSERT_TRUE(QFile::remove(dp + "INNR.CDX"));
+    ASSERT_TRUE(QFile::remove(dp + "~SW_PRUEFUNG.DBF"));
+    put(dp + "~SW_PRUEFUNG.DBF", "S\n1\tINNR.cdx\t~PK1_0_I_INNR.cdx\t~PK1_0_INNR.cdx.BAK\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const auto& [f, bytes] :
+         {std::pair{"INNR.cdx", "new index"}, std::pair{"~PK1_0_INNR.cdx.BAK", "old index"}}) {
+        ASSERT_TRUE(QFile::remove(dp + f));
+        put(dp + f, bytes);
+    }
+    ui->boxes.clear();
+    EXPECT_TRUE(restoreCutOffSwap(testsupport::context(), nullptr, dp + "PRUEFUNG.DBF"))
+        << ui->log().join("\n").toStdString();
+    QFile innr(dp + "INNR.cdx");
+    ASSERT_TRUE(innr.open(QIODevice::ReadOnly));
+    EXPECT_EQ(innr.readAll(), QByteArray("old index"));
+    QFile::remove(dp + "INNR.cdx");
 }
 
 // A record that the program may not follow stops the start: the box names the record, its owner,

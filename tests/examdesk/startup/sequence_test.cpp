@@ -256,10 +256,14 @@ TEST_F(StartupTest, IndexFormatFollowsTheTableHeaderAndErasesOnlyItsOwnIndexFile
     };
     for (const char* f : {"INNR.CDX", "inname.cdx", "INNR.NTX", "FREMD.NTX", "FREMD.CDX"})
         touch(data + QString::fromLatin1(f));
-    // A FoxPro table keeps CDX, even with a stray PRUEFUNG.DBT beside it; another program's
-    // NTX file stays.
+    // A FoxPro table keeps CDX; with a stray PRUEFUNG.DBT beside it (its version byte disagrees
+    // with the files beside it) nothing goes. Without it the program's NTX files go; another
+    // program's NTX file stays.
     makeTable(xbase::TableFormat::FoxPro2);
     touch(data + QStringLiteral("PRUEFUNG.DBT"));
+    EXPECT_EQ(edk::startup::INDEXFORMAT(data), QStringLiteral("DBFCDX"));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("INNR.NTX")));
+    QFile::remove(data + QStringLiteral("PRUEFUNG.DBT"));
     EXPECT_EQ(edk::startup::INDEXFORMAT(data), QStringLiteral("DBFCDX"));
     EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("INNR.NTX")));
     EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("FREMD.NTX")));
@@ -267,6 +271,7 @@ TEST_F(StartupTest, IndexFormatFollowsTheTableHeaderAndErasesOnlyItsOwnIndexFile
 
     // A dBase III table with its DBT memo file uses NTX: the program's CDX files go.
     touch(data + QStringLiteral("INNR.NTX"));
+    QFile::remove(data + QStringLiteral("PRUEFUNG.FPT"));
     makeTable(xbase::TableFormat::DBase3Memo);
     EXPECT_EQ(edk::startup::INDEXFORMAT(data), QStringLiteral("DBFNTX"));
     EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("INNR.CDX")));

@@ -379,24 +379,40 @@ TEST_P(ReplacedIndex, EveryRunPutsTheNewFilesInPlaceWithTheirRights)
     }
 }
 
-// An index file under a link (as another program's file is opened under a second spelling) is
-// rewritten through the link: the link stays, and the file it names is the new one.
-TEST_P(ReplacedIndex, AFileUnderALinkIsRewrittenThroughIt)
+// An index file under a link (a member of a group folder links INNR.CDX to a file of another
+// member, or to one outside the data path) is never rewritten through the link nor replaced:
+// every run that builds it anew is refused with a reason that names the link and its target,
+// the target stays byte for byte and the link stays a link; a read-only open still reads
+// through it.
+TEST_P(ReplacedIndex, AFileUnderALinkIsRefusedAndItsTargetStays)
 {
     if (way().inPlace)
         GTEST_SKIP() << "the way is chosen by the link";
-    const std::string real = dir.str() + "/REAL" + std::get<0>(GetParam()).ext;
-    ASSERT_EQ(::rename(fixture.indexes[0].c_str(), real.c_str()), 0);
-    ASSERT_EQ(::symlink(real.c_str(), fixture.indexes[0].c_str()), 0);
-    const FileId before = idOf(real);
-    Error err;
-    ASSERT_TRUE(kRuns[0].run(fixture, err)) << err.message;
-    struct stat st {
-    };
-    ASSERT_EQ(::lstat(fixture.indexes[0].c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
-    EXPECT_EQ(idOf(real).ino, before.ino);
-    EXPECT_EQ(expectNoneSilentlyWrong(fixture), 0);
+    testsupport::TempDir outside;
+    const std::string real = outside.str() + "/REAL" + std::get<0>(GetParam()).ext;
+    for (const RebuildRun& r : kRuns) {
+        SCOPED_TRACE(r.label);
+        fixture = makeFixture(10);
+        const std::string& link = fixture.indexes[0];
+        ::unlink(real.c_str());
+        ASSERT_EQ(::rename(link.c_str(), real.c_str()), 0);
+        ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+        const QByteArray before = fileBytes(QString::fromStdString(real));
+        Error err;
+        EXPECT_FALSE(r.run(fixture, err));
+        EXPECT_NE(err.message.find(link), std::string::npos) << err.message;
+        EXPECT_NE(err.message.find("Verknüpfung auf " + real), std::string::npos) << err.message;
+        struct stat st {
+        };
+        ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+        EXPECT_TRUE(fileBytes(QString::fromStdString(real)) == before);
+        Table t;
+        ASSERT_TRUE(t.open(fixture.path, ShareMode::Shared, true, err)) << err.message;
+        ASSERT_TRUE(t.openIndex(link, err)) << err.message;
+        EXPECT_TRUE(t.goTop(&err)) << err.message;
+        EXPECT_FALSE(t.eof());
+    }
 }
 
 // One step of a run as the disk may keep it or not: a block of a file, the file cut to a size,
