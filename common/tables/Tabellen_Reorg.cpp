@@ -415,6 +415,12 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
         }
         m.aside = true;
     }
+    // The old files' second names reach the disk before a new file takes a name: a power cut
+    // that kept a new file's name and lost an old file's second name would lose the old file.
+    if (!xbase::syncFolder(QFile::encodeName(QFileInfo(file).absolutePath()).toStdString())) {
+        out.failed = moves.front().asideFail;
+        return rollBack(moves.front());
+    }
     // The table's own name stays away until every other new file stands, and its new file comes
     // last: nobody opens the table with some of its files new and some old.
     for (size_t i = 1; i <= moves.size(); ++i) {

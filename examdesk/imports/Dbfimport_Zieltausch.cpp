@@ -185,9 +185,13 @@ bool Zieltausch::tauschen(tables::Db& neu)
             break;
         indexeBeiseite << index;
     }
+    // An old file's second name reaches the disk before the new file takes its name: a power
+    // cut that kept the new name and lost the second one would lose the old file.
+    const std::string namenOrdner = QFile::encodeName(QFileInfo(b).absolutePath()).toStdString();
     for (const QString& ext : endungen) {
         ok = ok && (ext == QLatin1String(".DBF") || beiseite(ext)) &&
-             !xbase::failAt("import.rename") && QFile::rename(tmp + ext, b + ext);
+             xbase::syncFolder(namenOrdner) && !xbase::failAt("import.rename") &&
+             QFile::rename(tmp + ext, b + ext);
         if (!ok)
             break;
         eingesetzt << ext;

@@ -6,10 +6,12 @@
 // the old files back. The swap record beside the table (file_swap.h) names every file of the
 // run, so that a pack cut off at any step is undone (or finished) by the next open.
 #include "platform/xbase/data_file.h"
+#include "platform/xbase/durable_names.h"
 #include "platform/xbase/file_swap.h"
 #include "platform/xbase/table_internal.h"
 
 #include <atomic>
+#include <filesystem>
 
 namespace xbase
 {
@@ -84,6 +86,13 @@ class PackFiles
         for (size_t i = 0; i < pairs_.size(); ++i)
             if (!putAside(pairs_[i], i == 0, err))
                 return rollBack();
+        // The old files' second names reach the disk before a new file takes a name: a power
+        // cut that kept a new file's name and lost an old file's second name would lose it.
+        if (!syncFolder(std::filesystem::path(pairs_[0].target).parent_path().string())) {
+            err.set(ErrorCode::WriteFailed, "Der Ordner der Datei " + pairs_[0].target +
+                                                " kann nicht auf den Datenträger gebracht werden.");
+            return rollBack();
+        }
         for (size_t i = 1; i <= pairs_.size(); ++i) {
             Pair& p = pairs_[i % pairs_.size()];
             if (failAt("pack.rename") || ::rename(p.temp.c_str(), p.target.c_str()) != 0) {

@@ -390,26 +390,38 @@ TEST_F(RealTables, ASecondProcessIsRefusedWhileTheReorganisationHoldsTheTable)
 
 // The new names reach the disk before the run reports success: a folder that cannot be synced
 // after the renames (its swap record's "done" stage and the folder's own sync both fail) fails
-// the reorganisation, and the record stays, so that the next open finishes the run.
+// the reorganisation, and the record stays, so that the next open finishes the run. A folder
+// that cannot be synced once the old files have their second names fails it before a new file
+// takes a name: the old files go back and nothing is left to finish.
 TEST_F(RealTables, AReorganisationWhoseNamesCannotReachTheDiskIsNotReportedDone)
 {
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
     DATABASECLOSE(testsupport::context());
-    // The folder's syncs fail once the record says that the swap runs (its renames are made).
-    int failed = 0;
-    xbase::setFaultHook([&](std::string_view step) {
-        return swap_power_cut::folderSyncWhileSwapping(step, dp + "~SW_PRUEFUNG.DBF", failed);
-    });
-    const bool done = REORG(testsupport::context(), nullptr, "PRUEFUNG", "NAME");
-    xbase::setFaultHook({});
-    EXPECT_GT(failed, 0);
-    EXPECT_FALSE(done) << "the run reported success without its names on the disk";
-    EXPECT_TRUE(xbase::swapPending((dp + "PRUEFUNG.DBF").toStdString()));
-    std::unique_ptr<Db> next =
-        testsupport::context().engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
-    ASSERT_TRUE(next && next->isOpen());
-    EXPECT_FALSE(xbase::swapPending((dp + "PRUEFUNG.DBF").toStdString()));
-    next.reset();
-    EXPECT_EQ(readDbf(dp + "PRUEFUNG.DBF")["records"].toArray().size(), 4);
+    for (const bool vorDenNeuenNamen : {true, false}) {
+        SCOPED_TRACE(vorDenNeuenNamen ? "before the new names" : "after the new names");
+        // The folder's syncs fail once the record says that the swap runs; the first one (the
+        // old files' second names) only in the first case.
+        int failed = 0, seen = 0;
+        xbase::setFaultHook([&](std::string_view step) {
+            int n = 0;
+            if (!swap_power_cut::folderSyncWhileSwapping(step, dp + "~SW_PRUEFUNG.DBF", n))
+                return false;
+            if (++seen == 1 && !vorDenNeuenNamen)
+                return false;
+            ++failed;
+            return true;
+        });
+        const bool done = REORG(testsupport::context(), nullptr, "PRUEFUNG", "NAME");
+        xbase::setFaultHook({});
+        EXPECT_GT(failed, 0);
+        EXPECT_FALSE(done) << "the run reported success without its names on the disk";
+        EXPECT_EQ(xbase::swapPending((dp + "PRUEFUNG.DBF").toStdString()), !vorDenNeuenNamen);
+        std::unique_ptr<Db> next =
+            testsupport::context().engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
+        ASSERT_TRUE(next && next->isOpen());
+        EXPECT_FALSE(xbase::swapPending((dp + "PRUEFUNG.DBF").toStdString()));
+        next.reset();
+        EXPECT_EQ(readDbf(dp + "PRUEFUNG.DBF")["records"].toArray().size(), 4);
+    }
 }

@@ -141,7 +141,15 @@ TEST_F(PrintTest, PageLayoutOfAMasterAndOfACandidatesTable)
         EXPECT_TRUE(log.contains("table 0 600 9 3")) << c.name;
         EXPECT_TRUE(log.contains("table 1530 600 1 3")) << c.name;
         EXPECT_TRUE(log.contains("table 680 750 5 2")) << c.name;
-        EXPECT_TRUE(log.contains("text 75 1 Bewertung der Einzelaufgaben aus GP1")) << c.name;
+        // The head line beside the logo ends before it.
+        const auto kopfzeile = std::find_if(log.begin(), log.end(), [](const QString& l) {
+            return l.startsWith(QStringLiteral("area 0 75 ")) &&
+                   l.endsWith(QStringLiteral("Bewertung der Einzelaufgaben aus GP1"));
+        });
+        ASSERT_NE(kopfzeile, log.end()) << c.name;
+        EXPECT_LE(kopfzeile->section(QLatin1Char(' '), 3, 3).toInt(),
+                  seite.DRUCK_SEITENBREITE - 100)
+            << c.name << ": under the logo";
         EXPECT_TRUE(log.contains("text 350 1 Name: " + QString(c.alle ? "Anna" : "")));
         EXPECT_TRUE(all.contains("Punkte-Notenschlüssel")) << c.name << ": the grade key";
         EXPECT_EQ(all.contains("kfm.gerundeten"), c.alle) << c.name;

@@ -225,8 +225,9 @@ TEST_F(ImportValues, AValueThatWouldNotArriveAsWrittenHoldsItsRowBackOnEveryPath
          "Zeile 3 hat 7 statt 74 Felder. Die Zeilen 3 bis 4 wurden nicht eingelesen."},
         {Pfad::Odav, Wert::Steuerzeichen, "Feld NAME: Steuerzeichen (Zeichen 0x01)"},
         {Pfad::Odav, Wert::Ueberlang, "Feld NAME: Wert mit 47 Zeichen, das Feld fasst 40"},
+        // XML reads a CR LF inside a text as one LF (as every XML parser does).
         {Pfad::Xhandwerk, Wert::Umbruch,
-         "Feld STRASSE: Zeilenumbruch (Zeichen 0x0D) in einem einzeiligen Feld"},
+         "Feld STRASSE: Zeilenumbruch (Zeichen 0x0A) in einem einzeiligen Feld"},
         {Pfad::Xhandwerk, Wert::Steuerzeichen,
          "Feld NAME: Steuerzeichen (Zeichen 0x01) >Steuer, Stella[0x01]<"},
         {Pfad::Xhandwerk, Wert::Ueberlang, "Feld NAME: Wert mit 47 Zeichen, das Feld fasst 40"},

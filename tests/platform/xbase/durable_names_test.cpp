@@ -163,7 +163,8 @@ TEST_P(NameRuns, ANameIsOnTheDiskBeforeAnythingReliesOnIt)
     eachRun([](const NameRun& c, Scene& s, const std::function<bool()>& run) {
         std::vector<std::string> steps;
         setFaultHook([&](std::string_view step) {
-            steps.emplace_back(step);
+            // A folder's sync by its folder, every other step by its kind.
+            steps.emplace_back(step.starts_with("swap.sync:") ? step : stepKind(step));
             return false;
         });
         const bool ok = run();
