@@ -29,14 +29,14 @@ QString lxmlUrteil(const QString& pfad)
     return out.trimmed();
 }
 
-// A participant of part 2 in one line: AVNR, then the children as written.
+// A participant of Teil 2 in one line: AVNR, then the children as written.
 QByteArray pruefling(const QByteArray& avnr, const QByteArray& kinder)
 {
     return "<Pruefling><Ausbildungsnummer>" + avnr + "</Ausbildungsnummer>" + kinder +
            "<Geburtsdatum>2004-01-01</Geburtsdatum></Pruefling>";
 }
 
-// A participant file of 2024SO, part 2: the declaration on line 1, the root on line 2, the
+// A participant file of 2024SO, Teil 2: the declaration on line 1, the root on line 2, the
 // examination on line 3, then one line per participant (line 4 on), and `danach` after the
 // root's end.
 QByteArray datei(const QList<QByteArray>& teilnehmer, const QByteArray& vorher = {},

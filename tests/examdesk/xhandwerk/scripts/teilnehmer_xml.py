@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """An independent XML peer for the participant import's tests, built on lxml.
 
-  teilnehmer_xml.py schreiben PFAD   writes a participant file of part 2 (2024SO) whose
+  teilnehmer_xml.py schreiben PFAD   writes a participant file of Teil 2 (2024SO) whose
                                      participants use CDATA, a comment, children in another
                                      order and escaped text, as an XML library writes them
   teilnehmer_xml.py pruefen PFAD     prints "wohlgeformt", or "Zeile N" of the first error,
