@@ -23,22 +23,16 @@ QWidget* scrollingPage(const QWidget& window)
     return area ? area->widget() : nullptr;
 }
 
-bool fitIntoRoom(QWidget& window, const QSize& room)
+namespace
 {
-    const QSize own = window.size();
-    if (scrollingPage(window)) {
-        window.resize(own.boundedTo(room));
-        return true;
-    }
-    if ((own.width() <= room.width() && own.height() <= room.height()) || window.layout() ||
-        room.isEmpty())
-        return false;
 
-    // The page holds every control at its place; it is as large as the window was, or as the
-    // controls reach where one lies beyond that.
+// Moves every control `window` places itself, at its place, onto a page that scrolls inside the
+// window. The page is as large as `built` or as the controls reach where one lies beyond that.
+void scrollOnAPage(QWidget& window, const QSize& built)
+{
     auto* page = new QWidget;
     page->setObjectName(QLatin1String(kPage));
-    QRect used(QPoint(0, 0), own);
+    QRect used(QPoint(0, 0), built);
     const QList<QWidget*> controls = window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* c : controls) {
         if (c->isWindow())
@@ -61,12 +55,43 @@ bool fitIntoRoom(QWidget& window, const QSize& room)
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(area);
+    area->show();
+}
+
+} // namespace
+
+bool fitIntoRoom(QWidget& window, const QSize& room)
+{
+    const QSize own = window.size();
+    if (scrollingPage(window)) {
+        window.resize(own.boundedTo(room));
+        return true;
+    }
+    if ((own.width() <= room.width() && own.height() <= room.height()) || window.layout() ||
+        room.isEmpty())
+        return false;
+
+    scrollOnAPage(window, own);
     // A window of a fixed size may now be as small as the room; it grows no larger than it was.
     window.setMinimumSize(std::min(window.minimumWidth(), room.width()),
                           std::min(window.minimumHeight(), room.height()));
     window.setMaximumSize(window.maximumSize().expandedTo(own));
     window.resize(own.boundedTo(room));
-    area->show();
+    return true;
+}
+
+bool scrollWhereCut(QWidget& window, const QSize& built)
+{
+    if (scrollingPage(window) || window.layout())
+        return false;
+    const QRect inside(QPoint(0, 0), window.size());
+    const QList<QWidget*> controls = window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const bool cut = std::any_of(controls.begin(), controls.end(), [&](const QWidget* c) {
+        return !c->isWindow() && !c->isHidden() && !inside.contains(c->geometry());
+    });
+    if (!cut)
+        return false;
+    scrollOnAPage(window, built);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -17,6 +18,8 @@ namespace
 
 // Marks a window that has been placed once; later shows keep the user's place.
 constexpr const char* kPlacedProperty = "edkWindowPlaced";
+// The size a window had at its first show, before it was fitted into the screen.
+constexpr const char* kBuiltSizeProperty = "edkWindowBuiltSize";
 // The border and title bar a window manager usually draws around a window.
 constexpr QSize kUsualFrame(8, 32);
 
@@ -91,6 +94,7 @@ void WindowPlacer::place(QWidget& window) const
         // A frame of the window manager not known yet counts as a usual border and title bar.
         const QSize frameExtra =
             (window.frameGeometry().size() - window.size()).expandedTo(kUsualFrame);
+        window.setProperty(kBuiltSizeProperty, window.size());
         fitIntoRoom(window, screenRoom.size() - frameExtra);
     }
     const QRect frame = window.frameGeometry();
@@ -107,6 +111,16 @@ bool WindowPlacer::eventFilter(QObject* watched, QEvent* event)
         auto& window = static_cast<QWidget&>(*watched);
         if (isPlacedWindow(window, main_))
             place(window);
+    } else if (event->type() == QEvent::Resize && watched->isWidgetType() &&
+               static_cast<QWidget*>(watched)->isWindow() &&
+               watched->property(kPlacedProperty).toBool()) {
+        // A placed window made smaller than its controls need scrolls to them. Looked at once
+        // the window has handled the new size itself: one that lays its controls out anew
+        // keeps them all inside.
+        auto* window = static_cast<QWidget*>(watched);
+        QTimer::singleShot(0, window, [window] {
+            scrollWhereCut(*window, window->property(kBuiltSizeProperty).toSize());
+        });
     }
     return QObject::eventFilter(watched, event);
 }

@@ -66,6 +66,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -625,6 +626,32 @@ QStringList unerreichbar(QWidget& window, const QSize& room)
     return out;
 }
 
+// Every form and every window of examdesk, each built over `main` (a main window's form, with
+// `hauptfenster`, alone) and handed to `pruefe` with its name.
+enum class Hauptfenster { mit, ohne };
+void jedesFenster(QWidget& main, Hauptfenster hauptfenster,
+                  const std::function<void(QWidget&, const QString&)>& pruefe)
+{
+    for (const FormCase& c : kForms) {
+        if (c.kind == Kind::page || (c.kind == Kind::main && hauptfenster == Hauptfenster::ohne))
+            continue;
+        std::unique_ptr<QWidget> form = c.make(c.kind == Kind::main ? nullptr : &main);
+        pruefe(*form, QString::fromLatin1(c.name));
+    }
+    for (const WindowCase& c : kWindows) {
+        std::unique_ptr<QWidget> window = c.make(testsupport::context(), &main);
+        pruefe(*window, QString::fromLatin1(c.name) + QStringLiteral(" (window)"));
+    }
+    edk::groupstest::FakeGroupServices groups;
+    edk::candidatestest::FakeCandidateServices candidates;
+    edk::gp1::ERFGP1_WND gp1(testsupport::context(), testsupport::merkwerte(), groups, candidates,
+                             &main);
+    pruefe(gp1, QStringLiteral("ERFGP1_WND (window)"));
+    edk::gp2::ERFGP2_WND gp2(testsupport::context(), testsupport::merkwerte(), groups, candidates,
+                             &main);
+    pruefe(gp2, QStringLiteral("ERFGP2_WND (window)"));
+}
+
 // Every form and every window of both programs on a small screen: as large as the room at most,
 // each control in the window or on the page that scrolls inside it.
 TEST_F(OverMainWindow, EveryWindowKeepsEveryControlInReachOnASmallScreen)
@@ -641,25 +668,39 @@ TEST_F(OverMainWindow, EveryWindowKeepsEveryControlInReachOnASmallScreen)
             << "before " << vorher.width() << " x " << vorher.height() << ":\n"
             << fehler.join(QLatin1Char('\n')).toStdString();
     };
-    for (const FormCase& c : kForms)
-        if (c.kind != Kind::page) {
-            std::unique_ptr<QWidget> form = c.make(c.kind == Kind::main ? nullptr : &main);
-            pruefe(*form, QString::fromLatin1(c.name));
-        }
-    for (const WindowCase& c : kWindows) {
-        std::unique_ptr<QWidget> window = c.make(testsupport::context(), &main);
-        pruefe(*window, QString::fromLatin1(c.name) + QStringLiteral(" (window)"));
-    }
-    edk::groupstest::FakeGroupServices groups;
-    edk::candidatestest::FakeCandidateServices candidates;
-    edk::gp1::ERFGP1_WND gp1(testsupport::context(), testsupport::merkwerte(), groups, candidates,
-                             &main);
-    pruefe(gp1, QStringLiteral("ERFGP1_WND (window)"));
-    edk::gp2::ERFGP2_WND gp2(testsupport::context(), testsupport::merkwerte(), groups, candidates,
-                             &main);
-    pruefe(gp2, QStringLiteral("ERFGP2_WND (window)"));
+    jedesFenster(main, Hauptfenster::mit, pruefe);
     QWidget& druck = certdeskMain();
     pruefe(druck, QStringLiteral("certdesk main window"));
+}
+
+// Every form and window of both programs, opened over its main window and then made smaller by
+// hand than its controls need: it scrolls to each control, or it cannot be made that small, or it
+// lays its controls out anew inside.
+TEST_F(OverMainWindow, EveryWindowNarrowedByHandKeepsEveryControlInReach)
+{
+    QWidget& main = examdeskMain();
+    const auto pruefe = [&](QWidget& window, const QString& name) {
+        SCOPED_TRACE(name.toStdString());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QSize gebaut = window.size();
+        const bool rolltSchon = edk::scrollingPage(window) != nullptr;
+        window.resize(gebaut.width() / 2, gebaut.height() * 2 / 3);
+        QCoreApplication::processEvents();
+        const QStringList fehler = unerreichbar(window, window.size());
+        EXPECT_TRUE(fehler.isEmpty())
+            << "built " << gebaut.width() << " x " << gebaut.height() << ", now " << window.width()
+            << " x " << window.height() << ":\n"
+            << fehler.join(QLatin1Char('\n')).toStdString();
+        // Made as large as it opened again, the page shows whole without scrolling.
+        if (const QWidget* page = edk::scrollingPage(window); page && !rolltSchon) {
+            window.resize(gebaut);
+            QCoreApplication::processEvents();
+            EXPECT_LE(page->width(), window.width());
+            EXPECT_LE(page->height(), window.height());
+        }
+    };
+    jedesFenster(main, Hauptfenster::ohne, pruefe);
 }
 
 } // namespace
