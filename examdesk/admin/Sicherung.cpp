@@ -7,6 +7,7 @@
 #include "common/tables/Abbruchreste.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/RunTables.h"
+#include "common/tables/Tabellenschluessel.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/groups/Services.h"
 #include "platform/ui/ui.h"
@@ -97,13 +98,17 @@ QStringList aufgabenTabellen(RunContext& context, groups::Services& groups, cons
                 QHash<QString, QStringList> keys;
                 for (const QFileInfo& fi : tables::HOLETABELLEN(context, teil, period, ordner)) {
                     const QString f = fi.fileName();
-                    const int mark = f.indexOf(QChar(127));
-                    if (mark < 0 || !f.endsWith(QLatin1String(".TAB"), Qt::CaseInsensitive))
+                    // Read in the current form: a table written with the former separator is
+                    // found under the same key.
+                    const std::optional<tables::TaskTableName> n = tables::parseTaskTableName(f);
+                    if (!n)
                         continue;
-                    // Any "_" before the key's mark may be the one that opens the key.
-                    for (int i = f.lastIndexOf(QLatin1Char('_'), mark); i >= 0;
-                         i = i > 0 ? f.lastIndexOf(QLatin1Char('_'), i - 1) : -1)
-                        keys[f.mid(i + 1, f.size() - 4 - i - 1)] << f;
+                    // Any "_" before the key's separator may be the one that opens the key.
+                    const QString c = n->current();
+                    const int mark = int(n->head.size());
+                    for (int i = c.lastIndexOf(QLatin1Char('_'), mark); i >= 0;
+                         i = i > 0 ? c.lastIndexOf(QLatin1Char('_'), i - 1) : -1)
+                        keys[c.mid(i + 1, c.size() - 4 - i - 1)] << f;
                 }
                 it = verzeichnis.insert(slot, keys);
             }

@@ -11,6 +11,7 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "common/tables/Tabellenschluessel.h"
 #include "platform/ui/ui.h"
 
 #include <algorithm>
@@ -39,8 +40,7 @@ int aufgabentabellenZahl(RunContext& context, const QString& teil, const QString
                            tables::TAB_BERUF(context) + QLatin1Char('/');
     int count = 0;
     for (const QFileInfo& f : tables::HOLETABELLEN(context, teil, jahr, folder))
-        if (f.fileName().endsWith(QLatin1Char('_') + key + QStringLiteral(".TAB"),
-                                  Qt::CaseInsensitive))
+        if (tables::isTaskTableOf(f.fileName(), key, Qt::CaseInsensitive))
             ++count;
     return count;
 }

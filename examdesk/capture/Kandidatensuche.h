@@ -72,8 +72,8 @@ int sucheKandidat(RunContext& context, QWidget* owner, tables::Db& db, const Suc
                   const Auswahl& auswahl);
 
 // The number of task-table files of part `teil` ("1" or "2") in the folder of period `jahr`
-// whose names end in "_" + `key` + ".TAB" (the name key of one candidate); 0 when `jahr` is no
-// valid period (it then names no folder).
+// whose names end in "_" + `key` + ".TAB" (the name key of one candidate; tables::isTaskTableOf,
+// either separator); 0 when `jahr` is no valid period (it then names no folder).
 int aufgabentabellenZahl(RunContext& context, const QString& teil, const QString& jahr,
                          const QString& key);
 

@@ -59,9 +59,17 @@ QString tabellenDateiname(edk::RunContext& context, const QString& kurzZeitraum,
                           const QString& teilName, const QString& gruppenTitel,
                           const QString& unterbereich, const QString& endung,
                           tables::Umlaute umlaute = tables::Umlaute::Umschreiben);
-// The same name without the name key's AVNR part: the name form of older tables
-// (everything before the last character 127, + ".TAB"); the name itself when it has none.
-QString aelteresNamensformat(const QString& pfad);
+// The file a candidate's table `pfad` (current name) is on the disk: `pfad` when it exists, else
+// the same name with the former separator (the character 127), else the name without the AVNR
+// part that tables older still carry (tables::taskTableNameForms); `pfad` when none exists.
+QString vorhandeneTabelle(const QString& pfad);
+// The same candidate's table under the former name (the character 127 in place of '@') beside
+// `pfad` (current name), when that file exists; empty otherwise.
+QString alteNamensform(const QString& pfad);
+// After a save of `pfad` under the current name: the file under the former name (alteNamensform)
+// is removed, but only once the new file's bytes and name are on the disk; when they cannot be
+// brought there, or the removal fails, the old file stays and the result is false.
+bool alteNamensformAbloesen(const QString& pfad);
 
 // --- reading -----------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/grading/Gruppe.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/Tabellenschluessel.h"
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "platform/ui/ui.h"
 
@@ -77,7 +78,9 @@ void verschieben(edk::RunContext& context, QWidget* owner, const QString& teil,
     if (r == ui::Reply::Yes) {
         const QString ziel = tabellenOrdner(context, neuZeitraum.right(4));
         for (const QFileInfo& fi : gefunden) {
-            const QString nach = ziel + neuZeitraum.right(4) + fi.fileName().mid(4);
+            // The table moves under the current form of its name.
+            const QString nach =
+                ziel + neuZeitraum.right(4) + tables::currentTaskTableName(fi.fileName()).mid(4);
             if (!ziel.isEmpty() && !QFileInfo::exists(nach) &&
                 QFile::copy(fi.absoluteFilePath(), nach)) {
                 // The copy takes the place of the table: its mode and group go with it.
@@ -110,8 +113,7 @@ void verschieben(edk::RunContext& context, QWidget* owner, const QString& teil,
 
 QString TABELLENSCHLUESSEL(const QString& name, const QString& avnr)
 {
-    return DATEINAMENTEXT(nullptr, name.trimmed()) + QChar(127) +
-           DATEINAMENTEXT(nullptr, avnr.trimmed());
+    return tables::taskTableKey(name, avnr);
 }
 
 QFileInfoList TABELLENDESPRUEFLINGS(edk::RunContext& context, const QString& teil,
@@ -124,9 +126,9 @@ QFileInfoList TABELLENDESPRUEFLINGS(edk::RunContext& context, const QString& tei
     const QString ordner = tabellenOrdner(context, zeitraum.right(4));
     if (ordner.isEmpty())
         return out;
-    const QString ende = QLatin1Char('_') + TABELLENSCHLUESSEL(name, avnr) + kTab;
+    const QString key = TABELLENSCHLUESSEL(name, avnr);
     for (const QFileInfo& fi : tables::HOLETABELLEN(context, teil, zeitraum, ordner))
-        if (fi.fileName().endsWith(ende))
+        if (tables::isTaskTableOf(fi.fileName(), key))
             out << fi;
     return out;
 }
@@ -168,7 +170,8 @@ void TABELLENNACHLOESCHEN(edk::RunContext& context, QWidget* owner,
         if (ordner.isEmpty())
             continue;
         for (const QFileInfo& fi : tables::HOLETABELLEN(context, teil, zeitraum, ordner)) {
-            const QString name = fi.fileName();
+            // A table written with the former separator is matched by its key all the same.
+            const QString name = tables::currentTaskTableName(fi.fileName());
             if (!name.endsWith(kTab))
                 continue;
             const QString ohne = name.left(name.size() - kTab.size());

@@ -20,9 +20,10 @@ class QWidget;
 namespace edk::groups
 {
 
-// The name key: the trimmed name and the trimmed AVNR, each cleaned as every file name from
-// data, joined by the character 127 ("Müller-Lüdenscheidt, Jörg", "12.345" ->
-// "MllerLdenscheidtJrg" + Chr(127) + "12345").
+// The name key (tables::taskTableKey): the trimmed name and the trimmed AVNR, each cleaned as
+// every file name from data, joined by '@' ("Müller-Lüdenscheidt, Jörg", "12.345" ->
+// "MllerLdenscheidtJrg@12345"). Tables written with the former separator (the character 127)
+// are found under the same key.
 QString TABELLENSCHLUESSEL(const QString& name, const QString& avnr);
 
 // The candidate's task tables of part `teil` ("1" or "2") in the folder of `zeitraum` (six

@@ -182,6 +182,8 @@ class KONFIG_WND : public QDialog
     // The state of a chosen period that has no weighting table yet: empty fields, the labels of
     // the file a save creates.
     void ohneDatei();
+    // Whether the table `file` opens (shared, read-only); no box.
+    bool lesbar(const QString& file) const;
     // Whether the fields hold a weighting (tables::holdsWeighting).
     bool zeigtWichtung() const;
     // The part weight of the chosen part (setting WichtungT1/WichtungT2, else the run's value).

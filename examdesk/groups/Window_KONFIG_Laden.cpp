@@ -121,6 +121,13 @@ void KONFIG_WND::clearAllFields()
             e->clear();
 }
 
+bool KONFIG_WND::lesbar(const QString& file) const
+{
+    const std::unique_ptr<tables::Db> db =
+        context_.engine().open(file, tables::Share::Shared, true);
+    return db && db->isOpen();
+}
+
 bool KONFIG_WND::SETUP(const QString& periodArg)
 {
     lNeuRec_ = false;
@@ -187,6 +194,18 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
 
     if (QFileInfo::exists(file) && !WeightingTableFolder::hasCurrentLayout(context_, file))
         REORG(file);
+
+    // A group file that is there but is no readable table (empty, cut off) is told once, here:
+    // the reading of the definition below would add a second box calling it missing.
+    if (QFileInfo::exists(file) && !lesbar(file)) {
+        context_.ui().information(
+            this, QStringLiteral("Die Gruppendatei ist nicht lesbar"),
+            QStringLiteral("Die Gruppen-Datei") + kCrLf + file + kCrLf +
+                QStringLiteral("ist leer oder beschädigt und kann nicht gelesen werden !") + kCrLf +
+                QStringLiteral("Kopieren Sie die entsprechende Gruppen-Datei manuell "
+                               "in den aktuellen Jahrespfad."));
+        return false;
+    }
 
     Tabellenadapter db(context_, this);
     const GradingSettings gs = gradingSettings(context_);

@@ -134,9 +134,10 @@ class SLEGRP_WND : public QDialog
     bool alleDaten(const QString& datei) const;
     // The text a save writes into `datei`.
     QString tabellenInhalt(const QString& datei) const;
-    // Before a save replaces `datei`: when the file holds points and the text would hold none,
-    // the question that says what is lost ("Nein" first). True when the save may go on.
-    bool ersetzenErlaubt(const QString& datei);
+    // Before a save replaces `ziel` (or the same table under its former name, which the save
+    // removes): when the file holds points and the text would hold none, the question that says
+    // what is lost ("Nein" first). True when the save may go on.
+    bool ersetzenErlaubt(const QString& ziel);
     // True when the window holds values the user typed that a new or emptied table would drop:
     // points in the rows, values in the entry fields not in their row yet, or weights and task
     // texts not saved.

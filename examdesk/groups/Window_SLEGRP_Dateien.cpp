@@ -72,8 +72,7 @@ QString SLEGRP_WND::TABELLENNAME(const QString& kind)
 bool SLEGRP_WND::TESTNAME()
 {
     const QString name = TABELLENNAME(QStringLiteral("NAME"));
-    return !name.isEmpty() &&
-           (QFileInfo::exists(name) || QFileInfo::exists(aelteresNamensformat(name)));
+    return !name.isEmpty() && QFileInfo::exists(vorhandeneTabelle(name));
 }
 
 std::optional<GeleseneTabelle> SLEGRP_WND::TABELLELESEN()
@@ -141,9 +140,11 @@ QString SLEGRP_WND::tabellenInhalt(const QString& datei) const
     return tabellenText(kopf, alist_, alle);
 }
 
-bool SLEGRP_WND::ersetzenErlaubt(const QString& datei)
+bool SLEGRP_WND::ersetzenErlaubt(const QString& ziel)
 {
-    if (!QFileInfo(datei).isFile())
+    // A save under the current name also replaces the same table under its former name.
+    const QString datei = QFileInfo(ziel).isFile() ? ziel : alteNamensform(ziel);
+    if (datei.isEmpty())
         return true;
     const std::optional<GeleseneTabelle> vorhanden = groups::TABELLELESEN(context_, this, datei);
     if (!vorhanden) {
@@ -181,6 +182,13 @@ bool SLEGRP_WND::TABELLESCHREIBEN()
     const bool alle = alleDaten(cDatei_);
     // A failed write is told by the writer's own box, naming the file and why.
     const bool ok = tabelleSchreiben(context_, this, cDatei_, tabellenInhalt(cDatei_));
+    // The file of the same table under its former name goes once the new one is on the disk.
+    const QString alt = ok ? alteNamensform(cDatei_) : QString();
+    if (!alt.isEmpty() && !alteNamensformAbloesen(cDatei_))
+        context_.ui().information(this, QStringLiteral("Tabelle schreiben"),
+                                  QStringLiteral("Die Datei") + kCrLf + alt + kCrLf +
+                                      QStringLiteral("mit dem früheren Namen der Tabelle konnte "
+                                                     "nicht entfernt werden !"));
     if (ok)
         context_.ui().information(this, QStringLiteral("Tabelle schreiben"),
                                   QStringLiteral("die Tabelle wurde geschrieben !"));
@@ -267,9 +275,10 @@ void SLEGRP_WND::PSHLADE()
     const bool offen = eingabe_.pending();
     if (offen && WARNSAVE())
         return;
+    // The table under its current name, or under a name that tables written before carry.
     QString datei = TABELLENNAME(QStringLiteral("NAME"));
-    if (!QFileInfo::exists(datei) && datei.contains(QChar(127)))
-        datei = aelteresNamensformat(datei);
+    if (!datei.isEmpty())
+        datei = vorhandeneTabelle(datei);
     bool andererOrdner = false;
     if (!QFileInfo::exists(datei)) {
         if (!context_.ui().askYesNo(

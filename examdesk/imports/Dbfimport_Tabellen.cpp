@@ -9,6 +9,7 @@
 #include "common/foundation/dialogs/WARTE_WND.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellenschluessel.h"
 #include "examdesk/groups/Services.h"
 #include "platform/ui/ui.h"
 
@@ -58,8 +59,7 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
     const QString berufsteil = QStringLiteral("Tabellen/") + tables::beruf(context) +
                                QLatin1Char('_') + tables::cleanFolderPart(kurz) + QLatin1Char('/');
     for (const DbfZeile& z : gewaehlt) {
-        const QString schluessel =
-            QLatin1Char('_') + gruppen.taskTableKey(z.e[0], z.e[1]) + QStringLiteral(".TAB");
+        const QString schluessel = gruppen.taskTableKey(z.e[0], z.e[1]);
         for (int k = 1; k <= 2; ++k) {
             const QString periode = (k == 1 ? z.e[2] : z.e[4]).trimmed();
             // Only a real period names folders; an empty one writes no block.
@@ -86,7 +86,7 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
                     const QString name = fi.fileName();
                     // The table must end in "_" + key + ".TAB": a key that is only part of another
                     // candidate's key does not match.
-                    if (!name.endsWith(schluessel, Qt::CaseInsensitive) ||
+                    if (!tables::isTaskTableOf(name, schluessel, Qt::CaseInsensitive) ||
                         !PFADPRUEF(context, owner, nach))
                         continue;
                     if (QFileInfo::exists(nach + name)) {

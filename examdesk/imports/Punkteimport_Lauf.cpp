@@ -17,6 +17,7 @@
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "common/tables/Tabellenschluessel.h"
 #include "examdesk/groups/Services.h"
 #include "platform/ui/ui.h"
 
@@ -216,10 +217,9 @@ struct Lauf {
         if (!imPfad(ordner, von) || !tables::insideDataPath(context_, nach))
             return;
         const QFileInfoList liste = tables::HOLETABELLEN(context_, tn, periode, von);
-        const QString endung = QLatin1Char('_') + schluessel + QStringLiteral(".TAB");
         for (const QFileInfo& fi : liste) {
             const QString name = fi.fileName();
-            if (!name.endsWith(endung, Qt::CaseInsensitive))
+            if (!tables::isTaskTableOf(name, schluessel, Qt::CaseInsensitive))
                 continue;
             if (!PFADPRUEF(context_, owner, nach))
                 continue;

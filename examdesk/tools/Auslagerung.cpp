@@ -22,6 +22,7 @@
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "common/tables/Tabellenschluessel.h"
 #include "common/tables/Zeitraumordner.h"
 #include "examdesk/candidates/Services.h"
 #include "examdesk/groups/Services.h"
@@ -62,7 +63,7 @@ struct Tabelle {
 };
 
 // The listings of the task-table folders, taken once per run: per part and period the tables
-// by the contract-number part of their name key (after the character 127), and the tables
+// by the contract-number part of their name key (tables::parseTaskTableName), and the tables
 // moved so far.
 struct Tabellenlisten {
     std::map<QString, QHash<QString, QFileInfoList>> ordner;
@@ -78,8 +79,8 @@ std::vector<Tabelle> tabellenDesSatzes(RunContext& context, groups::Services& gr
     const QString avnr = db.str(QStringLiteral("AVNR")).trimmed();
     const QString dp = tables::dataPath(context);
     const QString schluessel = groups.taskTableKey(name, avnr);
-    const QString ende = QLatin1Char('_') + schluessel + QStringLiteral(".TAB");
-    const QString avnrTeil = schluessel.mid(schluessel.lastIndexOf(QChar(127)) + 1);
+    const QString avnrTeil =
+        schluessel.mid(schluessel.lastIndexOf(tables::kTaskTableKeySeparator) + 1);
     for (const bool teil2 : {false, true}) {
         const QString period =
             db.str(teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")).trimmed();
@@ -92,16 +93,16 @@ std::vector<Tabelle> tabellenDesSatzes(RunContext& context, groups::Services& gr
             const QString ordner = groups.taskTableFolder(period.right(4));
             if (!ordner.isEmpty())
                 for (const QFileInfo& fi : tables::HOLETABELLEN(context, teil, period, ordner)) {
-                    const QString n = fi.fileName();
-                    const int at = n.lastIndexOf(QChar(127));
-                    if (at >= 0 && n.endsWith(QStringLiteral(".TAB")))
-                        nachAvnr[n.mid(at + 1, n.size() - at - 5)] << fi;
+                    // Either separator: tables written before are moved out as well.
+                    if (const auto n = tables::parseTaskTableName(fi.fileName()))
+                        nachAvnr[n->avnr] << fi;
                 }
             it = listen.ordner.emplace(teil + period, nachAvnr).first;
         }
         for (const QFileInfo& fi : it->second.value(avnrTeil)) {
             const QString alt = fi.absoluteFilePath();
-            if (fi.fileName().endsWith(ende) && alt.startsWith(dp) && !listen.weg.contains(alt))
+            if (tables::isTaskTableOf(fi.fileName(), schluessel) && alt.startsWith(dp) &&
+                !listen.weg.contains(alt))
                 out.push_back({alt, ziel + alt.mid(dp.size()), fi.fileName(), teil2});
         }
     }

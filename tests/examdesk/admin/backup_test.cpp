@@ -101,6 +101,30 @@ TEST_F(Backup, TableModesCopyTablesAndOnlyTheCandidatesTaskTables)
     EXPECT_FALSE(QFileInfo::exists(ordner + QStringLiteral("2024SO")));
 }
 
+// A candidate's table written with the former separator (the character 127) is backed up with
+// the others; one of a name no record carries is not.
+TEST_F(Backup, TablesUnderTheFormerNameAreBackedUp)
+{
+    const auto alt = [this](const QString& name, const QString& avnr) {
+        QString rel = tabelleVon("24SO", "GP1", name, avnr);
+        QString neu = rel;
+        rel.replace(QLatin1Char('@'), QChar(127));
+        EXPECT_TRUE(QFile::rename(dp + neu, dp + rel));
+        return rel;
+    };
+    const QString meier = alt("Meier, Anna", "A-1");
+    const QString fremd = alt("Meier, Anna", "A-12");
+    ASSERT_TRUE(QFileInfo::exists(dp + meier));
+    QString ordner;
+    const SicherungsErgebnis r = sichern(SicherungsModus::DbfTab, &ordner);
+    ASSERT_TRUE(r.ok) << r.grund.toStdString();
+    EXPECT_EQ(r.tabellen, 3); // the fixture's three, Meier's now under the former name
+    EXPECT_EQ(sha256Datei(ordner + meier), sha256Datei(dp + meier));
+    EXPECT_FALSE(QFileInfo::exists(ordner + fremd));
+    QString out;
+    EXPECT_TRUE(manifestStimmt(ordner, &out)) << out.toStdString();
+}
+
 // A copy that fails at the first, a middle or the last file, one that writes wrong bytes, a
 // cancel, and a failing final rename: each leaves no folder of the run and the data path as it
 // was, and names the file.

@@ -443,11 +443,14 @@ TEST_F(CoreTest, TaskTablesAreCountedByTheNameKey)
 {
     const QString folder = dp + "2024SO/Tabellen/1_EnGeb/";
     QDir().mkpath(folder);
-    const QString key = QStringLiteral("Abel") + QChar(127) + "AV1";
+    const QString key = QStringLiteral("Abel@AV1");
+    // The key of tables written before: the character 127 in place of '@'.
+    const QString alt = QStringLiteral("Abel") + QChar(127) + "AV1";
     // Names as the task-table window writes them: part, group, sub-area, then the name key.
     for (const QString& name :
-         {"24SO1GP1_Planung_1_" + key + ".TAB", "24SO1GP1_Planung_2_" + key + ".TAB",
+         {"24SO1GP1_Planung_1_" + key + ".TAB", "24SO1GP1_Planung_2_" + alt + ".TAB",
           QStringLiteral("24SO1GP1_LEER.TAB"), "24SO1GP2_Kundenauftrag_1_" + key + ".TAB",
+          QStringLiteral("24SO1GP1_Planung_1_Abel@AV12.TAB"),
           "24SO1GP1_Planung_1_Abel" + QString(QChar(127)) + "AV12.TAB",
           "24SO1GP1_Planung_1_Bebel" + QString(QChar(127)) + "AV2.TAB"}) {
         QFile f(folder + name);

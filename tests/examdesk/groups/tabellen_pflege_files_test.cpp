@@ -27,8 +27,24 @@ TEST_F(TaskTest, NameKeyAndFileNames)
     EXPECT_EQ(tabellenDateiname(testsupport::context(), "24WI", "GP2", "Fu/Sys-Analyse", "1.2",
                                 "Ab" + QString(kKey) + "1"),
               "24WI1GP2_FuSysAnalyse_12_Ab" + QString(kKey) + "1.TAB");
-    EXPECT_EQ(aelteresNamensformat("/x/24SO1GP1_P_1_Ab" + QString(kKey) + "1.TAB"),
-              "/x/24SO1GP1_P_1_Ab.TAB");
+    // The file a candidate's table is on the disk: the current name, else the one with the former
+    // separator, else the one without AVNR; the current one when none is there.
+    const QString ordner = dp + "formen/";
+    const QString neu = ordner + "24SO1GP1_P_1_Ab@1.TAB";
+    const QString del = ordner + "24SO1GP1_P_1_Ab" + QString(tasktest::kAlterKey) + "1.TAB";
+    const QString ohne = ordner + "24SO1GP1_P_1_Ab.TAB";
+    const struct {
+        QStringList da;
+        QString gefunden;
+    } formen[] = {{{neu, del, ohne}, neu}, {{del, ohne}, del}, {{ohne}, ohne}, {{}, neu}};
+    for (const auto& f : formen) {
+        QDir(ordner).removeRecursively();
+        QDir().mkpath(ordner);
+        for (const QString& p : f.da)
+            schreibe(p, "T;x\r\n");
+        EXPECT_EQ(vorhandeneTabelle(neu), f.gefunden) << f.da.size();
+        EXPECT_EQ(alteNamensform(neu), f.da.contains(del) ? del : QString()) << f.da.size();
+    }
     EXPECT_EQ(kurzZeitraumAusTitel("SOMMER 2024"), "24SO");
     EXPECT_EQ(kurzZeitraumAusTitel("WINTER 2023"), "23WI");
 }

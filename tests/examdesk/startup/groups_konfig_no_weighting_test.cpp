@@ -165,3 +165,60 @@ TEST_F(GroupsTest, EveryChoiceWithoutAWeightingSaysSoTheSameWay)
             w.hide();
         }
 }
+
+// A change of the year to a period whose group file is empty (0 bytes), cut off inside its
+// header, holds no record, or is missing: one box says what is wrong, no second one follows for
+// the same cause, and nothing is written (no file made, the file there left as it is).
+TEST_F(GroupsTest, AYearWithAnEmptyOrMissingGroupFileGivesOneBox)
+{
+    const struct {
+        const char* name;
+        const char* inhalt; // nullptr: a table without records; "-": no file
+        const char* titel;
+        const char* text;
+    } cases[] = {
+        {"0 bytes", "", "Die Gruppendatei ist nicht lesbar",
+         "ist leer oder beschädigt und kann nicht gelesen werden !"},
+        {"cut off", "\x03\x7c\x05\x02", "Die Gruppendatei ist nicht lesbar",
+         "ist leer oder beschädigt und kann nicht gelesen werden !"},
+        // The question whether to keep the weighting on show as a proposal ("Nein").
+        {"no record", nullptr, "Wichtung übernehmen", "noch keine Wichtung.\r\n\r\nSollen"},
+        {"missing", "-", "Wichtung übernehmen", "Es gibt noch keine Gruppen-Datei:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* z : {"2024SO", "2025SO"})
+            QDir(dp + QLatin1String(z)).removeRecursively();
+        makeTable(table(QStringLiteral("2024SO")), standardRecords());
+        const QString ziel = table(QStringLiteral("2025SO"));
+        const bool fehlt = c.inhalt && QByteArray(c.inhalt) == "-";
+        if (!c.inhalt) {
+            makeTable(ziel, {});
+        } else if (!fehlt) {
+            QDir().mkpath(QFileInfo(ziel).absolutePath());
+            QFile f(ziel);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.inhalt);
+        }
+        const QByteArray vorher = readAll(ziel);
+
+        KONFIG_WND w(testsupport::context(), nullptr);
+        ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::No, ui::Reply::No, ui::Reply::No};
+        auto* jahr = w.findChild<QDateEdit*>(QStringLiteral("DTP1"));
+        jahr->setFocus();
+        QTest::keyClick(jahr, Qt::Key_Up);
+        const std::string log = ui->log().join('\n').toStdString();
+
+        EXPECT_EQ(ui->boxes.size(), 1u) << log;
+        EXPECT_TRUE(ui->shown(QString::fromUtf8(c.titel), QString::fromUtf8(c.text))) << log;
+        EXPECT_EQ(QFileInfo::exists(ziel), !fehlt) << "nothing made";
+        EXPECT_EQ(readAll(ziel), vorher) << "nothing written";
+        EXPECT_FALSE(button(w, "PSHSAVE")->isEnabled());
+        EXPECT_EQ(label(w, "TXT101"), ziel);
+        w.hide();
+    }
+}

@@ -20,7 +20,7 @@ TEST(StartupWiring, EveryCrossAreaSlotIsConnected)
     // The name key the capture windows use is the task-table module's own.
     EXPECT_EQ(composition.groups().taskTableKey(QStringLiteral("Müller-Lüdenscheidt, Jörg"),
                                                 QStringLiteral("12.345")),
-              QStringLiteral("MllerLdenscheidtJrg") + QChar(127) + QStringLiteral("12345"));
+              QStringLiteral("MllerLdenscheidtJrg@12345"));
 }
 
 TEST(StartupWiring, WhatWindowsRememberBelongsToOneRun)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "common/tables/Tabellenschluessel.h"
 #include "common/tables/Zeitraumordner.h"
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "examdesk/groups/Services.h"
@@ -18,7 +19,9 @@
 namespace tasktest
 {
 
-inline const QChar kKey = QChar(127);
+// The name key's separator, and the one of tables written before.
+inline const QChar kKey = tables::kTaskTableKeySeparator;
+inline const QChar kAlterKey = tables::kOldTaskTableKeySeparator;
 
 // A group page: records what the task-table window hands back.
 class StubSeite : public QWidget, public edk::groups::AufgabentabelleSeite

@@ -345,7 +345,7 @@ TEST_F(AvnrChangeTables, TaskTablesAreCopiedByTheirExactKeyInBothPeriods)
                                             TABELLENSCHLUESSEL("Muster, Maxi", "12.345"));
     for (const QString& p : {t1, t2, near1, near2})
         write(p);
-    ASSERT_TRUE(key.contains(QChar(127)));
+    ASSERT_TRUE(key.contains(QLatin1Char('@')));
 
     AvnrSeite alt;
     alt.name = "Muster, Max";

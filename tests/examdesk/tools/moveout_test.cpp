@@ -118,6 +118,35 @@ class MoveOut : public toolstest::ToolsTest
     }
 };
 
+// Tables written with the former separator (the character 127) are the candidate's as well:
+// they move out under the names they carry, another contract number's stay.
+TEST_F(MoveOut, TablesUnderTheFormerNameMoveOutToo)
+{
+    makeCandidates(standard());
+    const auto alt = [this](const QString& part, const QString& name, const QString& avnr) {
+        QString n = tab(part, name, avnr);
+        return n.replace(QLatin1Char('@'), QChar(127));
+    };
+    const QString annaT1 = alt("1", "Anna", "123");
+    const QString annaT2 = tab("2", "Anna", "123");
+    const QString other = alt("2", "Anna", "1234");
+    for (const QString& f : {annaT1, annaT2, other})
+        makeTab(f);
+    ASSERT_TRUE(run());
+
+    const QString rel = QStringLiteral("2021WI/Tabellen/1_EnGeb/");
+    for (const QString& f : {annaT1, annaT2}) {
+        EXPECT_EQ(importstest::readAll(ziel() + rel + f), "Tabelle " + f.toUtf8());
+        EXPECT_FALSE(QFile::exists(tabDir + f));
+    }
+    EXPECT_TRUE(QFile::exists(tabDir + other));
+    EXPECT_FALSE(QFile::exists(ziel() + rel + other));
+    const QString protokoll =
+        edk::fromAnsi(importstest::readAll(ziel() + "Prot_TorvexAuslagern_Bestanden.txt"));
+    EXPECT_TRUE(protokoll.contains("Es wurden 1 zugehörige Teil1-Tabellen ausgelagert."));
+    EXPECT_TRUE(protokoll.contains("Es wurden 1 zugehörige Teil2-Tabellen ausgelagert."));
+}
+
 TEST_F(MoveOut, LinkedGroupsMoveWithTheirTablesAndMemo)
 {
     makeCandidates(standard());

@@ -2,17 +2,13 @@
 // system delivers clicks (an open pop-up list gets them first).
 #include "platform/ui/qt_ui.h"
 
+#include "file_dialog_driver.h"
 #include "support/temp_env.h"
 
-#include <QApplication>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace
@@ -31,35 +27,18 @@ TEST(QtUiFolder, OneClickOnTheAcceptButtonTakesTheTypedOrShownFolder)
     } cases[] = {{"2026WI", dir.file(QStringLiteral("2026WI"))}, {"", dir.path()}};
     for (const auto& c : cases) {
         bool driven = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            // Leaves the dialog on every path, so that the choice below returns.
-            const auto close = qScopeGuard([dialog] {
-                if (dialog->isVisible())
-                    dialog->reject();
-            });
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-            QPushButton* accept = nullptr;
-            for (QAbstractButton* b : buttons ? buttons->buttons() : QList<QAbstractButton*>())
-                if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
-                    accept = qobject_cast<QPushButton*>(b);
-            if (!name || !accept)
-                return;
+        uitest::amDateidialog([&](QFileDialog& dialog, QLineEdit& name, QPushButton& accept) {
             // The folder list is read in the background: wait until it holds both folders.
-            auto* files = dialog->findChild<QFileSystemModel*>();
+            auto* files = dialog.findChild<QFileSystemModel*>();
             if (!QTest::qWaitFor(
                     [&] { return files && files->rowCount(files->index(dir.path())) >= 2; }))
                 return;
-            name->setFocus();
-            QTest::keyClicks(name, QString::fromLatin1(c.typed));
+            name.setFocus();
+            QTest::keyClicks(&name, QString::fromLatin1(c.typed));
             // Room for whatever the typing opens (a completion list) before the click.
             QTest::qWait(300);
             driven = true;
-            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
-                              accept->mapTo(dialog, accept->rect().center()));
+            uitest::klicke(dialog, accept);
         });
         ui::QtUi ui;
         const QString chosen =

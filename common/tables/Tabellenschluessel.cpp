@@ -1,0 +1,74 @@
+#include "common/tables/Tabellenschluessel.h"
+
+#include "common/foundation/Funktionen_Datei_Pfad.h"
+
+#include <algorithm>
+
+namespace tables
+{
+
+namespace
+{
+
+const QString kTab = QStringLiteral(".TAB");
+
+} // namespace
+
+QString taskTableKey(const QString& name, const QString& avnr)
+{
+    return edk::DATEINAMENTEXT(nullptr, name.trimmed()) + kTaskTableKeySeparator +
+           edk::DATEINAMENTEXT(nullptr, avnr.trimmed());
+}
+
+QString TaskTableName::current() const
+{
+    return head + kTaskTableKeySeparator + avnr + kTab;
+}
+
+QString TaskTableName::old() const
+{
+    return head + kOldTaskTableKeySeparator + avnr + kTab;
+}
+
+QString TaskTableName::withoutAvnr() const
+{
+    return head + kTab;
+}
+
+std::optional<TaskTableName> parseTaskTableName(const QString& fileName)
+{
+    if (!fileName.endsWith(kTab, Qt::CaseInsensitive))
+        return std::nullopt;
+    const QString ohne = fileName.left(fileName.size() - kTab.size());
+    const int neu = ohne.lastIndexOf(kTaskTableKeySeparator);
+    const int alt = ohne.lastIndexOf(kOldTaskTableKeySeparator);
+    const int at = std::max(neu, alt);
+    if (at < 0)
+        return std::nullopt;
+    return TaskTableName{ohne.left(at), ohne.mid(at + 1), at == alt};
+}
+
+QString currentTaskTableName(const QString& fileName)
+{
+    const std::optional<TaskTableName> n = parseTaskTableName(fileName);
+    return n && n->oldSeparator ? n->current() : fileName;
+}
+
+bool isTaskTableOf(const QString& fileName, const QString& key, Qt::CaseSensitivity cs)
+{
+    QString k = key;
+    k.replace(kOldTaskTableKeySeparator, kTaskTableKeySeparator);
+    return currentTaskTableName(fileName).endsWith(QLatin1Char('_') + k + kTab, cs);
+}
+
+QStringList taskTableNameForms(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString ordner = path.left(slash + 1);
+    const std::optional<TaskTableName> n = parseTaskTableName(path.mid(slash + 1));
+    if (!n)
+        return {path};
+    return {ordner + n->current(), ordner + n->old(), ordner + n->withoutAvnr()};
+}
+
+} // namespace tables
