@@ -102,6 +102,13 @@ Textzeilen HOLEGRUPPE(edk::RunContext& context, Tabellenzugang& db, const Gradin
     std::unique_ptr<Tabelle> table;
     if (gueltigerZeitraum(a.zeitraum))
         table = db.open(name);
+    // A weighting table that is there but does not open (empty, cut off) has been named by the
+    // open's own box: a second box calling it missing would be wrong.
+    const bool fehlt = !gueltigerZeitraum(a.zeitraum) || !db.exists(name + QStringLiteral(".DBF"));
+    if (!table && !fehlt) {
+        abbruch = true;
+        return {};
+    }
     if (!table) {
         context.ui().information(
             nullptr, QStringLiteral("Fehlende Wichtungs-Parameter-Datei"),

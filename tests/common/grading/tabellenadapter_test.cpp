@@ -14,6 +14,8 @@
 #include "support/temp_env.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -114,6 +116,54 @@ TEST_F(AdapterTest, HolegruppeReadsTheRealTableSkippingDeletedRecords)
     EXPECT_TRUE(db.exists(QStringLiteral("2024SO/24SO_WICHTUNG.DBF")));
     EXPECT_FALSE(db.exists(QStringLiteral("../outside.DBF")));
     ASSERT_TRUE(db.headerDate(QStringLiteral("2024SO/24SO_WICHTUNG.DBF")).has_value());
+}
+
+// A weighting table that is there but does not open is told by the open alone; a missing one by
+// the open and by what it means for the period. Every caller of the definition stops.
+TEST_F(AdapterTest, HolegruppeTellsAnUnreadableWeightingTableOnceAndNeverCallsItMissing)
+{
+    struct Case {
+        const char* name;
+        qint64 keep; // bytes of the table kept; -1: the file removed
+        QStringList captions;
+    };
+    const Case cases[] = {
+        {"empty", 0, {QStringLiteral("Tabelle öffnen")}},
+        {"cut off in its header", 20, {QStringLiteral("Tabelle öffnen")}},
+        {"missing",
+         -1,
+         {QStringLiteral("Tabelle fehlt"), QStringLiteral("Fehlende Wichtungs-Parameter-Datei")}},
+    };
+    QFile whole(file);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    whole.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        if (c.keep >= 0) {
+            QFile cut(file);
+            ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+            cut.write(bytes.left(c.keep));
+        }
+        ui->boxes.clear();
+        edk::Tabellenadapter db(testsupport::context());
+        edk::GradingSettings gs;
+        gs.datenpfad = dp;
+        bool abbruch = false;
+        edk::GruppenAbfrage q;
+        q.gruppe = QStringLiteral("1");
+        q.alle = true;
+        q.zeitraum = QStringLiteral("2024SO");
+        q.beruf = QStringLiteral("1");
+        EXPECT_TRUE(edk::HOLEGRUPPE(testsupport::context(), db, gs, abbruch, q).empty());
+        EXPECT_TRUE(abbruch);
+        QStringList captions;
+        for (const auto& b : ui->boxes)
+            captions << b.caption;
+        EXPECT_EQ(captions, c.captions) << ui->log().join('\n').toStdString();
+        EXPECT_EQ(QFileInfo(file).size(), c.keep < 0 ? 0 : c.keep) << "nothing written";
+    }
 }
 
 TEST_F(AdapterTest, WritesGoToTheFileCutToTheFieldWidth)
