@@ -33,6 +33,19 @@ class AdapterTest : public ::testing::Test
     ui::ScopedUi ui;
     QString dp, file;
 
+    // The definition of group 1, trade area 1, Teil 1 of the period 2024SO, read through `db`.
+    edk::Textzeilen holeGruppe(edk::Tabellenadapter& db, bool& abbruch) const
+    {
+        edk::GradingSettings gs;
+        gs.datenpfad = dp;
+        edk::GruppenAbfrage q;
+        q.gruppe = QStringLiteral("1");
+        q.alle = true;
+        q.zeitraum = QStringLiteral("2024SO");
+        q.beruf = QStringLiteral("1");
+        return edk::HOLEGRUPPE(testsupport::context(), db, gs, abbruch, q);
+    }
+
     void SetUp() override
     {
         dp = root.path() + QStringLiteral("/DATEN/");
@@ -99,15 +112,8 @@ class AdapterTest : public ::testing::Test
 TEST_F(AdapterTest, HolegruppeReadsTheRealTableSkippingDeletedRecords)
 {
     edk::Tabellenadapter db(testsupport::context());
-    edk::GradingSettings gs;
-    gs.datenpfad = dp;
     bool abbruch = false;
-    edk::GruppenAbfrage q;
-    q.gruppe = QStringLiteral("1");
-    q.alle = true;
-    q.zeitraum = QStringLiteral("2024SO");
-    q.beruf = QStringLiteral("1");
-    const edk::Textzeilen def = edk::HOLEGRUPPE(testsupport::context(), db, gs, abbruch, q);
+    const edk::Textzeilen def = holeGruppe(db, abbruch);
     ASSERT_FALSE(def.empty()) << ui->log().join('\n').toStdString();
     EXPECT_EQ(edk::zelltext(def, 28, 2), "Planung");
     EXPECT_EQ(edk::zelltext(def, 1, 3), "100");
@@ -148,15 +154,8 @@ TEST_F(AdapterTest, HolegruppeTellsAnUnreadableWeightingTableOnceAndNeverCallsIt
         }
         ui->boxes.clear();
         edk::Tabellenadapter db(testsupport::context());
-        edk::GradingSettings gs;
-        gs.datenpfad = dp;
         bool abbruch = false;
-        edk::GruppenAbfrage q;
-        q.gruppe = QStringLiteral("1");
-        q.alle = true;
-        q.zeitraum = QStringLiteral("2024SO");
-        q.beruf = QStringLiteral("1");
-        EXPECT_TRUE(edk::HOLEGRUPPE(testsupport::context(), db, gs, abbruch, q).empty());
+        EXPECT_TRUE(holeGruppe(db, abbruch).empty());
         EXPECT_TRUE(abbruch);
         QStringList captions;
         for (const auto& b : ui->boxes)
