@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 namespace tables
@@ -69,6 +70,15 @@ QStringList taskTableNameForms(const QString& path)
     if (!n)
         return {path};
     return {ordner + n->current(), ordner + n->old(), ordner + n->withoutAvnr()};
+}
+
+QString keyedTaskTableOnDisk(const QString& path)
+{
+    const QStringList forms = taskTableNameForms(path);
+    for (qsizetype i = 0; i < std::min<qsizetype>(forms.size(), 2); ++i)
+        if (QFileInfo::exists(forms[i]))
+            return forms[i];
+    return {};
 }
 
 } // namespace tables

@@ -59,4 +59,9 @@ bool isTaskTableOf(const QString& fileName, const QString& key,
 // without a key.
 QStringList taskTableNameForms(const QString& path);
 
+// The file that holds the candidate's table `path` (folder and current name) under its current
+// name or under the name with DEL, the current one first; empty when neither is there. The
+// name without AVNR does not count: it may be another candidate's of the same name.
+QString keyedTaskTableOnDisk(const QString& path);
+
 } // namespace tables

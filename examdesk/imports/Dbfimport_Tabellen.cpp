@@ -89,14 +89,18 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
                     if (!tables::isTaskTableOf(name, schluessel, Qt::CaseInsensitive) ||
                         !PFADPRUEF(context, owner, nach))
                         continue;
-                    if (QFileInfo::exists(nach + name)) {
-                        text += QStringLiteral("Die Tabelle > ") + name +
+                    // The copy takes the current form of the name; the candidate's table under
+                    // either form of its name counts as there.
+                    const QString zielName = tables::currentTaskTableName(name);
+                    if (const QString da = tables::keyedTaskTableOnDisk(nach + zielName);
+                        !da.isEmpty()) {
+                        text += QStringLiteral("Die Tabelle > ") + QFileInfo(da).fileName() +
                                 QStringLiteral(" < ist im Zielverzeichnis bereits vorhanden.") +
                                 kCrLf;
                         continue;
                     }
                     // Copied under a temporary name and renamed, so a failed copy leaves no file.
-                    const QString tmp = nach + name + QStringLiteral(".kopie");
+                    const QString tmp = nach + zielName + QStringLiteral(".kopie");
                     std::error_code ec;
                     std::filesystem::copy_file(
                         QFile::encodeName(fi.absoluteFilePath()).toStdString(),
@@ -105,10 +109,11 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
                     // The copy gets the mode and group of the folder it comes into, for
                     // every user of the data path.
                     if (!ec)
-                        wieDasErsetzte(tmp, nach + name);
+                        wieDasErsetzte(tmp, nach + zielName);
                     if (!ec)
                         std::filesystem::rename(QFile::encodeName(tmp).toStdString(),
-                                                QFile::encodeName(nach + name).toStdString(), ec);
+                                                QFile::encodeName(nach + zielName).toStdString(),
+                                                ec);
                     if (ec) {
                         QFile::remove(tmp);
                         text += QStringLiteral("Die Tabelle > ") + name +
@@ -116,7 +121,7 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
                         continue;
                     }
                     ++zahl;
-                    text += QStringLiteral("Die Tabelle > ") + name +
+                    text += QStringLiteral("Die Tabelle > ") + zielName +
                             QStringLiteral(" < wurde übernommen.") + kCrLf;
                 }
                 text += kCrLf;

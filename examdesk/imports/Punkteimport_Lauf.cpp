@@ -223,10 +223,15 @@ struct Lauf {
                 continue;
             if (!PFADPRUEF(context_, owner, nach))
                 continue;
-            if (!gefragt && QFileInfo::exists(nach + name)) {
+            // The copy takes the current form of the name; the candidate's table under either
+            // form of its name counts as there, and one under the former name goes once the
+            // copy stands in its place.
+            const QString zielName = tables::currentTaskTableName(name);
+            const QString da = tables::keyedTaskTableOnDisk(nach + zielName);
+            if (!gefragt && !da.isEmpty()) {
                 const QString text =
-                    QStringLiteral("Die Prüflingstabelle") + kCrLf + name + kCrLf +
-                    QStringLiteral("ist bereits auf dem Zielpfad vorhanden!") + kCrLf +
+                    QStringLiteral("Die Prüflingstabelle") + kCrLf + QFileInfo(da).fileName() +
+                    kCrLf + QStringLiteral("ist bereits auf dem Zielpfad vorhanden!") + kCrLf +
                     QStringLiteral("Sie haben die Wahl, alle vorhandenen Tabellen zu "
                                    "überschreiben (JA),") +
                     kCrLf +
@@ -243,10 +248,13 @@ struct Lauf {
                     QStringLiteral(" bereits im Zielverzeichnis vorhanden. Keine Kopie erfolgt."));
                 continue;
             }
-            if (kopiere(fi.absoluteFilePath(), nach + name)) {
+            if (kopiere(fi.absoluteFilePath(), nach + zielName)) {
                 (n == 1 ? r.tabellenT1 : r.tabellenT2)++;
-                zeile(QStringLiteral("Tabelle ") + name +
+                zeile(QStringLiteral("Tabelle ") + zielName +
                       QStringLiteral(" an Zielverzeichnis übergeben."));
+                if (!da.isEmpty() && da != nach + zielName && !QFile::remove(da))
+                    zeile(QStringLiteral("Die Tabelle ") + QFileInfo(da).fileName() +
+                          QStringLiteral(" mit dem früheren Namen konnte nicht entfernt werden."));
             } else {
                 zeile(QStringLiteral("Tabelle ") + name +
                       QStringLiteral(" konnte nicht in das Zielverzeichnis kopiert werden. Keine "

@@ -11,6 +11,7 @@
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "common/tables/Tabellenschluessel.h"
 #include "platform/xbase/fault.h"
 
 #include <QTreeWidget>
@@ -617,13 +618,16 @@ TEST_F(ImportsDbf, TaskTablesAreTakenOver)
     const DbfLaufErgebnis r = alleMitTabellen(gruppen);
     EXPECT_EQ(r.teil1, 1);
     EXPECT_EQ(r.teil2, 0);
-    EXPECT_EQ(readAll(nach + eigene), eigene.toUtf8());
+    // A table written with the former separator comes in under the current name.
+    const QString eigeneNeu = tables::currentTaskTableName(eigene);
+    EXPECT_EQ(readAll(nach + eigeneNeu), eigene.toUtf8());
+    EXPECT_FALSE(QFile::exists(nach + eigene));
     EXPECT_FALSE(QFile::exists(nach + fremde));
     EXPECT_EQ(readAll(nach + zweite), "bleibt");
     const QStringList p = protokoll(r.protokoll);
     EXPECT_TRUE(p.contains("Übernahme von Tabellen der 1 selektierten Prüflinge"));
     EXPECT_TRUE(p.contains("Im Ordner >" + von + "< sind 3 zugehörige Teil1-Tabellen vorhanden."));
-    EXPECT_TRUE(p.contains("Die Tabelle > " + eigene + " < wurde übernommen."));
+    EXPECT_TRUE(p.contains("Die Tabelle > " + eigeneNeu + " < wurde übernommen."));
     EXPECT_TRUE(
         p.contains("Die Tabelle > " + zweite + " < ist im Zielverzeichnis bereits vorhanden."));
     EXPECT_TRUE(p.contains("Es wurden 1 zugehörige Teil1-Tabellen importiert."));

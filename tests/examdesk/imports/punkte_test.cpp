@@ -7,6 +7,7 @@
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Globals.h"
+#include "common/tables/Tabellenschluessel.h"
 
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include <QProcess>
@@ -268,10 +269,12 @@ TEST_F(ImportsPunkte, RunTakesOverTeil1PointsAndTheCandidatesTables)
     EXPECT_EQ(f(2, "PP"), ""); // the second matching record gets nothing
     EXPECT_EQ(f(4, "PP"), "15,00");
 
+    // Tables written with the former separator come in under the current name.
     for (const QString& n :
          {"24SO1GP1_1_MusterMax" + D + "123.TAB", "24SO1GP1_1_MusterMax" + D + "1234.TAB",
           "24SO1GP1_1_WiederWilli" + D + "555.TAB"})
-        EXPECT_EQ(importstest::readAll(ziel + n), importstest::readAll(tabellen + n));
+        EXPECT_EQ(importstest::readAll(ziel + tables::currentTaskTableName(n)),
+                  importstest::readAll(tabellen + n));
     EXPECT_FALSE(QFileInfo::exists(ziel + "24SO1GP1_1_LEER.TAB"));
     EXPECT_FALSE(QFileInfo::exists(ziel + "24SO1GP2_1_MusterMax" + D + "123.TAB"));
     EXPECT_EQ(QDir(ziel).entryList(QDir::Files).size(), 3);
@@ -287,7 +290,11 @@ TEST_F(ImportsPunkte, SecondRunAsksOnceAndTheAnswerHoldsForTheRun)
     lauf();
     EXPECT_FALSE(ui->shown("Achtung")); // nothing existed: no question
     // A changed target table is kept with No and replaced with Yes.
+    // The target holds the table under the former name: it counts as there, and a copy over it
+    // takes the current name and removes the former one.
     const QString n123 = "24SO1GP1_1_MusterMax" + D + "123.TAB";
+    const QString neu123 = tables::currentTaskTableName(n123);
+    QFile::remove(ziel + neu123);
     importstest::writeAll(ziel + n123, "T;neuer\r\n");
     ui->boxes.clear();
     ui->replies.push_back(ui::Reply::No);
@@ -308,7 +315,8 @@ TEST_F(ImportsPunkte, SecondRunAsksOnceAndTheAnswerHoldsForTheRun)
     const PunkteLaufErgebnis r = lauf();
     EXPECT_EQ(ui->boxes.size(), 1u); // asked once for three existing tables
     EXPECT_EQ(r.tabellenT1, 3);
-    EXPECT_EQ(importstest::readAll(ziel + n123), importstest::readAll(tabellen + n123));
+    EXPECT_EQ(importstest::readAll(ziel + neu123), importstest::readAll(tabellen + n123));
+    EXPECT_FALSE(QFileInfo::exists(ziel + n123));
     EXPECT_TRUE(QDir(ziel).entryList({"*.kopie"}, QDir::Files).isEmpty());
 }
 
