@@ -18,8 +18,6 @@
 
 #include "../../platform/xbase/disk_power_cut.h"
 
-#include <set>
-
 using namespace edk::imports;
 using namespace importstest;
 
@@ -94,8 +92,8 @@ class ImportsDbfDiskCut : public ImportsTest
         if (spaeter && (order <= 0 || !t->setOrder(order) || (t->seek(kLater), t->eof())))
             return "the saved record is not found by its key";
         t->close();
-        const QStringList reste = QDir(dp).entryList({"~SW_*", "PRUEFUNG_IMP*", "*.CDX.BAK"},
-                                                     QDir::Files | QDir::Hidden);
+        const QStringList reste =
+            QDir(dp).entryList({"~SW_*", "PRUEFUNG_IMP*", "*.CDX.BAK"}, QDir::Files | QDir::Hidden);
         if (!reste.isEmpty())
             return "left beside the table: " + reste.join(",").toStdString();
         return {};
@@ -137,33 +135,24 @@ TEST_F(ImportsDbfDiskCut, AnImportAndASaveAfterItCutByAPowerCutUnderTheDisksRule
         tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
         for (const QString& f : kandidatenIndexe(dp))
             gespeichert = gespeichert && db->attachIndex(f) > 0;
-        gespeichert = gespeichert && tables::ADD_REC(context, nullptr, db, [](tables::Db& r) {
-                          return r.putStr("AVNR", kLater) &&
-                                 r.putStr("NAME", "Spaeter, Gespeichert");
-                      });
+        gespeichert =
+            gespeichert && tables::ADD_REC(context, nullptr, db, [](tables::Db& r) {
+                return r.putStr("AVNR", kLater) && r.putStr("NAME", "Spaeter, Gespeichert");
+            });
         tables::DATABASECLOSE(context);
         log.done();
     });
     ASSERT_TRUE(importiert) << ui->log().join("\n").toStdString();
     ASSERT_TRUE(gespeichert) << ui->log().join("\n").toStdString();
 
-    int zustaende = 0, gleich = 0, refused = 0, falsch = 0;
-    std::string erster;
-    std::set<size_t> gesehen;
-    for (const disk_power_cut::State& cut : log.powerCuts()) {
-        if (!gesehen.insert(log.digest(cut)).second) {
-            ++gleich;
-            continue;
-        }
-        log.layDown(cut);
-        ++zustaende;
-        const std::string w =
-            naechsterStart(avnrMitNotiz(notierteSaetze("ALT", 12)), avnrMitNotiz(notierteSaetze("NEU", 15)),
-                           log.reportedDone(0, cut), log.reportedDone(1, cut), refused);
-        if (!w.empty() && falsch++ == 0)
-            erster = cut.label + ": " + w;
-    }
+    int refused = 0;
+    const disk_power_cut::Sweep sweep =
+        disk_power_cut::sweepCuts(log, [&](const disk_power_cut::State& cut) {
+            return naechsterStart(avnrMitNotiz(notierteSaetze("ALT", 12)),
+                                  avnrMitNotiz(notierteSaetze("NEU", 15)), log.reportedDone(0, cut),
+                                  log.reportedDone(1, cut), refused);
+        });
     std::printf("[ whole-file import ] power cuts %d (and %d the same), refused %d, wrong %d\n",
-                zustaende, gleich, refused, falsch);
-    EXPECT_EQ(falsch, 0) << "first: " << erster;
+                sweep.states, sweep.same, refused, sweep.wrong);
+    EXPECT_EQ(sweep.wrong, 0) << "first: " << sweep.first;
 }
