@@ -31,6 +31,24 @@ constexpr const char* kFremd = "DBFCDX";
 class FolderSwapDiskCut : public admintest::WithBackup
 {
   protected:
+    // The notes in the trade areas' folders go: the tree keeps its depth with fewer files (each
+    // one multiplies the power cuts of a copy).
+    void wenigerDateien()
+    {
+        for (const QString& e : baumEintraege(dp))
+            if (e.endsWith("/Liesmich.Txt") && e.contains("/Tabellen/")) {
+                ASSERT_TRUE(QFile::remove(dp + e));
+            }
+    }
+    // The folders and files of `ordner` with the files' bytes.
+    static std::map<QString, QByteArray> inhalt(const QString& ordner)
+    {
+        std::map<QString, QByteArray> out;
+        for (const QString& e : baumEintraege(ordner))
+            out[e] =
+                e.endsWith(QLatin1Char('/')) ? QByteArray() : table_test::fileBytes(ordner + e);
+        return out;
+    }
     // The candidate table's AVNR index built anew over its records.
     void avnrIndex()
     {
@@ -157,12 +175,7 @@ TEST_F(FolderSwapDiskCut, ARestoreAndASaveAfterItCutByAPowerCutUnderTheDisksRule
 {
     edk::RunContext& context = testsupport::context();
     // The backup holds the candidate table with its AVNR index; the data path has changed since.
-    // The notes in the trade areas' folders go: the tree keeps its depth with fewer files (each
-    // one multiplies the power cuts of the copy).
-    for (const QString& e : baumEintraege(dp))
-        if (e.endsWith("/Liesmich.Txt") && e.contains("/Tabellen/")) {
-            ASSERT_TRUE(QFile::remove(dp + e));
-        }
+    wenigerDateien();
     avnrIndex();
     const bool fremd = QFile::exists(QString::fromStdString(peer_engine::kPeerDir + "/hload"));
     std::string bericht;
@@ -225,6 +238,59 @@ TEST_F(FolderSwapDiskCut, ARestoreAndASaveAfterItCutByAPowerCutUnderTheDisksRule
         });
     std::printf("[ restore ] power cuts %d (and %d the same), refused %d, wrong %d\n", sweep.states,
                 sweep.same, refused, sweep.wrong);
+    EXPECT_EQ(sweep.wrong, 0) << "first: " << sweep.first;
+    EXPECT_GT(sweep.states, 20);
+}
+
+// A backup into the folder of an older one (the same swap of a whole folder as the restore's),
+// then the next backup into the backup path, which follows what a cut-off one left: the older
+// backup or the whole new one, the new one once the backup said it was done, and nothing of the
+// cut-off run beside it.
+TEST_F(FolderSwapDiskCut, ABackupIntoAnOlderOnesFolderCutByAPowerCutUnderTheDisksRulesLeavesNoMix)
+{
+    wenigerDateien();
+    ASSERT_TRUE(sichern(SicherungsModus::Komplett, &backup).ok);
+    const QString name = QFileInfo(backup.chopped(1)).fileName();
+    const QRegularExpression desLaufs("^(~SW_|\\.)?" + QRegularExpression::escape(name) +
+                                      "(\\.(tmp|alt|neu))?$");
+    const std::map<QString, QByteArray> aelter = inhalt(backup);
+    kandidaten({{"Neu, Nina", "N9", "2024SO", ""}});
+
+    disk_tree_power_cut::TreeDiskLog log;
+    bool fertig = false;
+    std::map<QString, QByteArray> neuer;
+    log.record(
+        sich.chopped(1).toStdString(),
+        [&](const std::string& n) { return desLaufs.match(QString::fromStdString(n)).hasMatch(); },
+        4096,
+        [&] {
+            QString ordner;
+            fertig = sichern(SicherungsModus::Komplett, &ordner).ok;
+            log.done();
+            neuer = inhalt(backup);
+        });
+    ASSERT_TRUE(fertig) << ui->log().join("\n").toStdString();
+    ASSERT_NE(aelter, neuer);
+
+    const disk_power_cut::Sweep sweep =
+        disk_power_cut::sweepCuts(log, [&](const disk_power_cut::State& cut) -> std::string {
+            QString naechster;
+            const bool ok = sichern(SicherungsModus::Komplett, &naechster, "danach").ok;
+            if (!baumEntfernen(naechster) || !ok)
+                return "the next backup failed: " + ui->log().join(" | ").toStdString();
+            const std::map<QString, QByteArray> jetzt = inhalt(backup);
+            if (jetzt != aelter && jetzt != neuer)
+                return "neither the older nor the whole new backup";
+            if (log.reportedDone(0, cut) && jetzt != neuer)
+                return "the older backup after the backup said it was done";
+            const QStringList neben =
+                eintraege(sich).filter(desLaufs).filter(QRegularExpression("^(~SW_|\\.)"));
+            if (!neben.isEmpty())
+                return "left beside the backup: " + neben.join(",").toStdString();
+            return {};
+        });
+    std::printf("[ backup into an older one's folder ] power cuts %d (and %d the same), wrong %d\n",
+                sweep.states, sweep.same, sweep.wrong);
     EXPECT_EQ(sweep.wrong, 0) << "first: " << sweep.first;
     EXPECT_GT(sweep.states, 20);
 }
