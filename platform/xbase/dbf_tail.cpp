@@ -208,12 +208,31 @@ TailRepair keepRecordsBehindCount(int fd, const std::string& path, const Layout&
     return out;
 }
 
+// How many of the first `records` records of the table, counted from the last one back, begin
+// with no deletion flag: records whose bytes a power cut lost while the header's count that names
+// them reached the disk (where the first one begins stands the old end mark, behind it what the
+// file's new end reads as until its bytes are written: zeros). Looked at as far back as one chunk
+// of records.
+uint64_t lostAtEnd(int fd, const DbfHeader& h, uint64_t records)
+{
+    const uint64_t rl = h.recordLength;
+    const uint64_t most = std::min<uint64_t>(records, std::max<uint64_t>(kChunkBytes / rl, 1));
+    uint64_t lost = 0;
+    for (char flag = 0; lost < most; ++lost)
+        if (!detail::preadAll(fd, &flag, 1, off_t(h.headerLength + (records - lost - 1) * rl)) ||
+            flag == ' ' || flag == '*')
+            break;
+    return lost;
+}
+
 TailRepair fitCount(int fd, const std::string& path, const Layout& l)
 {
     TailRepair out;
     const DbfHeader& h = l.header;
     out.counted = h.recordCount;
-    const uint64_t present = (l.size - h.headerLength) / h.recordLength;
+    uint64_t present =
+        std::min<uint64_t>((l.size - h.headerLength) / h.recordLength, h.recordCount);
+    present -= lostAtEnd(fd, h, present);
     if (h.recordCount <= present)
         return out;
     out.onFile = uint32_t(present);
@@ -273,7 +292,9 @@ TailRepair putCountRight(const std::string& path)
         return out;
     const uint64_t counted =
         l.header.headerLength + uint64_t(l.header.recordCount) * l.header.recordLength;
-    return l.size < counted ? fitCount(f.fd, path, l) : keepRecordsBehindCount(f.fd, path, l);
+    return l.size < counted || lostAtEnd(f.fd, l.header, l.header.recordCount) > 0
+               ? fitCount(f.fd, path, l)
+               : keepRecordsBehindCount(f.fd, path, l);
 }
 
 std::string tailRepairText(const TailRepair& r, const std::string& path)

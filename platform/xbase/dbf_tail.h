@@ -7,8 +7,11 @@
 // reader that goes by the count, ignores: they are taken back into the count.
 //
 // A count beyond the records: a power cut of the file server may keep a header whose count was
-// written and lose records behind it (or the end of the last one). Every reader sees only the
-// records on file, and no shared writer may go on; the count becomes the whole records on file.
+// written and lose records behind it (or the end of the last one), or keep the file's new length
+// and lose the bytes of its last records (which then read as the old end mark and zeros): records
+// at the end of the table that do not begin with a deletion flag are no records. Every reader sees
+// only the records on file, and no shared writer may go on; the count becomes the whole records on
+// file before them.
 //
 // In both cases what follows the last whole record and is no record (a cut record, bytes that do
 // not begin with a deletion flag) is kept aside, on the disk, before the file ends behind that

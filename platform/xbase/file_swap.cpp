@@ -201,10 +201,11 @@ bool syncPath(const std::string& path, bool folder)
 }
 
 // Brings a whole new folder to the disk: every file and folder in it (one sync of its file
-// system) and its own names.
+// system) and its own names. Its fault step, "swap.syncfs:" and the path, tells a test that the
+// whole file system was synced, not the folder's names alone.
 bool syncTree(const std::string& path)
 {
-    if (failAt("swap.sync:" + path))
+    if (failAt("swap.syncfs:" + path))
         return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_DIRECTORY);
     if (fd < 0)

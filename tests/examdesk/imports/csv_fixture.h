@@ -62,6 +62,26 @@ inline void bildSpeichern(QWidget& w, const QString& name)
     }
 }
 
+// `n` candidates whose AVNR, name and two-line note all begin with `prefix`.
+inline std::vector<Satz> notierteSaetze(const QString& prefix, int n)
+{
+    std::vector<Satz> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back({{"AVNR", prefix + QString::number(i)},
+                       {"NAME", prefix + " Name " + QString::number(i)},
+                       {"NOTIZ", "Notiz von " + prefix + QString::number(i) + "\r\nzweite"}});
+    return out;
+}
+
+// Each record's AVNR with its note, as "AVNR=note".
+inline QStringList avnrMitNotiz(const std::vector<Satz>& rows)
+{
+    QStringList out;
+    for (const Satz& r : rows)
+        out << r.at("AVNR") + "=" + r.at("NOTIZ");
+    return out;
+}
+
 // The header and rows most tests import.
 inline const QStringList kKopf = {"AVNR", "Name", "Vorname", "Strasse", "PLZ", "Ort", "GebDatum"};
 

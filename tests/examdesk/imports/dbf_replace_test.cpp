@@ -335,14 +335,7 @@ TEST_F(ImportsDbfReplace, AnImportWhoseNamesCannotReachTheDiskIsNotReportedDone)
 // emptied or cut short, and no working file of the import's beside it.
 TEST_F(ImportsDbfReplace, AnImportSwapCutByAPowerCutAfterAnyStepLeavesTheOldOrTheWholeNewTable)
 {
-    const auto records = [](const QString& prefix, int n) {
-        std::vector<Satz> out;
-        for (int i = 0; i < n; ++i)
-            out.push_back({{"AVNR", prefix + QString::number(i)},
-                           {"NAME", prefix + " Name " + QString::number(i)},
-                           {"NOTIZ", "Notiz von " + prefix + QString::number(i) + "\r\nzweite"}});
-        return out;
-    };
+    const auto records = notierteSaetze;
     makePruefung(records("ALT", 20));
     tables::DATABASECLOSE(context);
     // What the table holds: each record's AVNR with its note.
@@ -360,12 +353,7 @@ TEST_F(ImportsDbfReplace, AnImportSwapCutByAPowerCutAfterAnyStepLeavesTheOldOrTh
     };
     const QStringList old = held();
     tables::DATABASECLOSE(context);
-    const auto want = [](const std::vector<Satz>& rows) {
-        QStringList out;
-        for (const Satz& r : rows)
-            out << r.at("AVNR") + "=" + r.at("NOTIZ");
-        return out;
-    };
+    const auto want = avnrMitNotiz;
     ASSERT_EQ(old, want(records("ALT", 20)));
 
     swap_power_cut::RecordedRun run;

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -63,6 +64,163 @@ struct State {
     std::vector<bool> kept;
 };
 
+// Runs `run` with `shot` called before each step of the engine (and at the start and the end),
+// then `onStep`, whose answer makes the step fail.
+inline void recordSteps(const std::function<void(std::string_view)>& shot,
+                        const std::function<bool(std::string_view)>& onStep,
+                        const std::function<void()>& run)
+{
+    shot("start");
+    xbase::setFaultHook([&](std::string_view step) {
+        shot(step);
+        return onStep(step);
+    });
+    run();
+    xbase::setFaultHook({});
+    shot("end");
+}
+
+// Whether a step at picture `step` was over before the cut `s` of a run cut into `units`: a unit
+// written after it was issued before the cut (or the run ended).
+template <class U> bool stepOver(const std::vector<U>& units, size_t step, const State& s)
+{
+    if (s.issued == units.size())
+        return true;
+    for (size_t u = 0; u < s.issued; ++u)
+        if (units[u].step > step)
+            return true;
+    return false;
+}
+
+// Whether unit `w` is on the disk for sure at the cut `s`: a sync done before it that `covers` it
+// brought it there, and no failed sync that covers it took it for good.
+template <class U, class Y>
+bool syncedBefore(const std::vector<U>& units, const std::vector<Y>& syncs, const U& w,
+                  const State& s, const std::function<bool(const Y&)>& covers)
+{
+    if (w.synced)
+        return true;
+    for (const Y& y : syncs)
+        if (y.failed && y.step >= w.step && covers(y))
+            return false;
+    for (const Y& y : syncs)
+        if (y.step >= w.step && covers(y) && stepOver(units, y.step, s))
+            return true;
+    return false;
+}
+
+// The bounded family of power cuts of a run cut into `units`: before each unit and after the run,
+// the units `forced` (a sync done before the cut brought them to the disk) kept, and of the others
+// issued before it all, none, each one alone and all but each one. `stepBefore(t)` names the step
+// the cut before unit t comes after.
+template <class U>
+std::vector<State> cutFamily(const std::vector<U>& units,
+                             const std::function<bool(size_t, const State&)>& forced,
+                             const std::function<std::string(size_t)>& stepBefore)
+{
+    std::vector<State> out;
+    for (size_t t = 0; t <= units.size(); ++t) {
+        State probe{{}, t, std::vector<bool>(units.size(), false)};
+        std::vector<bool> sure(units.size(), false);
+        std::vector<size_t> free;
+        for (size_t u = 0; u < t; ++u) {
+            sure[u] = forced(u, probe);
+            if (!sure[u])
+                free.push_back(u);
+        }
+        table_test::unsyncedFamily(
+            free, [&](size_t f) { return units[f].label + " (unit " + std::to_string(f) + ")"; },
+            [&](const std::string& what, const std::function<bool(size_t)>& k) {
+                State s{"cut before unit " + std::to_string(t) + " (" + stepBefore(t) + "), " +
+                            what,
+                        t, std::vector<bool>(units.size(), false)};
+                for (size_t u = 0; u < t; ++u)
+                    s.kept[u] = sure[u] || k(u);
+                out.push_back(std::move(s));
+            });
+    }
+    return out;
+}
+
+// Whether a file is written as one (a journal, a swap record) rather than block by block.
+inline bool wholeFile(const std::string& name)
+{
+    return name.ends_with(".JNL") || name.starts_with("~SW_");
+}
+
+// The units of one file's write, from `before` to `bytes`: the file whole (wholeFile), or its
+// shortening and each block of `block` bytes that changed. `b` carries the step, the file and
+// its name as label.
+template <class U>
+void addByteUnits(std::vector<U>& units, U b, const QByteArray& before, const QByteArray& bytes,
+                  qsizetype block)
+{
+    b.size = bytes.size();
+    if (wholeFile(b.label)) {
+        b.whole = true;
+        b.synced = b.label.starts_with("~SW_");
+        b.now = bytes;
+        units.push_back(b);
+        return;
+    }
+    if (bytes.size() < before.size()) {
+        U cut = b;
+        cut.label += " cut to " + std::to_string(bytes.size());
+        units.push_back(cut);
+    }
+    for (qsizetype at = 0; at < bytes.size(); at += block) {
+        const QByteArray now = bytes.mid(at, block);
+        if (now == before.mid(at, block))
+            continue;
+        U w = b;
+        w.at = at;
+        w.now = now;
+        w.label = b.label + " @" + std::to_string(at);
+        units.push_back(std::move(w));
+    }
+}
+
+// Applies a unit of bytes to the file's bytes `b` as the disk holds them.
+template <class U> void applyBytes(QByteArray& b, const U& w)
+{
+    if (w.whole) {
+        b = w.now;
+        return;
+    }
+    if (w.now.isEmpty()) {
+        b.resize(w.size);
+        return;
+    }
+    if (b.size() < w.size)
+        b.resize(w.size, '\0');
+    b.replace(w.at, w.now.size(), w.now);
+}
+
+// The distinct power cuts of `log`, each laid down and handed to `check`, which says what it
+// finds wrong ("" when nothing).
+struct Sweep {
+    int states = 0, same = 0, wrong = 0;
+    std::string first; // the first cut found wrong, with what was wrong
+};
+template <class Log>
+Sweep sweepCuts(const Log& log, const std::function<std::string(const State&)>& check)
+{
+    Sweep out;
+    std::set<size_t> seen;
+    for (const State& cut : log.powerCuts()) {
+        if (!seen.insert(log.digest(cut)).second) {
+            ++out.same;
+            continue;
+        }
+        log.layDown(cut);
+        ++out.states;
+        const std::string w = check(cut);
+        if (!w.empty() && out.wrong++ == 0)
+            out.first = cut.label + ": " + w;
+    }
+    return out;
+}
+
 class DiskLog
 {
   public:
@@ -79,16 +237,13 @@ class DiskLog
         folderIno_ = st.st_ino;
         shots_.clear();
         steps_.clear();
-        takeShot("start");
-        xbase::setFaultHook([&](std::string_view step) {
-            takeShot(step);
-            const bool fails = fail && fail(step);
-            noteSync(step, fails);
-            return fails;
-        });
-        run();
-        xbase::setFaultHook({});
-        takeShot("end");
+        recordSteps([&](std::string_view step) { takeShot(step); },
+                    [&](std::string_view step) {
+                        const bool fails = fail && fail(step);
+                        noteSync(step, fails);
+                        return fails;
+                    },
+                    run);
         cutIntoUnits(block);
     }
 
@@ -102,15 +257,7 @@ class DiskLog
 
     // Whether a step at picture `step` was over before the cut `s`: a unit written after it
     // was issued before the cut (or the run ended).
-    bool before(size_t step, const State& s) const
-    {
-        if (s.issued == units.size())
-            return true;
-        for (size_t u = 0; u < s.issued; ++u)
-            if (units[u].step > step)
-                return true;
-        return false;
-    }
+    bool before(size_t step, const State& s) const { return stepOver(units, step, s); }
     // Whether the part `k` of the run was reported done before the cut `s`.
     bool reportedDone(size_t k, const State& s) const { return before(dones_.at(k), s); }
 
@@ -119,20 +266,11 @@ class DiskLog
     bool forced(size_t u, const State& s) const
     {
         const Unit& w = units[u];
-        if (w.synced)
-            return true;
-        const auto covers = [&](const Sync& y) {
-            return y.step >= w.step && (y.what == Sync::What::All ||
-                                        (w.names ? y.what == Sync::What::Folder
-                                                 : y.what == Sync::What::File && y.ino == w.ino));
-        };
-        for (const Sync& y : syncs)
-            if (y.failed && covers(y))
-                return false;
-        for (const Sync& y : syncs)
-            if (covers(y) && before(y.step, s))
-                return true;
-        return false;
+        return syncedBefore<Unit, Sync>(units, syncs, w, s, [&](const Sync& y) {
+            return y.what == Sync::What::All ||
+                   (w.names ? y.what == Sync::What::Folder
+                            : y.what == Sync::What::File && y.ino == w.ino);
+        });
     }
 
     // The folder as the disk holds it after the cut `s`: each name with its file and bytes.
@@ -156,18 +294,7 @@ class DiskLog
                         names[name] = ino;
                 continue;
             }
-            QByteArray& b = bytes[w.ino];
-            if (w.whole) {
-                b = w.now;
-                continue;
-            }
-            if (w.now.isEmpty()) {
-                b.resize(w.size);
-                continue;
-            }
-            if (b.size() < w.size)
-                b.resize(w.size, '\0');
-            b.replace(w.at, w.now.size(), w.now);
+            applyBytes(bytes[w.ino], w);
         }
         std::map<std::string, std::pair<ino_t, QByteArray>> out;
         for (const auto& [name, ino] : names)
@@ -201,29 +328,9 @@ class DiskLog
     // none, each one alone and all but each one.
     std::vector<State> powerCuts() const
     {
-        std::vector<State> out;
-        for (size_t t = 0; t <= units.size(); ++t) {
-            State probe{{}, t, std::vector<bool>(units.size(), false)};
-            std::vector<bool> sure(units.size(), false);
-            std::vector<size_t> free;
-            for (size_t u = 0; u < t; ++u) {
-                sure[u] = forced(u, probe);
-                if (!sure[u])
-                    free.push_back(u);
-            }
-            table_test::unsyncedFamily(
-                free,
-                [&](size_t f) { return units[f].label + " (unit " + std::to_string(f) + ")"; },
-                [&](const std::string& what, const std::function<bool(size_t)>& k) {
-                    State s{"cut before unit " + std::to_string(t) + " (" + stepBefore(t) + "), " +
-                                what,
-                            t, std::vector<bool>(units.size(), false)};
-                    for (size_t u = 0; u < t; ++u)
-                        s.kept[u] = sure[u] || k(u);
-                    out.push_back(std::move(s));
-                });
-        }
-        return out;
+        return cutFamily<Unit>(
+            units, [&](size_t u, const State& s) { return forced(u, s); },
+            [&](size_t t) { return stepBefore(t); });
     }
 
     std::vector<Unit> units;
@@ -280,11 +387,6 @@ class DiskLog
         steps_.emplace_back(step);
     }
 
-    static bool wholeFile(const std::string& name)
-    {
-        return name.ends_with(".JNL") || name.starts_with("~SW_");
-    }
-
     void cutIntoUnits(qsizetype block)
     {
         std::map<ino_t, QByteArray> known;
@@ -327,30 +429,8 @@ class DiskLog
                 Unit b;
                 b.step = k;
                 b.ino = ino;
-                b.size = bytes.size();
                 b.label = name;
-                if (wholeFile(name)) {
-                    b.whole = true;
-                    b.synced = name.starts_with("~SW_");
-                    b.now = bytes;
-                    units.push_back(b);
-                    continue;
-                }
-                if (bytes.size() < before.size()) {
-                    Unit cut = b;
-                    cut.label += " cut to " + std::to_string(bytes.size());
-                    units.push_back(cut);
-                }
-                for (qsizetype at = 0; at < bytes.size(); at += block) {
-                    const QByteArray now = bytes.mid(at, block);
-                    if (now == before.mid(at, block))
-                        continue;
-                    Unit w = b;
-                    w.at = at;
-                    w.now = now;
-                    w.label = name + " @" + std::to_string(at);
-                    units.push_back(std::move(w));
-                }
+                addByteUnits(units, b, before, bytes, block);
             }
         }
     }

@@ -217,8 +217,8 @@ inline void walkTree(const std::string& path, ino_t ino, TreeShot& out,
 
 // A folder-swapping run with what reached the disk at each of its steps. A run syncs the names
 // of the top folder (where it renames) and, before its record says the new folder is complete,
-// the whole new folder with one sync of its file system: a sync of any other folder counts as
-// that whole sync, after which everything then written is on the disk.
+// the whole new folder with one sync of its file system ("swap.syncfs:"; a sync of any other
+// folder counts as that whole sync too), after which everything then written is on the disk.
 struct RecordedTreeRun {
     std::string top;
     std::function<bool(const std::string&)> wanted;
@@ -235,6 +235,10 @@ struct RecordedTreeRun {
         labels.emplace_back(name);
         topSync.push_back(false);
         allSync.push_back(false);
+        if (name.starts_with("swap.syncfs:")) {
+            allSync.back() = true;
+            return;
+        }
         if (!name.starts_with("swap.sync:"))
             return;
         const std::string path(name.substr(10));

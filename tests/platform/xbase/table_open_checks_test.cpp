@@ -410,3 +410,42 @@ TEST(CountBeyondTheRecords, ATableOpenElsewhereStaysAsItIs)
     EXPECT_FALSE(exclusive.open(t.path, ShareMode::Exclusive, false, err));
     EXPECT_EQ(snapshot(t.dir.path()), before);
 }
+
+// A power cut that kept the header's count and the file's new length but lost the bytes of the
+// last records: where they begin stand the old end mark and zeros, no deletion flag. The start's
+// check counts the whole records before them and keeps the lost ones' bytes aside; a table whose
+// last record begins with a flag stays as it is.
+TEST(CountBeyondTheRecords, LastRecordsWhoseBytesWereLostAreNoRecords)
+{
+    struct Case {
+        const char* what;
+        char flag;     // what stands where the first lost record's flag belongs
+        uint32_t lost; // records whose bytes read as zeros behind it
+        uint32_t counted;
+    };
+    const Case cases[] = {
+        {"the old end mark", 0x1A, 1, 9}, {"zeros", '\0', 3, 7}, {"a deletion flag", '*', 1, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CutTable t(10, 10, 1);
+        QByteArray bytes = fileBytes(QString::fromStdString(t.path));
+        const qsizetype from = qsizetype(t.headerLength + (10 - c.lost) * t.recordLength);
+        bytes.replace(from, qsizetype(c.lost * t.recordLength),
+                      QByteArray(qsizetype(c.lost * t.recordLength), '\0'));
+        bytes[from] = c.flag;
+        setFileBytes(QString::fromStdString(t.path), bytes);
+        const TailRepair r = putCountRight(t.path);
+        EXPECT_EQ(t.count(), c.counted);
+        if (c.counted == 10) {
+            EXPECT_EQ(r.kind, TailRepair::Kind::Nothing);
+            EXPECT_EQ(fileBytes(QString::fromStdString(t.path)), bytes);
+            continue;
+        }
+        EXPECT_EQ(r.kind, TailRepair::Kind::Counted);
+        EXPECT_EQ(fileBytes(t.restFile()), bytes.mid(from));
+        Table read;
+        Error err;
+        ASSERT_TRUE(read.open(t.path, ShareMode::Shared, true, err)) << err.message;
+        EXPECT_EQ(read.recordCount(), c.counted);
+    }
+}
