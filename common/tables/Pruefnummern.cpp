@@ -35,6 +35,13 @@ Pruefnummer Pruefnummer::ausSatz(Db& db)
                 feld("NAME") + QLatin1Char(')')};
 }
 
+QString Pruefnummern::Halter::genannt() const
+{
+    return gespeichert ? QStringLiteral("Satz ") + QString::number(recno) + QStringLiteral(" (") +
+                             wer + QLatin1Char(')')
+                       : wer;
+}
+
 void Pruefnummern::eintragen(int teil, const QString& key, const Halter& h)
 {
     if (key.isEmpty())
@@ -65,10 +72,10 @@ void Pruefnummern::lesen()
         for (uint32_t i = 1; i <= anzahl; ++i) {
             if (!db_->goTo(i) || db_->deleted())
                 continue;
-            const QString wer = QStringLiteral("Satz ") + QString::number(i) +
-                                QStringLiteral(" (") + feld(4) + QLatin1Char(')');
-            eintragen(0, pruefnummerSchluessel(feld(0), feld(1)), {i, wer});
-            eintragen(1, pruefnummerSchluessel(feld(2), feld(3)), {i, wer});
+            // The name only: the text that names the record is made when a finding needs it.
+            const Halter h{i, feld(4), true};
+            eintragen(0, pruefnummerSchluessel(feld(0), feld(1)), h);
+            eintragen(1, pruefnummerSchluessel(feld(2), feld(3)), h);
         }
     }
     if (zurueck >= 1 && zurueck <= anzahl)
@@ -91,7 +98,7 @@ QString Pruefnummern::pruefen(const Pruefnummer& row, uint32_t eigener)
             continue;
         befund += QStringLiteral("Prüfnummer Teil %1 >").arg(teil + 1) + nummern[teil] +
                   QStringLiteral("< ist im Zeitraum ") + perioden[teil] +
-                  QStringLiteral(" schon vergeben an ") + it->second.wer + QLatin1Char('.') +
+                  QStringLiteral(" schon vergeben an ") + it->second.genannt() + QLatin1Char('.') +
                   edk::kCrLf;
     }
     return befund;
