@@ -145,11 +145,16 @@ const char* Table::recordMap()
 
 const char* Table::mapRecords()
 {
-    const uint64_t end = uint64_t(hdr_.headerLength) + uint64_t(count_) * hdr_.recordLength;
+    // The records on file: those a shared batch appended and has not written yet wait in the
+    // batch (readRecord reads them there) and do not keep the others from being mapped.
+    const uint32_t onFile = mode_ == ShareMode::Shared && !backlog_.empty()
+                                ? std::min(count_, hdr_.recordCount)
+                                : count_;
+    const uint64_t end = uint64_t(hdr_.headerLength) + uint64_t(onFile) * hdr_.recordLength;
     struct stat st {
     };
     const bool alone = mode_ == ShareMode::Exclusive || (fileLocked_ && !readOnly_);
-    if (!alone || count_ == 0 || fd_ < 0 || end > uint64_t(SIZE_MAX) || io::fstat(fd_, &st) != 0 ||
+    if (!alone || onFile == 0 || fd_ < 0 || end > uint64_t(SIZE_MAX) || io::fstat(fd_, &st) != 0 ||
         uint64_t(st.st_size) < end) {
         unmapRecords();
         return nullptr;
@@ -509,8 +514,8 @@ bool Table::flushRecord(Error& err)
     // A batch is bounded, so that the readers of other workstations wait for the index locks
     // only briefly. They try for them every few milliseconds: when others have the table open,
     // the locks stay free that long before the next batch takes them.
-    if (batchOpen_ && (batchRows_ >= kBatchRows || (mode_ == ShareMode::Shared &&
-                                                    backlogOnFile_.size() >= kBatchJournalBytes))) {
+    if (batchOpen_ && (batchRows_ >= kBatchRows ||
+                       (mode_ == ShareMode::Shared && journalImageBytes() >= kBatchJournalBytes))) {
         const bool ended = endBatch(err);
         if (mode_ == ShareMode::Shared &&
             ofdLockedByOther(fd_, {kOpenMarkOffset, 1}, LockKind::Write))
@@ -518,6 +523,16 @@ bool Table::flushRecord(Error& err)
         return ended;
     }
     return true;
+}
+
+// The bytes of the former images the batch's journals name: those of the records it changed.
+// A record the batch appended is named without an image (commitBatchChanges), so a batch of
+// appends ends at kBatchRows, however wide its records.
+size_t Table::journalImageBytes() const
+{
+    const size_t changed =
+        backlog_.size() > batchAdded_.size() ? backlog_.size() - batchAdded_.size() : 0;
+    return changed * hdr_.recordLength;
 }
 
 // Ends a batch of writes under the file lock and gives up the index locks. An exclusive table
