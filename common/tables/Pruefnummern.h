@@ -13,8 +13,8 @@
 
 #include <QString>
 #include <cstdint>
-#include <map>
 #include <unordered_map>
+#include <vector>
 
 namespace tables
 {
@@ -71,7 +71,9 @@ class Pruefnummern
     Db* db_ = nullptr;
     bool gelesen_ = false;
     std::unordered_map<QString, Halter> belegt_[2]; // per part: period + number -> holder
-    std::map<uint32_t, QString> vonSatz_[2];        // per part: record -> its key
+    // Per part: each record's key by its number (empty: none).
+    std::vector<QString> vonSatz_[2];
+    QString& schluesselVon(int teil, uint32_t recno);
 };
 
 // The key of a number in its period, as the check compares them; empty when either is empty.
