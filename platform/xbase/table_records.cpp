@@ -525,16 +525,6 @@ bool Table::flushRecord(Error& err)
     return true;
 }
 
-// The bytes of the former images the batch's journals name: those of the records it changed.
-// A record the batch appended is named without an image (commitBatchChanges), so a batch of
-// appends ends at kBatchRows, however wide its records.
-size_t Table::journalImageBytes() const
-{
-    const size_t changed =
-        backlog_.size() > batchAdded_.size() ? backlog_.size() - batchAdded_.size() : 0;
-    return changed * hdr_.recordLength;
-}
-
 // Ends a batch of writes under the file lock and gives up the index locks. An exclusive table
 // writes its waiting records and then what flush() writes outside a batch; records that cannot
 // be written are taken back with their keys (writeBacklog). A shared table writes each index
