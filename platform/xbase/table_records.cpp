@@ -78,7 +78,9 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
         std::memcpy(out.data(), window_.data() + (pos - windowStart_), rl);
         return true;
     }
-    if (alone) {
+    // Only a record on file is copied from the mapping: one a shared batch appended and could
+    // not take in (its flush failed) lies behind the file's end.
+    if (alone && (mode_ == ShareMode::Exclusive || recno <= hdr_.recordCount)) {
         // A jump under the file lock of a shared table copies the record from the mapping of
         // the records, which saves the system call and the file cache lookup of a read.
         const char* m = map_ && pos + rl <= mapLength_ ? map_
