@@ -164,8 +164,9 @@ QString Importwerte::befund(const StructField& feld, const QString& wert) const
         return QStringLiteral("Wert mit ") + QString::number(ohneEndblanks(wert)) +
                QStringLiteral(" Zeichen, das Feld fasst ") + QString::number(f->length) +
                QStringLiteral(" >") + gezeigterWert(wert, f->length) + '<';
-    if ((f->name.compare(QLatin1String("PNR"), Qt::CaseInsensitive) == 0 ||
-         f->name.compare(QLatin1String("PNR_G"), Qt::CaseInsensitive) == 0) &&
+    const qsizetype n = f->name.size(); // asked for every value: the length decides first
+    if (((n == 3 && f->name.compare(QLatin1String("PNR"), Qt::CaseInsensitive) == 0) ||
+         (n == 5 && f->name.compare(QLatin1String("PNR_G"), Qt::CaseInsensitive) == 0)) &&
         !wert.trimmed().isEmpty() && !pruefnummerForm(wert))
         return QStringLiteral("Prüfnummer >") + gezeigt(wert) +
                QStringLiteral("< ist keine Nummer");
