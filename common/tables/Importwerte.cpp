@@ -52,6 +52,54 @@ std::pair<Zeichenart, char32_t> ersterFehler(const QString& t, bool mehrzeilig)
     return out;
 }
 
+// The finding of the first character of `wert` that a field of this kind cannot hold in a table of
+// code page `codepage`; empty when there is none.
+QString zeichenBefund(const QString& wert, bool mehrzeilig, sys::CodePage codepage)
+{
+    const auto klammer = [&] { return QStringLiteral(" >") + gezeigt(wert) + '<'; };
+    switch (const auto [a, u] = ersterFehler(wert, mehrzeilig); a) {
+    case Zeichenart::Umbruch:
+        return QStringLiteral("Zeilenumbruch (Zeichen ") + zeichenCode(u) +
+               QStringLiteral(") in einem einzeiligen Feld") + klammer();
+    case Zeichenart::Steuer:
+        return QStringLiteral("Steuerzeichen (Zeichen ") + zeichenCode(u) + ')' + klammer();
+    case Zeichenart::Unlesbar:
+        return QStringLiteral("Unlesbares Zeichen (kein Zeichen der Dateikodierung)") + klammer();
+    case Zeichenart::Text:
+        break;
+    }
+    QString ohnePlatz;
+    jedesZeichen(wert, [&](char32_t u, qsizetype i, qsizetype laenge) {
+        if (u >= 0x80 && sys::fromUnicode(u, codepage) == 0) {
+            ohnePlatz = wert.mid(i, laenge);
+            return false;
+        }
+        return true;
+    });
+    if (!ohnePlatz.isEmpty())
+        return QStringLiteral("Zeichen >") + ohnePlatz +
+               QStringLiteral("< nicht im Zeichensatz der Tabelle >") + gezeigt(wert) + '<';
+    return {};
+}
+
+bool nurAscii(const QString& t)
+{
+    for (const QChar c : t)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// True when every character of `t` is printable ASCII: such a text holds no line break, no
+// control character, no mark of an unreadable byte and nothing a code page has no place for.
+bool druckbaresAscii(const QString& t)
+{
+    for (const QChar c : t)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool pruefnummerForm(const QString& nummer)
@@ -69,10 +117,27 @@ QString verweisBefund(const QString& verweis)
 Importwerte::Importwerte(Structure felder, sys::CodePage codepage)
     : felder_(std::move(felder)), codepage_(codepage)
 {
+    // An import asks for a field by name for every value of every row: the names are found
+    // through a table of their upper-case forms. For ASCII names that is the same as the
+    // comparison without case; a table with another name keeps the comparison one by one.
+    for (size_t i = 0; i < felder_.size() && nurAsciiNamen_; ++i) {
+        nurAsciiNamen_ = nurAscii(felder_[i].name);
+        if (const QString n = felder_[i].name.toUpper(); !stellen_.contains(n))
+            stellen_.insert(n, int(i));
+    }
+    if (!nurAsciiNamen_)
+        stellen_.clear();
 }
 
 const StructField* Importwerte::feld(const QString& name) const
 {
+    if (nurAsciiNamen_ && nurAscii(name)) {
+        // Most callers ask with the name as the table spells it, in upper case.
+        auto i = stellen_.constFind(name);
+        if (i == stellen_.cend())
+            i = stellen_.constFind(name.toUpper());
+        return i == stellen_.cend() ? nullptr : &felder_[size_t(*i)];
+    }
     for (const StructField& f : felder_)
         if (f.name.compare(name, Qt::CaseInsensitive) == 0)
             return &f;
@@ -82,39 +147,27 @@ const StructField* Importwerte::feld(const QString& name) const
 QString Importwerte::befund(const QString& name, const QString& wert) const
 {
     const StructField* f = feld(name);
-    if (!f || (f->type != 'C' && f->type != 'M'))
+    return f ? befund(*f, wert) : QString();
+}
+
+QString Importwerte::befund(const StructField& feld, const QString& wert) const
+{
+    const StructField* f = &feld;
+    if (f->type != 'C' && f->type != 'M')
         return {};
     const bool mehrzeilig = f->type == 'M';
-    const auto klammer = [&] { return QStringLiteral(" >") + gezeigt(wert) + '<'; };
-    switch (const auto [a, u] = ersterFehler(wert, mehrzeilig); a) {
-    case Zeichenart::Umbruch:
-        return QStringLiteral("Zeilenumbruch (Zeichen ") + zeichenCode(u) +
-               QStringLiteral(") in einem einzeiligen Feld") + klammer();
-    case Zeichenart::Steuer:
-        return QStringLiteral("Steuerzeichen (Zeichen ") + zeichenCode(u) + ')' + klammer();
-    case Zeichenart::Unlesbar:
-        return QStringLiteral("Unlesbares Zeichen (kein Zeichen der Dateikodierung)") + klammer();
-    case Zeichenart::Text:
-        break;
-    }
-    QString ohnePlatz;
-    jedesZeichen(wert, [&](char32_t u, qsizetype i, qsizetype laenge) {
-        if (u >= 0x80 && sys::fromUnicode(u, codepage_) == 0) {
-            ohnePlatz = wert.mid(i, laenge);
-            return false;
-        }
-        return true;
-    });
-    if (!ohnePlatz.isEmpty())
-        return QStringLiteral("Zeichen >") + ohnePlatz +
-               QStringLiteral("< nicht im Zeichensatz der Tabelle >") + gezeigt(wert) + '<';
+    // Printable ASCII, the common case, has none of the characters the check looks for.
+    if (!druckbaresAscii(wert))
+        if (QString b = zeichenBefund(wert, mehrzeilig, codepage_); !b.isEmpty())
+            return b;
     if (!mehrzeilig && ohneEndblanks(wert) > f->length)
         return QStringLiteral("Wert mit ") + QString::number(ohneEndblanks(wert)) +
                QStringLiteral(" Zeichen, das Feld fasst ") + QString::number(f->length) +
                QStringLiteral(" >") + gezeigterWert(wert, f->length) + '<';
-    const QString n = f->name.toUpper();
-    if ((n == QLatin1String("PNR") || n == QLatin1String("PNR_G")) && !wert.trimmed().isEmpty() &&
-        !pruefnummerForm(wert))
+    const qsizetype n = f->name.size(); // asked for every value: the length decides first
+    if (((n == 3 && f->name.compare(QLatin1String("PNR"), Qt::CaseInsensitive) == 0) ||
+         (n == 5 && f->name.compare(QLatin1String("PNR_G"), Qt::CaseInsensitive) == 0)) &&
+        !wert.trimmed().isEmpty() && !pruefnummerForm(wert))
         return QStringLiteral("Prüfnummer >") + gezeigt(wert) +
                QStringLiteral("< ist keine Nummer");
     return {};

@@ -26,6 +26,7 @@
 #include "common/tables/Funktionen_Datei.h"
 #include "platform/system/codepage.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <utility>
@@ -51,6 +52,9 @@ class Importwerte
     // in einem einzeiligen Feld >Hof 2[0x0D][0x0A]Hinterhaus<"); empty when it can, and for a
     // field the table does not have. Names the first reason the value meets.
     QString befund(const QString& feld, const QString& wert) const;
+    // The same for a field of this table's definition (as feld() gives it), without asking for
+    // it by name.
+    QString befund(const StructField& feld, const QString& wert) const;
 
     // The findings of a row's values (field, value), each as "Feld NAME: " + its finding.
     QStringList zeile(const std::vector<std::pair<QString, QString>>& werte) const;
@@ -61,6 +65,9 @@ class Importwerte
   private:
     Structure felder_;
     sys::CodePage codepage_;
+    // The position of each field by its upper-case name, while every name is ASCII.
+    QHash<QString, int> stellen_;
+    bool nurAsciiNamen_ = true;
 };
 
 // "Feld NAME: " + finding, the form a row's protocol line names a value in.

@@ -35,13 +35,28 @@ Pruefnummer Pruefnummer::ausSatz(Db& db)
                 feld("NAME") + QLatin1Char(')')};
 }
 
+QString Pruefnummern::Halter::genannt() const
+{
+    return gespeichert ? QStringLiteral("Satz ") + QString::number(recno) + QStringLiteral(" (") +
+                             wer + QLatin1Char(')')
+                       : wer;
+}
+
 void Pruefnummern::eintragen(int teil, const QString& key, const Halter& h)
 {
     if (key.isEmpty())
         return;
     belegt_[teil].emplace(key, h); // the first holder stays the one named
     if (h.recno)
-        vonSatz_[teil][h.recno] = key;
+        schluesselVon(teil, h.recno) = key;
+}
+
+QString& Pruefnummern::schluesselVon(int teil, uint32_t recno)
+{
+    std::vector<QString>& v = vonSatz_[teil];
+    if (recno >= v.size())
+        v.resize(std::max<size_t>(size_t(recno) + 1, v.size() * 2));
+    return v[recno];
 }
 
 void Pruefnummern::lesen()
@@ -51,6 +66,10 @@ void Pruefnummern::lesen()
         return;
     const uint32_t zurueck = db_->recno();
     const uint32_t anzahl = db_->recordCount();
+    for (int teil = 0; teil < 2; ++teil) {
+        belegt_[teil].reserve(anzahl);
+        vonSatz_[teil].resize(size_t(anzahl) + 1);
+    }
     {
         // One pass over the table that writes nothing: its records are read in windows, their
         // fields by position (as Pruefnummer::ausSatz reads them by name).
@@ -65,10 +84,10 @@ void Pruefnummern::lesen()
         for (uint32_t i = 1; i <= anzahl; ++i) {
             if (!db_->goTo(i) || db_->deleted())
                 continue;
-            const QString wer = QStringLiteral("Satz ") + QString::number(i) +
-                                QStringLiteral(" (") + feld(4) + QLatin1Char(')');
-            eintragen(0, pruefnummerSchluessel(feld(0), feld(1)), {i, wer});
-            eintragen(1, pruefnummerSchluessel(feld(2), feld(3)), {i, wer});
+            // The name only: the text that names the record is made when a finding needs it.
+            const Halter h{i, feld(4), true};
+            eintragen(0, pruefnummerSchluessel(feld(0), feld(1)), h);
+            eintragen(1, pruefnummerSchluessel(feld(2), feld(3)), h);
         }
     }
     if (zurueck >= 1 && zurueck <= anzahl)
@@ -91,7 +110,7 @@ QString Pruefnummern::pruefen(const Pruefnummer& row, uint32_t eigener)
             continue;
         befund += QStringLiteral("Prüfnummer Teil %1 >").arg(teil + 1) + nummern[teil] +
                   QStringLiteral("< ist im Zeitraum ") + perioden[teil] +
-                  QStringLiteral(" schon vergeben an ") + it->second.wer + QLatin1Char('.') +
+                  QStringLiteral(" schon vergeben an ") + it->second.genannt() + QLatin1Char('.') +
                   edk::kCrLf;
     }
     return befund;
@@ -105,12 +124,12 @@ void Pruefnummern::merken(const Pruefnummer& row, uint32_t recno)
     for (int teil = 0; teil < 2; ++teil) {
         if (recno) {
             // The record's former number of this part is free again.
-            const auto alt = vonSatz_[teil].find(recno);
-            if (alt != vonSatz_[teil].end() && alt->second != keys[teil]) {
-                const auto h = belegt_[teil].find(alt->second);
+            QString& alt = schluesselVon(teil, recno);
+            if (!alt.isEmpty() && alt != keys[teil]) {
+                const auto h = belegt_[teil].find(alt);
                 if (h != belegt_[teil].end() && h->second.recno == recno)
                     belegt_[teil].erase(h);
-                vonSatz_[teil].erase(alt);
+                alt.clear();
             }
         }
         if (keys[teil].isEmpty())
@@ -118,7 +137,7 @@ void Pruefnummern::merken(const Pruefnummer& row, uint32_t recno)
         const auto it = belegt_[teil].find(keys[teil]);
         if (it != belegt_[teil].end() && it->second.recno == 0 && recno) {
             it->second = {recno, row.wer}; // the row has its record now
-            vonSatz_[teil][recno] = keys[teil];
+            schluesselVon(teil, recno) = keys[teil];
         } else {
             eintragen(teil, keys[teil], {recno, row.wer});
         }

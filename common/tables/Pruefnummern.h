@@ -13,7 +13,8 @@
 
 #include <QString>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
+#include <vector>
 
 namespace tables
 {
@@ -55,7 +56,9 @@ class Pruefnummern
   private:
     struct Halter {
         uint32_t recno = 0; // 0: a row of the run without a record yet
-        QString wer;
+        QString wer;        // how a finding names it; for a stored record (`gespeichert`) its name
+        bool gespeichert = false; // read from the table: named "Satz <recno> (<wer>)"
+        QString genannt() const;
     };
     void lesen();
     void eintragen(int teil, const QString& key, const Halter& h);
@@ -67,8 +70,10 @@ class Pruefnummern
 
     Db* db_ = nullptr;
     bool gelesen_ = false;
-    std::map<QString, Halter> belegt_[2];    // per part: period + number -> holder
-    std::map<uint32_t, QString> vonSatz_[2]; // per part: record -> its key
+    std::unordered_map<QString, Halter> belegt_[2]; // per part: period + number -> holder
+    // Per part: each record's key by its number (empty: none).
+    std::vector<QString> vonSatz_[2];
+    QString& schluesselVon(int teil, uint32_t recno);
 };
 
 // The key of a number in its period, as the check compares them; empty when either is empty.

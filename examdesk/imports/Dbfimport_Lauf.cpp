@@ -222,8 +222,7 @@ class Zeilenimport
         QString zeichen;
         for (size_t k = 0; k < qs_.size(); ++k)
             if (ziele_[k] && s[k].typeId() == QMetaType::QString)
-                if (const QString b = pruefung_.befund(ziele_[k]->name, s[k].toString());
-                    !b.isEmpty())
+                if (const QString b = pruefung_.befund(*ziele_[k], s[k].toString()); !b.isEmpty())
                     zeichen += QLatin1Char(' ') + tables::feldBefund(ziele_[k]->name, b);
         if (!zeichen.isEmpty())
             return l_.schreiben(QStringLiteral("Datensatz ") + QString::number(i) +

@@ -23,7 +23,9 @@ bool schonLeer(const tables::StructField& f, const QVariant& v)
 bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v)
 {
     const bool text = q.typeId() == QMetaType::QString;
-    const QString t = text ? q.toString().trimmed() : QString();
+    // The trimmed text, for the types read from a text (a text field takes the value as it is).
+    const bool gelesen = f.type == 'D' || f.type == 'N' || f.type == 'F' || f.type == 'L';
+    const QString t = text && gelesen ? q.toString().trimmed() : QString();
     switch (f.type) {
     case 'D': {
         if (!text || t.isEmpty()) {
@@ -110,6 +112,11 @@ template <class T> T nehmen(const QByteArray& block, qsizetype& at)
 QByteArray packen(const tables::Structure& s, const std::vector<QVariant>& werte)
 {
     QByteArray block;
+    // Room for the fields' widths at once: the block is not copied again as it grows.
+    qsizetype platz = 0;
+    for (const tables::StructField& f : s)
+        platz += qsizetype(sizeof(double)) + f.length;
+    block.reserve(platz);
     for (size_t k = 0; k < s.size() && k < werte.size(); ++k) {
         const QVariant& v = werte[k];
         switch (s[k].type) {
@@ -159,7 +166,10 @@ std::vector<QVariant> entpacken(const tables::Structure& s, const QByteArray& bl
                 werte.emplace_back(QString());
                 break;
             }
-            werte.emplace_back(QString::fromUtf8(block.mid(at, laenge - 1)));
+            // Read in place (a block cut short gives what it holds).
+            const qsizetype n = std::clamp<qsizetype>(block.size() - at, 0, laenge - 1);
+            werte.emplace_back(
+                QString::fromUtf8(block.constData() + std::min(at, block.size()), n));
             at += laenge - 1;
             break;
         }

@@ -544,6 +544,7 @@ class Table final : public RecordView
     // A shared batch ends before the former images its journals name pass this size, so that
     // every journal stays well below what a reader takes (kMaxJournalBytes).
     static constexpr size_t kBatchJournalBytes = 1u << 20;
+    size_t journalImageBytes() const;
     // Shared: the records the batch appended (their keys are new, nothing to put back).
     std::set<uint32_t> batchAdded_;
     std::map<uint32_t, size_t> backlog_; // record number -> where it stands in backlogBytes_

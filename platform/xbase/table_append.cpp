@@ -112,8 +112,13 @@ bool Table::appendImage(std::string image, Error& err)
     // end mark (and put back as one).
     const bool afterOwnAppend = (deferKeys || !shared) && sizeAfterAppend_ == pos + 1;
     sizeAfterAppend_ = 0;
+    // Under the file lock of a shared table the new record waits with the batch (below): this
+    // append writes nothing to the file that a failure would have to take back, so the file's
+    // end is neither asked nor read. Nobody else can append meanwhile (the append lock lies
+    // inside the file lock), and the batch that writes the records holds its own guards.
+    const bool waits = deferKeys;
     uint64_t sizeOnFile = 0;
-    const uint64_t sizeBefore = afterOwnAppend                  ? pos + 1
+    const uint64_t sizeBefore = afterOwnAppend || waits         ? pos + 1
                                 : seenSize != 0                 ? seenSize
                                 : io::fileSize(fd_, sizeOnFile) ? sizeOnFile
                                                                 : pos + 1;
@@ -126,8 +131,10 @@ bool Table::appendImage(std::string image, Error& err)
         tail.clear();
     std::vector<IndexChange> done;
     // The record written goes again: what lay behind the last record comes back and the file ends
-    // where it ended.
+    // where it ended. A record that waits was not written: the file stays as it is.
     const auto removeRecord = [&] {
+        if (waits)
+            return true;
         if (!tail.empty())
             pwriteAll(fd_, tail.data(), tail.size(), off_t(pos));
         if (io::ftruncate(fd_, off_t(sizeBefore)) != 0) {
@@ -157,16 +164,18 @@ bool Table::appendImage(std::string image, Error& err)
     // it after the journals that name it: another program counts a table's records by the
     // file's size, and a record on file before the batch's journals and marks would enter the
     // table unkeyed (blank, before its fields are set) if this writer died.
-    const bool waits = deferKeys;
     if (!waits && !notesOnDisk(err))
         return undo(false);
-    std::string out = image;
-    out += '\x1A';
-    if (!waits &&
-        (failAt("append.record") || !pwriteAll(fd_, out.data(), out.size(), off_t(pos)))) {
-        err.set(ErrorCode::WriteFailed,
-                "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
-        return undo(true);
+    if (!waits) {
+        std::string out;
+        out.reserve(image.size() + 1);
+        out += image;
+        out += '\x1A';
+        if (failAt("append.record") || !pwriteAll(fd_, out.data(), out.size(), off_t(pos))) {
+            err.set(ErrorCode::WriteFailed,
+                    "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
+            return undo(true);
+        }
     }
     if (!window_.empty() && pos < windowStart_ + window_.size())
         window_.clear();

@@ -230,6 +230,16 @@ bool Table::commitIndexChanges(uint32_t recno, const std::string* former, Error&
     return commitIndexFiles(named, err);
 }
 
+// The bytes of the former images the batch's journals name: those of the records it changed.
+// A record the batch appended is named without an image (commitBatchChanges), so a batch of
+// appends ends at kBatchRows, however wide its records.
+size_t Table::journalImageBytes() const
+{
+    const size_t changed =
+        backlog_.size() > batchAdded_.size() ? backlog_.size() - batchAdded_.size() : 0;
+    return changed * hdr_.recordLength;
+}
+
 // The journaled change of a shared batch, before its records are written: every index file
 // writes the journal naming each record of the batch (a record it added without an image, any
 // other with the image the file holds of it), its mark and its pages (commitIndexFiles).

@@ -78,7 +78,9 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
         std::memcpy(out.data(), window_.data() + (pos - windowStart_), rl);
         return true;
     }
-    if (alone) {
+    // Only a record on file is copied from the mapping: one a shared batch appended and could
+    // not take in (its flush failed) lies behind the file's end.
+    if (alone && (mode_ == ShareMode::Exclusive || recno <= hdr_.recordCount)) {
         // A jump under the file lock of a shared table copies the record from the mapping of
         // the records, which saves the system call and the file cache lookup of a read.
         const char* m = map_ && pos + rl <= mapLength_ ? map_
@@ -145,11 +147,16 @@ const char* Table::recordMap()
 
 const char* Table::mapRecords()
 {
-    const uint64_t end = uint64_t(hdr_.headerLength) + uint64_t(count_) * hdr_.recordLength;
+    // The records on file: those a shared batch appended and has not written yet wait in the
+    // batch (readRecord reads them there) and do not keep the others from being mapped.
+    const uint32_t onFile = mode_ == ShareMode::Shared && !backlog_.empty()
+                                ? std::min(count_, hdr_.recordCount)
+                                : count_;
+    const uint64_t end = uint64_t(hdr_.headerLength) + uint64_t(onFile) * hdr_.recordLength;
     struct stat st {
     };
     const bool alone = mode_ == ShareMode::Exclusive || (fileLocked_ && !readOnly_);
-    if (!alone || count_ == 0 || fd_ < 0 || end > uint64_t(SIZE_MAX) || io::fstat(fd_, &st) != 0 ||
+    if (!alone || onFile == 0 || fd_ < 0 || end > uint64_t(SIZE_MAX) || io::fstat(fd_, &st) != 0 ||
         uint64_t(st.st_size) < end) {
         unmapRecords();
         return nullptr;
@@ -509,8 +516,8 @@ bool Table::flushRecord(Error& err)
     // A batch is bounded, so that the readers of other workstations wait for the index locks
     // only briefly. They try for them every few milliseconds: when others have the table open,
     // the locks stay free that long before the next batch takes them.
-    if (batchOpen_ && (batchRows_ >= kBatchRows || (mode_ == ShareMode::Shared &&
-                                                    backlogOnFile_.size() >= kBatchJournalBytes))) {
+    if (batchOpen_ && (batchRows_ >= kBatchRows ||
+                       (mode_ == ShareMode::Shared && journalImageBytes() >= kBatchJournalBytes))) {
         const bool ended = endBatch(err);
         if (mode_ == ShareMode::Shared &&
             ofdLockedByOther(fd_, {kOpenMarkOffset, 1}, LockKind::Write))

@@ -93,6 +93,40 @@ TEST(TablesImportwerte, ARowNamesEachFieldAndAHugeValueStaysShort)
     EXPECT_EQ(b[1], "Feld STRASSE: Steuerzeichen (Zeichen 0x01) >Weg[0x01]<");
 }
 
+// A field is found by its name in any case, the first of two equal names; a table with a name
+// beyond ASCII compares the names one by one. The check of a field given directly is the check
+// by its name.
+TEST(TablesImportwerte, AFieldIsFoundByItsNameInAnyCase)
+{
+    const Structure felder = {{"NAME", 'C', 5}, {"Ort", 'C', 3}, {"name", 'C', 9}};
+    const Structure mitUmlaut = {{"NAME", 'C', 5}, {QStringLiteral("MAẞ"), 'C', 2}};
+    const struct {
+        const Structure& tabelle;
+        QString gefragt;
+        int stelle; // -1: none
+    } faelle[] = {
+        {felder, "NAME", 0},     {felder, "name", 0},
+        {felder, "Name", 0},     {felder, "ORT", 1},
+        {felder, "ort", 1},      {felder, "OR", -1},
+        {felder, "ORTE", -1},    {felder, QStringLiteral("Ört"), -1},
+        {mitUmlaut, "name", 0},  {mitUmlaut, QStringLiteral("maß"), 1},
+        {mitUmlaut, "MASS", -1},
+    };
+    for (const auto& f : faelle) {
+        const Importwerte pruefung(f.tabelle, sys::CodePage::Ansi1252);
+        const StructField* gefunden = pruefung.feld(f.gefragt);
+        SCOPED_TRACE(f.gefragt.toStdString());
+        if (f.stelle < 0) {
+            EXPECT_EQ(gefunden, nullptr);
+            continue;
+        }
+        ASSERT_NE(gefunden, nullptr);
+        EXPECT_EQ(*gefunden, f.tabelle[size_t(f.stelle)]);
+        for (const QString& wert : {QString("Ab"), QString("Abcdef"), QStringLiteral("A\x7F")})
+            EXPECT_EQ(pruefung.befund(*gefunden, wert), pruefung.befund(f.gefragt, wert));
+    }
+}
+
 TEST(TablesImportwerte, ExportsNameAStoredControlCharacter)
 {
     EXPECT_EQ(ausgabeBefund("Kühn, Jörg"), "");

@@ -161,6 +161,59 @@ TEST_P(TableBatch, UnderOneFileLockRecordsCostFewCallsAndTheFilesMatchRecordByRe
     }
 }
 
+// Wide records appended under one file lock wait in one batch up to its count of records: the
+// journals name an appended record without its image, so its width does not end the batch
+// early. Meanwhile a jump to a stored record reads it from the mapping of the records on file,
+// without asking the file for its size or reading it.
+TEST_P(TableBatch, WideRecordsAppendedUnderOneFileLockWaitInOneBatchAndJumpsAskTheFileNothing)
+{
+    std::vector<FieldInfo> felder = {{"NAME", 'C', 30, 0}};
+    for (const char* name :
+         {"W1", "W2", "W3", "W4", "W5", "W6", "W7", "W8", "W9", "W10", "W11", "W12"})
+        felder.push_back({name, 'C', 250, 0});
+    const std::string p = dir.file("BREIT.DBF").toStdString();
+    const std::string a = dir.file("BREIT").toStdString() + GetParam().ext;
+    {
+        Table t;
+        ASSERT_TRUE(Table::create(p, felder, GetParam().table, CodePage::Oem850, err));
+        ASSERT_TRUE(t.open(p, ShareMode::Exclusive, false, err)) << err.message;
+        ASSERT_TRUE(t.appendBlank(err) && t.putString("NAME", "Alt", err));
+        IndexOptions byName;
+        byName.keyExpr = "UPPER(NAME)";
+        ASSERT_TRUE(t.createIndex(a, GetParam().index, byName, {}, err)) << err.message;
+        t.close();
+    }
+    const QByteArray vorher = bytes(p);
+    const int rows = 400; // their images pass a megabyte, their count stays below a batch's
+    Table t;
+    ASSERT_TRUE(t.open(p, ShareMode::Shared, false, err)) << err.message;
+    ASSERT_TRUE(t.openIndex(a, err)) << err.message;
+    ASSERT_TRUE(t.lockFile(err)) << err.message;
+    IoCalls spruenge;
+    for (int i = 0; i < rows; ++i) {
+        ASSERT_TRUE(t.appendBlank(err)) << err.message;
+        ASSERT_TRUE(t.putString("NAME", "Neu " + std::to_string(i), err));
+        ASSERT_TRUE(t.putString("W12", "Ende", err));
+        const IoCalls before = ioCalls();
+        ASSERT_TRUE(t.go(1, &err)) << err.message;
+        EXPECT_EQ(t.getTrimmed("NAME"), "Alt");
+        if (i > 0) // the first jump maps the records
+            spruenge += ioCalls() - before;
+    }
+    EXPECT_EQ(spruenge.stats, 0u);
+    EXPECT_EQ(spruenge.reads, 0u);
+    EXPECT_EQ(bytes(p), vorher) << "a record reached the file before the batch ended";
+    ASSERT_TRUE(t.unlockAll(&err)) << err.message;
+    EXPECT_TRUE(t.check(err)) << err.message;
+    t.close();
+    Table reader;
+    ASSERT_TRUE(reader.open(p, ShareMode::Shared, true, err)) << err.message;
+    EXPECT_EQ(reader.recordCount(), uint32_t(rows + 1));
+    ASSERT_TRUE(reader.go(uint32_t(rows + 1), &err));
+    EXPECT_EQ(reader.getTrimmed("NAME"), "Neu " + std::to_string(rows - 1));
+    EXPECT_EQ(reader.getTrimmed("W12"), "Ende");
+}
+
 // Every stored record gets a new name, exclusive: record by record (each written at its flush)
 // or under the file lock, with a record lock and a flush per record as a run over the table
 // makes them. The file is read by Python's dbfread after the unlock, with the table still open.

@@ -259,6 +259,9 @@ TEST_P(TableFaults, ChangeOrAppendWithAFailingStepLeavesTableAndIndexesAgreeing)
         // Then a writer died between its record and its count: a blank record lies where the
         // end mark stood, and no count names it.
         bool deadWriterBehind = false;
+        // The open holds the file lock: its new records wait with the batch, and the append
+        // neither asks for the file's end nor writes to the file.
+        bool underFileLock = false;
     };
     const Case cases[] = {
         {"shared change, record write", ShareMode::Shared, false, "record.write", 1, false},
@@ -280,17 +283,26 @@ TEST_P(TableFaults, ChangeOrAppendWithAFailingStepLeavesTableAndIndexesAgreeing)
          true, "append.record", 1, true, true},
         {"shared append behind an own append and a dead writer's record, header", ShareMode::Shared,
          true, "append.header", 1, true, true},
+        {"shared append under the file lock, header", ShareMode::Shared, true, "append.header", 1,
+         false, false, true},
+        {"shared append under the file lock behind an own append, header", ShareMode::Shared, true,
+         "append.header", 1, true, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         Table t;
         Error err;
         ASSERT_TRUE(openWithIndexes(t, c.mode, err)) << err.message;
+        if (c.underFileLock) {
+            ASSERT_TRUE(t.lockFile(err)) << err.message;
+        }
         if (c.ownAppendFirst) {
             ASSERT_TRUE(t.appendBlank(err) && t.putString("NAME", "Vorher", err) && t.flush(err))
                 << err.message;
         }
         const uint32_t count = t.recordCount();
+        // Under the file lock an own append waits with its batch: the file does not hold it yet.
+        const uint32_t countOnFile = c.underFileLock && c.ownAppendFirst ? count - 1 : count;
         if (c.deadWriterBehind)
             writeUncountedRecord(count);
         const std::string name = sampleRows()[0].name;
@@ -302,7 +314,7 @@ TEST_P(TableFaults, ChangeOrAppendWithAFailingStepLeavesTableAndIndexesAgreeing)
                 // The other engine counts by the file's size: it finds no record the count
                 // does not name.
                 if (c.mode == ShareMode::Shared) {
-                    EXPECT_EQ(recordsBySize(), count);
+                    EXPECT_EQ(recordsBySize(), countOnFile);
                 }
             } else {
                 ASSERT_TRUE(t.go(1, &err) && t.lockRecord(err));
@@ -314,7 +326,7 @@ TEST_P(TableFaults, ChangeOrAppendWithAFailingStepLeavesTableAndIndexesAgreeing)
         if (c.mode == ShareMode::Shared) {
             Table reader;
             ASSERT_TRUE(reader.open(path, ShareMode::Shared, true, err));
-            EXPECT_EQ(reader.recordCount(), count);
+            EXPECT_EQ(reader.recordCount(), countOnFile);
             ASSERT_TRUE(reader.go(1, &err));
             EXPECT_EQ(reader.getTrimmed("NAME"), name);
         }
