@@ -2,10 +2,12 @@
 // reach the disk by its own sync, the folder's names by the folder's sync), followed by a save of
 // a new candidate: whatever a power cut anywhere in the import or the save leaves, the next start
 // (its data path check, which follows the import's swap record, its table check and its index
-// check) finds the
-// old table or the whole new one, each with its notes, the new one once the import said it was
-// done, and the save's record with its key once the save was done; every index file agrees with
-// the table, and nothing of the import's stays beside it.
+// check) finds the old table or the whole new one, each with its notes, the new one once the
+// import said it was done, and the save's record with its key once the save was done; every index
+// file agrees with the table in this engine's check and in the independent xBase engine's (which
+// counts the records by the file's size), and nothing of the import's stays beside it. With the
+// independent engine's table under the candidate table's names, that engine appends after the
+// start and both engines find every record once.
 #include "common/tables/Abbruchreste.h"
 #include "common/tables/Datenpfad.h"
 #include "common/tables/Reindex.h"
@@ -101,6 +103,23 @@ class ImportsDbfDiskCut : public ImportsTest
             QDir(dp).entryList({"~SW_*", "PRUEFUNG_IMP*", "*.CDX.BAK"}, QDir::Files | QDir::Hidden);
         if (!reste.isEmpty())
             return "left beside the table: " + reste.join(",").toStdString();
+        if (!QFile::exists(QString::fromStdString(peer_engine::kPeerDir + "/check")))
+            return {};
+        // The other engine's check of the table and every index file the start left: it counts
+        // the records by the file's size, reads every note and walks every index. It finds the
+        // memo file by the table's name with its own extension, in small letters.
+        QStringList args{dp.chopped(1), "PRUEFUNG.DBF", "DBFCDX"};
+        for (const QString& i : indexe)
+            args << QFileInfo(i).fileName();
+        if (!QFile::link("PRUEFUNG.FPT", dp + "PRUEFUNG.fpt"))
+            return "no link for the other engine";
+        int code = 0;
+        QString fehler;
+        const QByteArray bericht = table_test::runCapture(
+            QString::fromStdString(peer_engine::kPeerDir + "/check"), args, code, &fehler);
+        QFile::remove(dp + "PRUEFUNG.fpt");
+        if (code != 0)
+            return "the other engine's check: " + bericht.toStdString() + fehler.toStdString();
         return {};
     }
 };
