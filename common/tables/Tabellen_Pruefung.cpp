@@ -261,7 +261,7 @@ bool putCountRight(edk::RunContext& context, QWidget* owner, const QString& file
                                      kCrLf + QString::fromStdString(r.message));
     if (const std::string text = xbase::tailRepairText(r, path); !text.empty())
         context.ui().information(owner, caption, QString::fromStdString(text));
-    return r.kind == xbase::TailRepair::Kind::Kept;
+    return r.kind == xbase::TailRepair::Kind::Kept && r.kept > 0;
 }
 
 // What the first pass of the check found of one table.

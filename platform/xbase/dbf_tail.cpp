@@ -199,9 +199,15 @@ TailRepair keepRecordsBehindCount(int fd, const std::string& path, const Layout&
             deleted += flag == '*' ? 1 : 0;
         }
     }
-    if (kept == 0)
-        return out;
     out.kept = uint32_t(kept);
+    // Room for a record behind the count that holds none (a power cut kept the file's new length
+    // and lost the bytes of the record an append wrote there: the old end mark and zeros) is
+    // kept aside and cut like any rest, so that no program that counts the records by the file's
+    // size takes it for one.
+    if (kept == 0) {
+        settle(fd, path, h.recordCount, counted, size, TailRepair::Kind::Kept, out);
+        return out;
+    }
     out.deleted = uint32_t(deleted);
     settle(fd, path, h.recordCount + uint32_t(kept), counted + kept * rl, size,
            TailRepair::Kind::Kept, out);

@@ -4,7 +4,9 @@
 // Records behind the count: a writer appends each record to the file at once but may raise the
 // header's record count only later (a batch under the file lock, an exclusive open until its
 // flush). A writer that ended in between leaves complete records that this engine, and every
-// reader that goes by the count, ignores: they are taken back into the count.
+// reader that goes by the count, ignores: they are taken back into the count. Room for a record
+// behind the count that does not begin with a deletion flag holds none (a power cut kept the
+// file's new length and lost the bytes the append wrote there): it goes as the rest below.
 //
 // A count beyond the records: a power cut of the file server may keep a header whose count was
 // written and lose records behind it (or the end of the last one), or keep the file's new length
@@ -29,7 +31,8 @@ namespace xbase
 struct TailRepair {
     enum class Kind {
         Nothing, // the count agrees with the file (or not a table this can read): unchanged
-        Kept,    // the count now covers the records that were behind it
+        Kept,    // the count now covers the records that were behind it (none, `kept` 0, where
+                 // what lay there was no record: it was cut, `cut`)
         Counted, // the count was more than the file holds; it now is the whole records on file
         Busy,    // the table is open elsewhere (or may not be written here): unchanged
         Failed,  // the count could not be written (the table is unchanged); `message` says why

@@ -449,3 +449,44 @@ TEST(CountBeyondTheRecords, LastRecordsWhoseBytesWereLostAreNoRecords)
         EXPECT_EQ(read.recordCount(), c.counted);
     }
 }
+
+// A power cut kept the file's new length but neither the bytes of the record an append wrote
+// there nor the count that names it: where the record begins stand the old end mark and zeros, no
+// deletion flag. The start's check keeps that room aside and cuts it, so that no program that
+// counts the records by the file's size (Python's dbfread reads to the end mark, dbf by the
+// count) finds a record there; a whole record behind the count is taken into it.
+TEST(RecordsBehindTheCount, RoomWhoseRecordWasLostIsCutAndAWholeRecordIsTakenIn)
+{
+    struct Case {
+        const char* what;
+        char flag; // what stands where the record's flag belongs
+        uint32_t counted;
+    };
+    const Case cases[] = {
+        {"the old end mark", 0x1A, 10}, {"zeros", '\0', 10}, {"a whole record", ' ', 11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CutTable t(11, 11, 1);
+        QByteArray bytes = fileBytes(QString::fromStdString(t.path));
+        bytes[4] = 10; // the count before the append
+        const qsizetype from = qsizetype(t.headerLength + 10 * t.recordLength);
+        if (c.flag != ' ')
+            bytes.replace(from, qsizetype(t.recordLength),
+                          QByteArray(qsizetype(t.recordLength), '\0'));
+        bytes[from] = c.flag;
+        setFileBytes(QString::fromStdString(t.path), bytes);
+        const TailRepair r = putCountRight(t.path);
+        EXPECT_EQ(r.kind, TailRepair::Kind::Kept);
+        EXPECT_EQ(t.count(), c.counted);
+        if (c.counted == 10) {
+            EXPECT_EQ(r.kept, 0u);
+            EXPECT_TRUE(r.cut);
+            EXPECT_EQ(fileBytes(t.restFile()), bytes.mid(from));
+            EXPECT_EQ(fileBytes(QString::fromStdString(t.path)), bytes.left(from) + "\x1A");
+        }
+        std::vector<int> numbers;
+        for (int i = 1; i <= int(c.counted); ++i)
+            numbers.push_back(i);
+        EXPECT_EQ(peerNumbers(t.path), std::make_pair(numbers, numbers));
+    }
+}
