@@ -108,6 +108,9 @@ class Zeilenimport
         std::vector<int> stellen; // each source field's position, found once
         for (const tables::StructField& f : qs_)
             stellen.push_back(q.fieldPos(f.name));
+        // The source is read whole and only read: its records come in windows, not one read
+        // per record.
+        const std::unique_ptr<tables::Db::Pass> pass = q.readPass();
         for (const DbfZeile& z : in_.gewaehlt) {
             if (!q.goTo(z.recno)) {
                 quelleUnlesbar();
