@@ -17,7 +17,7 @@ bool wertZulaessig(const QString& text, double grenze)
     return v >= 0 && v <= grenze;
 }
 
-bool prueferwertZulaessig(const QString& text)
+bool prueferwertZulaessig(QStringView text)
 {
     // A plain scan, since an import checks 21 entries of nine fields on every row: blanks, up to
     // three digits 0-9 (the capture's fields take no more) of at most 100, blanks. As a pattern
@@ -53,12 +53,17 @@ QStringList unzulaessigePrueferwerte(const QString& feld, const QString& gruppen
     if (feld.compare(QLatin1String("G4_G"), Qt::CaseInsensitive) == 0 &&
         gruppensatz.startsWith(QLatin1Char('F')))
         return out;
-    const Gruppenpunkte p = LIESDATEN(gruppensatz);
-    for (size_t i = 0; i < p.punkte.size(); ++i)
-        if (!prueferwertZulaessig(p.punkte[i]))
+    // The entries as LIESDATEN cuts them (trailing blanks removed), looked at in place: an import
+    // asks this for nine fields of every row, and a text is made only for an entry refused.
+    for (int i = 1; i <= 21; ++i) {
+        QStringView e = gruppenEintrag(gruppensatz, i);
+        while (e.endsWith(QLatin1Char(' ')))
+            e.chop(1);
+        if (!prueferwertZulaessig(e))
             out << QStringLiteral("Feld ") + feld + QStringLiteral(" Prüferwert ") +
-                       QString::number(i + 1) + QStringLiteral(" Wert >") + p.punkte[i].trimmed() +
+                       QString::number(i) + QStringLiteral(" Wert >") + e.trimmed().toString() +
                        QLatin1Char('<');
+    }
     return out;
 }
 

@@ -16,7 +16,7 @@ bool wertZulaessig(const QString& text, double grenze);
 // or up to three digits 0-9 with a value of at most 100, with blanks around as a packed group
 // record stores an entry. A letter, a sign, a decimal separator or a blank inside is refused:
 // read as a number it would count as its leading digits.
-bool prueferwertZulaessig(const QString& text);
+bool prueferwertZulaessig(QStringView text);
 
 // The packed group fields of a candidate record that hold examiner entries: G1..G5 of Teil 1,
 // G1_G..G4_G of Teil 2.

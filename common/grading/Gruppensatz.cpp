@@ -10,16 +10,14 @@ double Gruppenpunkte::wert(int i) const
     return toDouble(punkte[static_cast<size_t>(i - 1)]);
 }
 
-namespace
-{
-
-// Entry i (1..21) of a packed group record as it stands (three characters, fewer or none where
-// the record ends).
-QStringView eintrag(QStringView record, int i)
+QStringView gruppenEintrag(QStringView record, int i)
 {
     const qsizetype pos = 3 * i - 3;
     return pos < record.size() ? record.mid(pos, 3) : QStringView();
 }
+
+namespace
+{
 
 // The flag at `pos` (1-based): the extra row was held.
 bool gefuehrt(const QString& record, int pos)
@@ -36,7 +34,7 @@ Gruppenpunkte LIESDATEN(const QString& record, bool leer)
         return g;
     // Each entry is cut from the record once, without its trailing blanks.
     for (int i = 1; i <= 21; ++i) {
-        QStringView e = eintrag(record, i);
+        QStringView e = gruppenEintrag(record, i);
         while (e.endsWith(QLatin1Char(' ')))
             e.chop(1);
         g.punkte[static_cast<size_t>(i - 1)] = e.toString();
@@ -50,7 +48,7 @@ Gruppenpunktwerte LIESWERTE(const QString& record)
 {
     Gruppenpunktwerte g;
     for (int i = 1; i <= 21; ++i)
-        g.werte[static_cast<size_t>(i - 1)] = parseNumber(eintrag(record, i)).value;
+        g.werte[static_cast<size_t>(i - 1)] = parseNumber(gruppenEintrag(record, i)).value;
     g.gefuehrt1 = gefuehrt(record, 64);
     g.gefuehrt2 = gefuehrt(record, 65);
     return g;

@@ -30,6 +30,10 @@ struct Gruppenpunkte {
     double wert(int i) const;
 };
 
+// Entry i (1..21) of a packed group record as it stands (three characters, fewer or none where
+// the record ends).
+QStringView gruppenEintrag(QStringView record, int i);
+
 // Unpacks one packed group record; with `leer` true, 21 empty texts and two false flags.
 Gruppenpunkte LIESDATEN(const QString& record, bool leer = false);
 

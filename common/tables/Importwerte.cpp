@@ -1,6 +1,7 @@
 #include "common/tables/Importwerte.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace tables
 {
@@ -94,9 +95,20 @@ bool nurAscii(const QString& t)
 // control character, no mark of an unreadable byte and nothing a code page has no place for.
 bool druckbaresAscii(const QString& t)
 {
-    for (const QChar c : t)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+    // Asked for every text field of every imported row, mostly of wide fields filled with
+    // blanks: the characters are judged in blocks without a branch per character (which the
+    // compiler turns into vector code), the block with a character outside ending the scan.
+    const ushort* p = t.utf16();
+    const qsizetype n = t.size();
+    constexpr qsizetype kBlock = 32;
+    for (qsizetype i = 0; i < n; i += kBlock) {
+        const qsizetype e = std::min(n, i + kBlock);
+        bool ausserhalb = false;
+        for (qsizetype k = i; k < e; ++k)
+            ausserhalb |= ushort(p[k] - 0x20) > 0x5E;
+        if (ausserhalb)
             return false;
+    }
     return true;
 }
 

@@ -108,6 +108,9 @@ class Zeilenimport
         std::vector<int> stellen; // each source field's position, found once
         for (const tables::StructField& f : qs_)
             stellen.push_back(q.fieldPos(f.name));
+        // The source is read whole and only read: its records come in windows, not one read
+        // per record.
+        const std::unique_ptr<tables::Db::Pass> pass = q.readPass();
         for (const DbfZeile& z : in_.gewaehlt) {
             if (!q.goTo(z.recno)) {
                 quelleUnlesbar();
@@ -117,8 +120,8 @@ class Zeilenimport
             werte.reserve(qs_.size());
             for (size_t k = 0; k < qs_.size(); ++k) {
                 QVariant v = lesen(q, qs_[k], stellen[k]);
-                if (v.typeId() == QMetaType::QString)
-                    v = dbfText(v.toString(), l_.leseCodepage, l_.zeichensatz);
+                if (const QString* t = alsText(v))
+                    v = dbfText(*t, l_.leseCodepage, l_.zeichensatz);
                 werte.push_back(std::move(v));
             }
             saetze_.push_back(packen(qs_, werte));
@@ -221,8 +224,8 @@ class Zeilenimport
         // A text that would not arrive as written holds its row back, named; the others go on.
         QString zeichen;
         for (size_t k = 0; k < qs_.size(); ++k)
-            if (ziele_[k] && s[k].typeId() == QMetaType::QString)
-                if (const QString b = pruefung_.befund(*ziele_[k], s[k].toString()); !b.isEmpty())
+            if (const QString* t = alsText(s[k]); ziele_[k] && t)
+                if (const QString b = pruefung_.befund(*ziele_[k], *t); !b.isEmpty())
                     zeichen += QLatin1Char(' ') + tables::feldBefund(ziele_[k]->name, b);
         if (!zeichen.isEmpty())
             return l_.schreiben(QStringLiteral("Datensatz ") + QString::number(i) +

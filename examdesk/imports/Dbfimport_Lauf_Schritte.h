@@ -78,9 +78,38 @@ struct Lauf {
             db.hasField(QStringLiteral("DATUM")) && !db.date(QStringLiteral("DATUM")).isNull()
                 ? db.date(QStringLiteral("DATUM"))
                 : t.date();
-        return d.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
-               t.toString(QStringLiteral("HHmmss")) + QLatin1Char('_') +
-               QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')) + QStringLiteral("_00");
+        // Written digit by digit (asked for every new record): the day as "yyyyMMdd", the time
+        // as "HHmmss", the row with six digits.
+        QString out;
+        out.reserve(32);
+        const auto ziffern = [&out](long long v, int stellen) {
+            char puffer[24];
+            int k = 0;
+            do {
+                puffer[k++] = char('0' + v % 10);
+                v /= 10;
+            } while (v > 0 || k < stellen);
+            while (k > 0)
+                out += QLatin1Char(puffer[--k]);
+        };
+        if (d.year() < 0) // a year before the era, as the date's own text writes it
+            out += d.toString(QStringLiteral("yyyy"));
+        else
+            ziffern(d.year(), 4);
+        ziffern(d.month(), 2);
+        ziffern(d.day(), 2);
+        out += QLatin1Char('_');
+        const QTime z = t.time();
+        ziffern(z.hour(), 2);
+        ziffern(z.minute(), 2);
+        ziffern(z.second(), 2);
+        out += QLatin1Char('_');
+        if (n < 0)
+            out += QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+        else
+            ziffern(n, 6);
+        out += QStringLiteral("_00");
+        return out;
     }
 
     // The failure box of a take-over that left the target as it was.

@@ -13,19 +13,18 @@ namespace edk::imports
 
 bool schonLeer(const tables::StructField& f, const QVariant& v)
 {
-    if (f.type == 'C' && v.typeId() == QMetaType::QString) {
-        const QString t = v.toString();
-        return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c == QLatin1Char(' '); });
-    }
+    if (const QString* t = alsText(v); f.type == 'C' && t)
+        return std::all_of(t->cbegin(), t->cend(), [](QChar c) { return c == QLatin1Char(' '); });
     return f.type == 'D' && v.typeId() == QMetaType::QDate && v.toDate().isNull();
 }
 
 bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v)
 {
-    const bool text = q.typeId() == QMetaType::QString;
+    const QString* qt = alsText(q);
+    const bool text = qt != nullptr;
     // The trimmed text, for the types read from a text (a text field takes the value as it is).
     const bool gelesen = f.type == 'D' || f.type == 'N' || f.type == 'F' || f.type == 'L';
-    const QString t = text && gelesen ? q.toString().trimmed() : QString();
+    const QString t = text && gelesen ? qt->trimmed() : QString();
     switch (f.type) {
     case 'D': {
         if (!text || t.isEmpty()) {
@@ -69,7 +68,7 @@ bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v)
             v = q.toBool() ? QStringLiteral("T") : QStringLiteral("F");
             break;
         default:
-            v = q.toString();
+            v = text ? *qt : q.toString();
         }
         return true;
     }
@@ -132,7 +131,8 @@ QByteArray packen(const tables::Structure& s, const std::vector<QVariant>& werte
             break;
         default: {
             // The length plus one; 0 for a null text.
-            const QString text = v.toString();
+            const QString* gelesen = alsText(v);
+            const QString text = gelesen ? *gelesen : v.toString();
             const QByteArray utf8 = text.toUtf8();
             anhaengen<qint32>(block, text.isNull() ? 0 : qint32(utf8.size()) + 1);
             block.append(utf8);

@@ -11,6 +11,14 @@
 namespace edk::imports
 {
 
+// The QString a text value holds, read in place: the import asks for the text of every field of
+// every row several times, and QVariant::toString converts a copy each time. nullptr for a value
+// of any other type.
+inline const QString* alsText(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData()) : nullptr;
+}
+
 // True when writing `v` into the field of a new, blank record would leave its bytes as they are:
 // a text of blanks only into a character field, the empty date into a date field.
 bool schonLeer(const tables::StructField& f, const QVariant& v);

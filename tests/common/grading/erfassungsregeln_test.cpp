@@ -59,6 +59,10 @@ TEST(Prueferwert, GroupRecordNamesEveryRefusedEntryOfEveryColumn)
         {"G2", "8a0 6x 58", {"Feld G2 Prüferwert 1 Wert >8a0<", "Feld G2 Prüferwert 2 Wert >6x<"}},
         {"G1", voll, {}},
         {"G1", "", {}},
+        // An entry is judged without its trailing blanks, as LIESDATEN cuts it: a line feed
+        // before them ends it as the capture's pattern allows.
+        {"G1", "1\n  8 ", {}},
+        {"G1", " 7x", {"Feld G1 Prüferwert 1 Wert >7x<"}},
         // The third examiner and the second talk-phase row count as the first does.
         {"G3", " 90 80 7x", {"Feld G3 Prüferwert 3 Wert >7x<"}},
         {"G5", QString(60, QLatin1Char(' ')) + "101", {"Feld G5 Prüferwert 21 Wert >101<"}},

@@ -33,6 +33,9 @@ TEST(TablesImportwerte, EveryValueArrivesAsWrittenOrIsNamed)
          "Steuerzeichen (Zeichen 0x01) >Steuer, Stella[0x01]<"},
         {"NAME", QStringLiteral("A") + QChar(0) + "B", sys::CodePage::Oem850,
          "Steuerzeichen (Zeichen 0x00) >A[0x00]B<"},
+        // a control character past the first 32 characters of a value
+        {"NAME", QString(33, 'A') + QChar(0x01), sys::CodePage::Oem850,
+         "Steuerzeichen (Zeichen 0x01) >" + QString(33, 'A') + "[0x01]<"},
         {"ORT", "Ort\tMitte", sys::CodePage::Oem850,
          "Steuerzeichen (Zeichen 0x09) >Ort[0x09]Mitte<"},
         {"ORT", QStringLiteral("Ort") + QChar(0x7F), sys::CodePage::Oem850,

@@ -182,6 +182,7 @@ TEST_F(ImportsDbf, RowByRowSkipsDuplicatesAndCompletes)
     m.dateiWahl(nullptr, aus + "KOPIE.DBF");
     m.rb1();
     ui->replies = {ui::Reply::No}; // no task tables
+    const edk::ScopedJetzt uhr{QDateTime(QDate(2025, 3, 7), QTime(9, 5, 3))};
     const DbfLaufErgebnis r =
         DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, false, m.gewaehlt()}, gruppen);
     EXPECT_TRUE(r.beendet);
@@ -194,6 +195,9 @@ TEST_F(ImportsDbf, RowByRowSkipsDuplicatesAndCompletes)
     // (the final re-index links records 1 and 2 of one AVNR into a chain of its own)
     EXPECT_EQ(recs[2].toObject()["PERSNR"].toString(), "D0000000003_000");
     EXPECT_EQ(recs[2].toObject()["VERSION"].toString(), "VO2008");
+    // The new records' TINDEX: day (no DATUM in the row: today), time, the row in the file.
+    EXPECT_EQ(recs[1].toObject()["TINDEX"].toString(), "20250307_090503_000002_00");
+    EXPECT_EQ(recs[2].toObject()["TINDEX"].toString(), "20250307_090503_000003_00");
     const QStringList p = protokoll(r.protokoll);
     EXPECT_EQ(p[0], "Protokoll zum Import von Prüflingen aus einer Auslagerungsdatei");
     EXPECT_EQ(p[2], "Datenbank: PRUEFUNG.DBF Import-Dateiname: " + aus + "KOPIE.DBF");
