@@ -2,8 +2,14 @@
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 
+#include "platform/xbase/durable_names.h"
+#include "platform/xbase/fault.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tables
 {
@@ -79,6 +85,34 @@ QString keyedTaskTableOnDisk(const QString& path)
         if (QFileInfo::exists(forms[i]))
             return forms[i];
     return {};
+}
+
+QString formerTaskTable(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const std::optional<TaskTableName> n = parseTaskTableName(path.mid(slash + 1));
+    if (!n || n->oldSeparator)
+        return {};
+    const QString old = path.left(slash + 1) + n->old();
+    return QFileInfo(old).isFile() ? old : QString();
+}
+
+bool retireFormerTaskTable(const QString& path)
+{
+    const QString old = formerTaskTable(path);
+    if (old.isEmpty())
+        return true;
+    // The new file's bytes, then its name, reach the disk before the old one goes: a power cut
+    // in between leaves at least one whole table.
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    bool durable = fd >= 0 && !xbase::failAt("tasktable.sync", name.toStdString()) &&
+                   (!xbase::diskSyncs() || ::fdatasync(fd) == 0);
+    if (fd >= 0)
+        ::close(fd);
+    durable = durable &&
+              xbase::syncFolder(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString());
+    return durable && QFile::remove(old);
 }
 
 } // namespace tables

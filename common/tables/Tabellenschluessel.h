@@ -64,4 +64,13 @@ QStringList taskTableNameForms(const QString& path);
 // name without AVNR does not count: it may be another candidate's of the same name.
 QString keyedTaskTableOnDisk(const QString& path);
 
+// The same candidate's table under the former name (the character 127 in place of '@') beside
+// `path` (current name), when that file exists; empty otherwise.
+QString formerTaskTable(const QString& path);
+
+// After `path` was written under the current name: the file under the former name
+// (formerTaskTable) is removed, but only once the new file's bytes and name are on the disk; when
+// they cannot be brought there, or the removal fails, the old file stays and the result is false.
+bool retireFormerTaskTable(const QString& path);
+
 } // namespace tables

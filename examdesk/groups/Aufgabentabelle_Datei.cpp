@@ -13,15 +13,11 @@
 #include "common/tables/Tabellenschluessel.h"
 #include "examdesk/groups/STRING_LES.h"
 #include "examdesk/groups/Window_KONFIG.h"
-#include "platform/xbase/durable_names.h"
-#include "platform/xbase/fault.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <algorithm>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace edk::groups
 {
@@ -136,34 +132,6 @@ QString vorhandeneTabelle(const QString& pfad)
         if (QFileInfo::exists(form))
             return form;
     return pfad;
-}
-
-QString alteNamensform(const QString& pfad)
-{
-    const int slash = pfad.lastIndexOf(QLatin1Char('/'));
-    const std::optional<tables::TaskTableName> n = tables::parseTaskTableName(pfad.mid(slash + 1));
-    if (!n || n->oldSeparator)
-        return {};
-    const QString alt = pfad.left(slash + 1) + n->old();
-    return QFileInfo(alt).isFile() ? alt : QString();
-}
-
-bool alteNamensformAbloesen(const QString& pfad)
-{
-    const QString alt = alteNamensform(pfad);
-    if (alt.isEmpty())
-        return true;
-    // The new file's bytes, then its name, reach the disk before the old one goes: a power cut
-    // in between leaves at least one whole table.
-    const QByteArray neu = QFile::encodeName(pfad);
-    const int fd = ::open(neu.constData(), O_RDONLY | O_CLOEXEC);
-    bool dauerhaft = fd >= 0 && !xbase::failAt("tasktable.sync", neu.toStdString()) &&
-                     (!xbase::diskSyncs() || ::fdatasync(fd) == 0);
-    if (fd >= 0)
-        ::close(fd);
-    dauerhaft = dauerhaft &&
-                xbase::syncFolder(QFile::encodeName(QFileInfo(pfad).absolutePath()).toStdString());
-    return dauerhaft && QFile::remove(alt);
 }
 
 std::optional<GeleseneTabelle> TABELLELESEN(edk::RunContext& context, QWidget* owner,

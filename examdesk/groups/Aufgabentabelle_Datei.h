@@ -63,13 +63,6 @@ QString tabellenDateiname(edk::RunContext& context, const QString& kurzZeitraum,
 // the same name with the former separator (the character 127), else the name without the AVNR
 // part that tables older still carry (tables::taskTableNameForms); `pfad` when none exists.
 QString vorhandeneTabelle(const QString& pfad);
-// The same candidate's table under the former name (the character 127 in place of '@') beside
-// `pfad` (current name), when that file exists; empty otherwise.
-QString alteNamensform(const QString& pfad);
-// After a save of `pfad` under the current name: the file under the former name (alteNamensform)
-// is removed, but only once the new file's bytes and name are on the disk; when they cannot be
-// brought there, or the removal fails, the old file stays and the result is false.
-bool alteNamensformAbloesen(const QString& pfad);
 
 // --- reading -----------------------------------------------------------------------------------
 

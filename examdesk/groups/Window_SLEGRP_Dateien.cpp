@@ -17,6 +17,7 @@
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellenschluessel.h"
 #include "examdesk/groups/Aufgabentabelle_Druck.h"
 #include "examdesk/groups/Services.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
@@ -143,7 +144,7 @@ QString SLEGRP_WND::tabellenInhalt(const QString& datei) const
 bool SLEGRP_WND::ersetzenErlaubt(const QString& ziel)
 {
     // A save under the current name also replaces the same table under its former name.
-    const QString datei = QFileInfo(ziel).isFile() ? ziel : alteNamensform(ziel);
+    const QString datei = QFileInfo(ziel).isFile() ? ziel : tables::formerTaskTable(ziel);
     if (datei.isEmpty())
         return true;
     const std::optional<GeleseneTabelle> vorhanden = groups::TABELLELESEN(context_, this, datei);
@@ -183,8 +184,8 @@ bool SLEGRP_WND::TABELLESCHREIBEN()
     // A failed write is told by the writer's own box, naming the file and why.
     const bool ok = tabelleSchreiben(context_, this, cDatei_, tabellenInhalt(cDatei_));
     // The file of the same table under its former name goes once the new one is on the disk.
-    const QString alt = ok ? alteNamensform(cDatei_) : QString();
-    if (!alt.isEmpty() && !alteNamensformAbloesen(cDatei_))
+    const QString alt = ok ? tables::formerTaskTable(cDatei_) : QString();
+    if (!alt.isEmpty() && !tables::retireFormerTaskTable(cDatei_))
         context_.ui().information(this, QStringLiteral("Tabelle schreiben"),
                                   QStringLiteral("Die Datei") + kCrLf + alt + kCrLf +
                                       QStringLiteral("mit dem früheren Namen der Tabelle konnte "

@@ -225,7 +225,7 @@ struct Lauf {
                 continue;
             // The copy takes the current form of the name; the candidate's table under either
             // form of its name counts as there, and one under the former name goes once the
-            // copy stands in its place.
+            // copy stands in its place on the disk.
             const QString zielName = tables::currentTaskTableName(name);
             const QString da = tables::keyedTaskTableOnDisk(nach + zielName);
             if (!gefragt && !da.isEmpty()) {
@@ -252,7 +252,8 @@ struct Lauf {
                 (n == 1 ? r.tabellenT1 : r.tabellenT2)++;
                 zeile(QStringLiteral("Tabelle ") + zielName +
                       QStringLiteral(" an Zielverzeichnis übergeben."));
-                if (!da.isEmpty() && da != nach + zielName && !QFile::remove(da))
+                if (!da.isEmpty() && da != nach + zielName &&
+                    !tables::retireFormerTaskTable(nach + zielName))
                     zeile(QStringLiteral("Die Tabelle ") + QFileInfo(da).fileName() +
                           QStringLiteral(" mit dem früheren Namen konnte nicht entfernt werden."));
             } else {

@@ -1,6 +1,7 @@
 // Task-table files without a window: the name key and the file names, the folder choice, the
 // reader's edges, the computation, the weights of new tables and the written text, checked with
 // iconv and python's csv and decimal modules, and what replacing a table loses.
+#include "common/tables/Tabellenschluessel.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/support/aufgabentabelle_fixture.h"
 #include "support/run_context.h"
@@ -43,7 +44,8 @@ TEST_F(TaskTest, NameKeyAndFileNames)
         for (const QString& p : f.da)
             schreibe(p, "T;x\r\n");
         EXPECT_EQ(vorhandeneTabelle(neu), f.gefunden) << f.da.size();
-        EXPECT_EQ(alteNamensform(neu), f.da.contains(del) ? del : QString()) << f.da.size();
+        EXPECT_EQ(tables::formerTaskTable(neu), f.da.contains(del) ? del : QString())
+            << f.da.size();
     }
     EXPECT_EQ(kurzZeitraumAusTitel("SOMMER 2024"), "24SO");
     EXPECT_EQ(kurzZeitraumAusTitel("WINTER 2023"), "23WI");

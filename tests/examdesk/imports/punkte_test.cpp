@@ -8,6 +8,7 @@
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Tabellenschluessel.h"
+#include "platform/xbase/fault.h"
 
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include <QProcess>
@@ -318,6 +319,26 @@ TEST_F(ImportsPunkte, SecondRunAsksOnceAndTheAnswerHoldsForTheRun)
     EXPECT_EQ(importstest::readAll(ziel + neu123), importstest::readAll(tabellen + n123));
     EXPECT_FALSE(QFileInfo::exists(ziel + n123));
     EXPECT_TRUE(QDir(ziel).entryList({"*.kopie"}, QDir::Files).isEmpty());
+}
+
+// A copy over a table under the former name whose bytes cannot be brought to the disk leaves
+// the former file in place and says so: it may still be the only whole copy.
+TEST_F(ImportsPunkte, AFormerNameStaysWhenTheCopyCannotReachTheDisk)
+{
+    lauf();
+    const QString n123 = "24SO1GP1_1_MusterMax" + D + "123.TAB";
+    const QString neu123 = tables::currentTaskTableName(n123);
+    QFile::remove(ziel + neu123);
+    importstest::writeAll(ziel + n123, "T;neuer\r\n");
+    ui->replies.push_back(ui::Reply::Yes);
+    xbase::setFaultHook([](std::string_view s) { return s.substr(0, 14) == "tasktable.sync"; });
+    const PunkteLaufErgebnis r = lauf();
+    xbase::setFaultHook({});
+    EXPECT_EQ(importstest::readAll(ziel + neu123), importstest::readAll(tabellen + n123));
+    EXPECT_EQ(importstest::readAll(ziel + n123), "T;neuer\r\n");
+    EXPECT_TRUE(r.protokoll.contains("Die Tabelle " + n123 +
+                                     " mit dem früheren Namen konnte nicht entfernt werden."))
+        << r.protokoll.toStdString();
 }
 
 TEST_F(ImportsPunkte, RecordLockedByAnotherProcessIsReportedAndNotCounted)
