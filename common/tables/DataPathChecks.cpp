@@ -102,6 +102,39 @@ QByteArray candidateHeader(const QString& table)
 }
 } // namespace
 
+namespace
+{
+// The first note of `table` that its memo file does not hold (a note that begins outside the
+// file or runs past its end), as "Satz <n>: <reason>"; empty when every note is there, when the
+// table has no memo field, or when it cannot be opened (its open names that itself).
+QString noteOutsideMemoFile(const QString& table)
+{
+    xbase::Table t;
+    xbase::Error err;
+    if (!t.open(QFile::encodeName(table).toStdString(), xbase::ShareMode::Shared, true, err))
+        return {};
+    std::vector<int> memoFields;
+    for (int f = 0; f < t.fieldCount(); ++f)
+        if (t.fields()[size_t(f)].type == 'M')
+            memoFields.push_back(f);
+    if (memoFields.empty())
+        return {};
+    const xbase::Table::ScanAhead pass(t);
+    const uint32_t count = t.recordCount();
+    std::string note;
+    for (uint32_t r = 1; r <= count; ++r) {
+        if (!t.go(r, &err))
+            return QStringLiteral("Satz %1: %2").arg(r).arg(QString::fromStdString(err.message));
+        for (const int f : memoFields)
+            if (!t.getMemo(f, note, err))
+                return QStringLiteral("Satz %1: %2")
+                    .arg(r)
+                    .arg(QString::fromStdString(err.message));
+    }
+    return {};
+}
+} // namespace
+
 QString memoFormatDisagreement(const QString& table)
 {
     const QFileInfo fi(table);
@@ -121,13 +154,32 @@ QString memoFormatDisagreement(const QString& table)
     const bool disagrees = own == QLatin1String(".DBT")   ? fpt
                            : own == QLatin1String(".FPT") ? dbt
                                                           : dbt && fpt;
-    if (!disagrees)
-        return {};
-    // What lies beside it of the table: its memo files and its index files, as on disk.
-    QStringList found;
+    // The stems of the table's index files: its own and those its definition opens.
     QStringList indexStems{stem};
     for (const std::string& f : definedIndexFiles(table))
         indexStems << QFileInfo(QFile::decodeName(f.c_str())).completeBaseName();
+    // Index files of the other format beside a table whose memo file is of its own kind: the
+    // start would switch the data path's format on the byte's word. It does so only when that
+    // memo file holds the table's notes; a memo file of the other format put there under the
+    // table's name (its own one moved away) does not, and the table is refused instead.
+    QString outside;
+    if (!disagrees && !own.isEmpty()) {
+        const QString otherIndex =
+            own == QLatin1String(".DBT") ? QStringLiteral("CDX") : QStringLiteral("NTX");
+        bool switching = false;
+        for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const QFileInfo e(entry);
+            switching =
+                switching || (e.suffix().compare(otherIndex, Qt::CaseInsensitive) == 0 &&
+                              indexStems.contains(e.completeBaseName(), Qt::CaseInsensitive));
+        }
+        if (switching)
+            outside = noteOutsideMemoFile(table);
+    }
+    if (!disagrees && outside.isEmpty())
+        return {};
+    // What lies beside it of the table: its memo files and its index files, as on disk.
+    QStringList found;
     for (const QString& entry :
          dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase)) {
         const QFileInfo e(entry);
@@ -149,6 +201,11 @@ QString memoFormatDisagreement(const QString& table)
                .toUpper() +
            QStringLiteral(" nennt als Memodatei ") + kind + QStringLiteral(", neben ihr liegen ") +
            found.join(QStringLiteral(", ")) + QLatin1Char('.') + kCrLf +
+           (outside.isEmpty()
+                ? QString()
+                : QStringLiteral("Die Memodatei ") + fileNoCase(dir.path(), stem + own) +
+                      QStringLiteral(" enthält die Notizen der Tabelle nicht (") + outside +
+                      QStringLiteral(").") + kCrLf) +
            QStringLiteral("Das Format des Datenpfads wird nicht auf eine Vermutung hin "
                           "gewechselt: es wird keine Datei entfernt und keine Indexdatei "
                           "aufgebaut. Lassen Sie von Ihrem Systembetreuer prüfen, welche "

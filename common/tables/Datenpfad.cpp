@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -323,10 +324,23 @@ bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pat
         return false;
     }
 
-    const QString testFile = withSlash(path) + QStringLiteral("TEST.DAT");
-    // Made as every file of the data path is made: without waiting on a pipe at the name.
-    const std::string testName = QFile::encodeName(testFile).toStdString();
-    const int fd = xbase::createDataFile(testName, O_WRONLY | O_TRUNC | O_CLOEXEC, testName);
+    // The probe is a new file of this start's own (O_EXCL), made as every file of the data path
+    // is made: without waiting on a pipe at the name. Whatever stands at the name already (a
+    // left-over, another start's probe, a link) is neither written, followed nor removed: the
+    // probe takes a name beside it.
+    QString testFile;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        testFile = withSlash(path) + (attempt == 0
+                                          ? QStringLiteral("TEST.DAT")
+                                          : QStringLiteral("TEST_%1_%2.DAT")
+                                                .arg(::getpid())
+                                                .arg(QRandomGenerator::global()->bounded(1000000)));
+        const std::string testName = QFile::encodeName(testFile).toStdString();
+        fd = xbase::createDataFile(testName, O_WRONLY | O_EXCL | O_CLOEXEC, testName);
+        if (fd >= 0 || errno != EEXIST)
+            break;
+    }
     if (fd < 0) {
         const int err = errno;
         context.ui().information(owner, caption,

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace xbase
 {
@@ -168,6 +169,31 @@ std::string linkTarget(const std::string& path)
     return target;
 }
 
+std::string linkChainEnd(const std::string& path)
+{
+    // Each link of the chain, followed by hand as far as it goes: a folder of links that name
+    // each other has no end, and the reason says so instead of naming a file.
+    std::vector<std::string> seen{std::filesystem::path(path).lexically_normal().string()};
+    std::string at = path;
+    std::string said;
+    for (int hops = 0; hops < 8; ++hops) {
+        const std::string target = linkTarget(at);
+        if (target.empty())
+            return said;
+        const std::filesystem::path next = std::filesystem::path(target).is_absolute()
+                                               ? std::filesystem::path(target)
+                                               : std::filesystem::path(at).parent_path() / target;
+        const std::string name = next.lexically_normal().string();
+        if (hops > 0)
+            said += ", diese wieder auf " + target;
+        if (std::find(seen.begin(), seen.end(), name) != seen.end())
+            return said + " (die Verknüpfungen verweisen im Kreis aufeinander und enden nirgends)";
+        seen.push_back(name);
+        at = name;
+    }
+    return said + " (eine Kette von Verknüpfungen ohne Ende)";
+}
+
 std::string errorText(int errnoValue, const std::string& path)
 {
     if (errnoValue == kNotRegularFile)
@@ -175,15 +201,23 @@ std::string errorText(int errnoValue, const std::string& path)
     if (errnoValue == kLinkedFile) {
         const int saved = errno;
         const std::string target = path.empty() ? std::string() : linkTarget(path);
+        const std::string further = path.empty() ? std::string() : linkChainEnd(path);
         errno = saved;
         return "sie ist eine Verknüpfung" + (target.empty() ? std::string() : " auf " + target) +
+               further +
                "; eine Verknüpfung im Datenpfad wird nur gelesen, nie geschrieben, neu aufgebaut "
                "oder repariert. Ersetzen Sie sie durch die Datei selbst oder entfernen Sie sie";
     }
     return std::strerror(errnoValue);
 }
 
-int createDataFile(const std::string& path, int flags, const std::string& belongsTo)
+namespace
+{
+// Makes or opens `path` without following a link at its name. A link there that is the file's
+// second spelling (caseAlias) is followed once when `followAlias` says so: the file it names is
+// made or opened the same way, and a link at that name (a chain, or two spellings naming each
+// other) is refused as a link, never followed further.
+int createAt(const std::string& path, int flags, const std::string& belongsTo, bool followAlias)
 {
     // Made closed to everyone else, then opened to those the file belongs to: nobody outside
     // them sees it in between.
@@ -192,13 +226,24 @@ int createDataFile(const std::string& path, int flags, const std::string& belong
     const bool existed = (flags & O_EXCL) == 0 && ::lstat(path.c_str(), &before) == 0;
     const int made = linkRefused(
         ::open(path.c_str(), flags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600), path);
-    if (made < 0 && errno == kLinkedFile)
-        if (const std::string alias = caseAlias(path); !alias.empty())
-            return createDataFile(alias, flags, belongsTo == path ? alias : belongsTo);
+    if (made < 0 && errno == kLinkedFile && followAlias)
+        if (const std::string alias = caseAlias(path); !alias.empty()) {
+            const int fd = createAt(alias, flags, belongsTo == path ? alias : belongsTo, false);
+            // Whatever stands at the second spelling, the name asked for is the link.
+            if (fd < 0 && errno == kNotRegularFile)
+                errno = kLinkedFile;
+            return fd;
+        }
     const int fd = regularOnly(made);
     if (fd >= 0 && !existed)
         giveModeOf(fd, belongsTo, std::filesystem::path(path).parent_path().string());
     return fd;
+}
+} // namespace
+
+int createDataFile(const std::string& path, int flags, const std::string& belongsTo)
+{
+    return createAt(path, flags, belongsTo, true);
 }
 
 } // namespace xbase

@@ -50,6 +50,10 @@ constexpr int kNotRegularFile = 0x4E52;
 constexpr int kLinkedFile = 0x4E4C;
 // Where the symbolic link at `path` points, as it is written; empty when `path` is no link.
 std::string linkTarget(const std::string& path);
+// For a link at `path` whose target is a link again: where the chain goes from there, as a
+// German clause (", diese wieder auf …"), saying when the links name each other in a circle;
+// empty for a link to a file and for no link.
+std::string linkChainEnd(const std::string& path);
 // The reason of a failed open or write for the user: German for a name that is not a regular
 // file or that is a link (then with the link's target when `path` is given), the system's text
 // otherwise.

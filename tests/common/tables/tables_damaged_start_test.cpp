@@ -12,6 +12,7 @@
 #include <QDirIterator>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -180,6 +181,89 @@ TEST_F(RealTables, AVersionByteThatDisagreesWithTheFilesBesideItIsRefused)
     }
     ui->boxes.clear();
     EXPECT_TRUE(DAT_PRUEF(testsupport::context(), nullptr)) << ui->log().join("\n").toStdString();
+}
+
+// A FoxPro candidate table whose memo file was moved away, with a dBase III byte in its header and
+// a memo file of that kind put under its name that does not hold its notes: the format of the
+// data path is not switched on that word. The start names the table and its memo file, and no
+// index file is removed or built.
+TEST_F(RealTables, AMemoFileThatDoesNotHoldTheNotesSwitchesNoFormat)
+{
+    ASSERT_TRUE(DATENPFADEINRICHTEN(testsupport::context(), nullptr));
+    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+    DATABASECLOSE(testsupport::context());
+    testsupport::TempDir aside;
+    ASSERT_TRUE(QFile::rename(dp + "PRUEFUNG.FPT", aside.path() + "/PRUEFUNG.FPT"));
+    {
+        // An empty dBase III memo file: its next free block is 1.
+        QFile dbt(dp + "PRUEFUNG.DBT");
+        QByteArray head(512, '\0');
+        head[0] = 1;
+        ASSERT_TRUE(dbt.open(QIODevice::WriteOnly) && dbt.write(head) == 512);
+    }
+    patch(dp + "PRUEFUNG.DBF", 0, QByteArray(1, '\x83'));
+    const auto before = treeOf(dp);
+    ASSERT_GE(QDir(dp).entryList({"*.CDX"}, QDir::Files).size(), 6);
+
+    useDataPathDriver(testsupport::context(), dp, OtherIndexFiles::Keep);
+    EXPECT_FALSE(DAT_PRUEF(testsupport::context(), nullptr));
+    useDataPathDriver(testsupport::context(), dp, OtherIndexFiles::Erase);
+    const QString log = ui->log().join("\n");
+    EXPECT_TRUE(ui->shown("Datenbank-Überprüfung", dp + "PRUEFUNG.DBF")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Die Memodatei " + dp +
+                             "PRUEFUNG.DBT enthält die Notizen der "
+                             "Tabelle nicht (Satz 1"))
+        << log.toStdString();
+    EXPECT_EQ(treeOf(dp), before) << log.toStdString();
+    EXPECT_TRUE(QDir(dp).entryList({"*.NTX"}, QDir::Files).isEmpty());
+
+    // With its own memo file back (and its byte), the table is the data path's again.
+    QFile::remove(dp + "PRUEFUNG.DBT");
+    ASSERT_TRUE(QFile::rename(aside.path() + "/PRUEFUNG.FPT", dp + "PRUEFUNG.FPT"));
+    patch(dp + "PRUEFUNG.DBF", 0, QByteArray(1, '\xF5'));
+    ui->boxes.clear();
+    useDataPathDriver(testsupport::context(), dp, OtherIndexFiles::Keep);
+    EXPECT_TRUE(DAT_PRUEF(testsupport::context(), nullptr)) << ui->log().join("\n").toStdString();
+}
+
+// Two spellings of a name that link to each other (a member of the group folder made them): at a
+// table the start has to make (PARAM.DBF) the start names the link and that it leads in a circle
+// and ends, the links stay; at the name of the start's write probe (TEST.DAT) the probe takes a
+// name of its own beside them and the check passes, leaving the links and nothing else.
+TEST_F(RealTables, TwoSpellingsLinkedToEachOtherEndNoStart)
+{
+    ASSERT_TRUE(DATENPFADEINRICHTEN(testsupport::context(), nullptr));
+    DATABASECLOSE(testsupport::context());
+    const auto linkBoth = [&](const QString& upper, const QString& lower) {
+        ASSERT_EQ(::symlink(QFile::encodeName(lower).constData(),
+                            QFile::encodeName(dp + upper).constData()),
+                  0);
+        ASSERT_EQ(::symlink(QFile::encodeName(upper).constData(),
+                            QFile::encodeName(dp + lower).constData()),
+                  0);
+    };
+    const auto stillLinks = [&](const QStringList& names) {
+        for (const QString& n : names)
+            EXPECT_TRUE(QFileInfo(dp + n).isSymLink()) << n.toStdString();
+    };
+
+    linkBoth("TEST.DAT", "test.dat");
+    const auto before = treeOf(dp);
+    EXPECT_TRUE(PRUEFDATENPFAD(testsupport::context(), nullptr, dp, "PRUEFUNG.DBF"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_EQ(treeOf(dp), before);
+    stillLinks({"TEST.DAT", "test.dat"});
+
+    ASSERT_TRUE(QFile::remove(dp + "PARAM.DBF"));
+    linkBoth("PARAM.DBF", "param.dbf");
+    ui->boxes.clear();
+    EXPECT_FALSE(DAT_PRUEF(testsupport::context(), nullptr));
+    const QString log = ui->log().join("\n");
+    EXPECT_TRUE(log.contains(dp + "PARAM.DBF")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Verknüpfung auf param.dbf, diese wieder auf PARAM.DBF"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("im Kreis")) << log.toStdString();
+    stillLinks({"PARAM.DBF", "param.dbf"});
 }
 
 // A table of an old layout is reorganised only when the user says "Ja"; the question offers

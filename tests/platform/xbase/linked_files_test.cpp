@@ -182,6 +182,55 @@ TEST_P(LinkedFiles, AFileIsNeverMadeThroughALink)
     }
 }
 
+// A second spelling of a name is followed once, never again: two spellings that name each other
+// (T.DBF -> t.dbf -> T.DBF) and a second spelling that is a link to another file are refused as
+// links, whether a file is made there, opened to be written or only read, and the reason says
+// where the links lead. Nothing is made at either name and both links stay.
+TEST_P(LinkedFiles, ASecondSpellingIsFollowedOnceAndALinkBehindItIsRefused)
+{
+    const DriverCase& c = GetParam();
+    testsupport::TempDir data, outside;
+    const std::string foreign = outside.str() + "/FREMD.DBF";
+    const QByteArray bytes("a file of another user");
+    setFileBytes(QString::fromStdString(foreign), bytes);
+    const struct Case {
+        const char* label;
+        const char* second; // where the second spelling t.dbf points
+        const char* said;   // what the reason says of where the links lead
+    } cases[] = {
+        {"two spellings naming each other", "T.DBF", "im Kreis"},
+        {"a second spelling linked onwards", nullptr, "diese wieder auf "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        const std::string link = data.str() + "/T.DBF", second = data.str() + "/t.dbf";
+        ::unlink(link.c_str());
+        ::unlink(second.c_str());
+        ASSERT_EQ(::symlink("t.dbf", link.c_str()), 0);
+        ASSERT_EQ(::symlink(k.second ? k.second : foreign.c_str(), second.c_str()), 0);
+        Error err;
+        EXPECT_FALSE(Table::create(link, sampleFields(), c.table, CodePage::Ansi1252, err));
+        EXPECT_NE(err.message.find("Verknüpfung auf t.dbf"), std::string::npos) << err.message;
+        EXPECT_NE(err.message.find(k.said), std::string::npos) << err.message;
+        for (const int flags : {O_RDWR | O_CLOEXEC, O_RDWR | O_TRUNC | O_CLOEXEC}) {
+            EXPECT_EQ(createDataFile(link, flags, link), -1);
+            EXPECT_EQ(errno, kLinkedFile);
+            EXPECT_EQ(openDataFile(link, flags), -1);
+            EXPECT_EQ(errno, kLinkedFile);
+        }
+        Table t;
+        EXPECT_FALSE(t.open(link, ShareMode::Shared, false, err));
+        EXPECT_NE(err.message.find("Verknüpfung auf t.dbf"), std::string::npos) << err.message;
+        for (const std::string& name : {link, second}) {
+            struct stat st {
+            };
+            ASSERT_EQ(::lstat(name.c_str(), &st), 0) << name;
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+        }
+        EXPECT_TRUE(fileBytes(QString::fromStdString(foreign)) == bytes);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, LinkedFiles, ::testing::ValuesIn(kDriverCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
