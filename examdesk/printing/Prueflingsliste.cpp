@@ -250,13 +250,16 @@ void Prueflingsliste::eintrag(tables::Db& db)
 
     auto t = [&db](const char* f) { return db.str(QLatin1String(f)).trimmed(); };
     doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 1);
+    // Every text of the entry's first row in a box of its own (a long name is set smaller in
+    // its box): the name ends before the lock note of a locked record.
+    const bool gesperrt = db.log(QStringLiteral("ZU1")) && db.log(QStringLiteral("ZU2"));
     doc_->TXT_BEREICH(0, y_, 480, y_ + schritt_, 1, t("AVNR"));
-    doc_->TXT_BEREICH(500, y_, 1200, y_ + schritt_, 1, t("NAME"));
-    if (db.log(QStringLiteral("ZU1")) && db.log(QStringLiteral("ZU2")))
-        doc_->TXT_BEREICH(1100, y_, 1450, y_ + schritt_, 1, QStringLiteral("Datensatz gesperrt"));
+    doc_->TXT_BEREICH(500, y_, gesperrt ? 1080 : 1200, y_ + schritt_, 1, t("NAME"));
+    if (gesperrt)
+        doc_->TXT_BEREICH(1100, y_, 1400, y_ + schritt_, 1, QStringLiteral("Datensatz gesperrt"));
     const QString rec = QString::number(db.recno());
-    doc_->TXT_GERICHTET(
-        y_, 2,
+    doc_->TXT_BEREICH(
+        1420, y_, breite_, y_ + schritt_, 2,
         (t("WH").isEmpty() ? QStringLiteral("Satz ") : QStringLiteral("aktueller Satz ")) + rec);
     y_ += schritt_;
     for (const Zeile& z : zeilen) {
