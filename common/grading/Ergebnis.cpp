@@ -188,6 +188,15 @@ Ergebniswerte gespeicherteErgebniswerte(const Satz& candidate)
     return w;
 }
 
+GespeicherteSumme gespeicherteSumme(const Satz& candidate)
+{
+    GespeicherteSumme s;
+    s.teil1 = anrechnungTeil1(candidate);
+    s.teil2 = toDouble(candidate.text(QStringLiteral("PP_G")));
+    s.summe = s.teil2 + s.teil1;
+    return s;
+}
+
 bool gespeichertBestanden(const Satz& candidate)
 {
     const double pp = toDouble(candidate.text(QStringLiteral("PP")));

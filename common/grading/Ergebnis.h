@@ -78,6 +78,19 @@ Entscheidung entscheide(const Ergebniswerte& werte, double wichtungKundenauftrag
 // same record alike.
 Ergebniswerte gespeicherteErgebniswerte(const Satz& candidate);
 
+// The whole examination's result from the credits stored in a candidate record, as the verdict
+// forms it from gespeicherteErgebniswerte: `teil2` the Teil-2 credit PP_G, `teil1` the Teil-1
+// credit as it counts (anrechnungTeil1: divided by 0.9 for a candidate exempt from WiSo), `summe`
+// their sum, of which NOTE(3 * summe) is the overall grade. Every print and export that shows a
+// candidate's stored total (the ranking of the candidate list, the examination report) takes it
+// from here, so that none contradicts the candidate's result list.
+struct GespeicherteSumme {
+    double teil1 = 0;
+    double teil2 = 0;
+    double summe = 0;
+};
+GespeicherteSumme gespeicherteSumme(const Satz& candidate);
+
 // The pass flag the record's stored results give: false when PP + PP_G is not above 0 (nothing
 // stored to decide on), else the decision of gespeicherteErgebniswerte with the record's WiSo
 // exemption. Shows nothing.

@@ -102,11 +102,15 @@ GespeicherteWichtungen HOLEGESPEICHERTEWICHTUNGEN(const Satz& candidate, bool te
         w(6, 2) += w(n, 2);
         w(6, 3) += w(n, teil2 ? 5 : 4);
     }
-    w(6, 4) = toDouble(candidate.text(QStringLiteral("PP")));
+    w(6, 4) = teil2 ? anrechnungTeil1(candidate) : toDouble(candidate.text(QStringLiteral("PP")));
     w(6, 5) = toDouble(candidate.text(QStringLiteral("PP_G")));
-    if (teil2 && wisoBefreit(candidate))
-        w(6, 4) = roundCommercial(w(6, 4) / 0.9, 5);
     return w;
+}
+
+double anrechnungTeil1(const Satz& candidate)
+{
+    const double pp = toDouble(candidate.text(QStringLiteral("PP")));
+    return wisoBefreit(candidate) ? roundCommercial(pp / 0.9, 5) : pp;
 }
 
 QString WICHTUNGSVERGLEICH(const std::vector<double>& weights, const Satz& candidate, int decimals)

@@ -81,6 +81,10 @@ QString WICHTUNGSVERGLEICH(const std::vector<double>& weights, Tabelle& candidat
 // True when the WiSo record of the candidate marks the exemption from WiSo.
 bool wisoBefreit(const Satz& candidate);
 
+// The stored Teil-1 credit PP as it counts towards the whole examination: divided by 0.9 for a
+// candidate exempt from WiSo (to five decimals), as stored otherwise.
+double anrechnungTeil1(const Satz& candidate);
+
 // True when the part's results were computed as zero: every group record of the part (the WiSo
 // record of an exempt candidate passed over) holds point entries, and all of them are 0. Such a
 // candidate's weighted sums, credit and 100 % result are stored blank, which is no sign of a

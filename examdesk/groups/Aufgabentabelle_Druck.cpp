@@ -74,9 +74,12 @@ void kopfZeichnen(const Druckseite& seite, AUSGABE& doc, const DruckKopf& kopf, 
     const QStringList p = alle ? kopf.person : QStringList();
     const QString datum = alle ? jetzt().date().toString(QStringLiteral("dd.MM.yyyy"))
                                : QString(30, QLatin1Char(' '));
-    doc.TXT_GERICHTET(350, 1, QStringLiteral("Name: ") + text(p, 0));
-    doc.TXT_BEREICH(800, 350, 1000, 350 + l, 1, QStringLiteral("Prüf-Nr.: ") + text(p, 1));
-    doc.TXT_GERICHTET(350, 2, QStringLiteral("Datum: ") + datum);
+    // The name, the examination number and the date each in a box of its own: a long name is
+    // set smaller in its box, never under the number.
+    doc.TXT_BEREICH(0, 350, 780, 350 + l, 1, QStringLiteral("Name: ") + text(p, 0));
+    doc.TXT_BEREICH(800, 350, 1150, 350 + l, 1, QStringLiteral("Prüf-Nr.: ") + text(p, 1));
+    doc.TXT_BEREICH(1200, 350, seite.DRUCK_SEITENBREITE, 350 + l, 2,
+                    QStringLiteral("Datum: ") + datum);
     std::int32_t y = 350 + l + 10;
     doc.GDI_LINE(0, y, kRechts, y);
     y = 370 + 2 * l;

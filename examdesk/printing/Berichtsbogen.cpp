@@ -7,6 +7,7 @@
 #include "common/foundation/print/DOC_TABELLE.h"
 #include "common/foundation/print/ListLayout.h"
 #include "common/foundation/print/PrintSettings.h"
+#include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Noten.h"
@@ -172,16 +173,16 @@ Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>
         }
         // Total grade: -1 stands for "X".
         int gesamt = 0;
-        const QString pp = t->text(QStringLiteral("PP"));
         const QString ppg = t->text(QStringLiteral("PP_G"));
         const QString pp100 = t->text(QStringLiteral("PP100"));
         const QString basis = teil2 ? ppg : pp100;
+        // Teil 2: the total of the whole examination as the verdict forms it (the Teil-1 credit
+        // of a candidate exempt from WiSo divided by 0.9).
+        const double gesamtpunkte = teil2 ? gespeicherteSumme(*t).summe : toDouble(pp100);
         if (basis.trimmed().isEmpty()) {
             gesamt = -1;
-        } else {
-            const double summe = teil2 ? toDouble(ppg) + toDouble(pp) : toDouble(pp100);
-            if (summe > 0)
-                gesamt = notenwert(NOTE(summe, 1));
+        } else if (gesamtpunkte > 0) {
+            gesamt = notenwert(NOTE(gesamtpunkte, 1));
         }
         if (unvollstaendig)
             gesamt = -1;
@@ -190,7 +191,7 @@ Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>
             zaehle(out.spiegel.gesamt, gesamt);
         z.name = t->text(QStringLiteral("NAME")).trimmed();
         if (teil2) {
-            z.punkte = formatPlain(toDouble(ppg) + toDouble(pp));
+            z.punkte = formatPlain(roundCommercial(gesamtpunkte, 3));
         } else {
             z.punkte = pp100;
             z.anrechnung = formatFixed(toDouble(pp100) * gs.wichtungT1 / 100, 2, 6);

@@ -27,7 +27,7 @@ struct Prueflingszeile {
     int gesamtnote = 0;     // 0 = none
     QString status;         // Teil 2
     QString name;
-    QString punkte;     // Teil 1: PP100 as stored; Teil 2: PP_G + PP
+    QString punkte;     // Teil 1: PP100 as stored; Teil 2: gespeicherteSumme
     QString anrechnung; // Teil 1: credited points, 6 characters with 2 decimals
 };
 

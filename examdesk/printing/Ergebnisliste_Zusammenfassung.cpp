@@ -5,6 +5,7 @@
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/ListLayout.h"
 #include "common/grading/Ergebnis.h"
+#include "common/grading/Gruppensatz.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Zahl.h"
 
@@ -81,7 +82,6 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
     zz(1200, 1395, y_, nt(m(11, 11)));
     zz(1400, 1595, y_, nt(m(11, 12), 2));
     zz(1600, 1795, y_, m(11, 13));
-    const double f = wiso_ ? 0.9 : 1.0;
     const QString pp = t.text(QStringLiteral("PP"));
     if (teil2) {
         y_ += 50;
@@ -103,7 +103,7 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
         zz(1000, 1800, y_, s);
         y_ += 50;
         zz(160, 995, y_, QStringLiteral("Anrechnung zur Gesellenprüfung aus Teil 1 "));
-        s = nt(toDouble(pp) / f, 2) + QStringLiteral(" bei ") + t1 + QStringLiteral(" %");
+        s = nt(anrechnungTeil1(t), 2) + QStringLiteral(" bei ") + t1 + QStringLiteral(" %");
         if (wiso_)
             s += QStringLiteral(" > (") + nt(pp) + QStringLiteral(" / 0,9) weil WiSo befreit");
         zz(1000, 1800, y_, s);

@@ -5,7 +5,9 @@
 #include "common/foundation/Namensfolge.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/ListLayout.h"
+#include "common/grading/Ergebnis.h"
 #include "common/grading/Noten.h"
+#include "common/grading/Tabellenadapter.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -39,8 +41,8 @@ QString berufName(const edk::RunContext& context, const QString& code)
 } // namespace
 
 struct Prueflingsliste::Rang {
-    QString name, pp, ppG;
-    double summe = 0;
+    QString name, ppG;
+    GespeicherteSumme ergebnis; // the credits and the total as the verdict forms them
     bool ok = false;
     QString firma;
 };
@@ -248,13 +250,16 @@ void Prueflingsliste::eintrag(tables::Db& db)
 
     auto t = [&db](const char* f) { return db.str(QLatin1String(f)).trimmed(); };
     doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 1);
+    // Every text of the entry's first row in a box of its own (a long name is set smaller in
+    // its box): the name ends before the lock note of a locked record.
+    const bool gesperrt = db.log(QStringLiteral("ZU1")) && db.log(QStringLiteral("ZU2"));
     doc_->TXT_BEREICH(0, y_, 480, y_ + schritt_, 1, t("AVNR"));
-    doc_->TXT_BEREICH(500, y_, 1200, y_ + schritt_, 1, t("NAME"));
-    if (db.log(QStringLiteral("ZU1")) && db.log(QStringLiteral("ZU2")))
-        doc_->TXT_BEREICH(1100, y_, 1450, y_ + schritt_, 1, QStringLiteral("Datensatz gesperrt"));
+    doc_->TXT_BEREICH(500, y_, gesperrt ? 1080 : 1200, y_ + schritt_, 1, t("NAME"));
+    if (gesperrt)
+        doc_->TXT_BEREICH(1100, y_, 1400, y_ + schritt_, 1, QStringLiteral("Datensatz gesperrt"));
     const QString rec = QString::number(db.recno());
-    doc_->TXT_GERICHTET(
-        y_, 2,
+    doc_->TXT_BEREICH(
+        1420, y_, breite_, y_ + schritt_, 2,
         (t("WH").isEmpty() ? QStringLiteral("Satz ") : QStringLiteral("aktueller Satz ")) + rec);
     y_ += schritt_;
     for (const Zeile& z : zeilen) {
@@ -274,8 +279,9 @@ void Prueflingsliste::eintrag(tables::Db& db)
 void Prueflingsliste::rangfolge(std::vector<Rang>& liste)
 {
     // Largest total first; equal totals keep the order in which they were read.
-    std::stable_sort(liste.begin(), liste.end(),
-                     [](const Rang& a, const Rang& b) { return a.summe > b.summe; });
+    std::stable_sort(liste.begin(), liste.end(), [](const Rang& a, const Rang& b) {
+        return a.ergebnis.summe > b.ergebnis.summe;
+    });
     doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
     const bool dn = context_.settings().DisplayNull;
     for (size_t i = 0; i < liste.size(); ++i) {
@@ -287,10 +293,12 @@ void Prueflingsliste::rangfolge(std::vector<Rang>& liste)
         };
         area(10, 200, 2, QString::number(i + 1).rightJustified(4) + QLatin1Char('.'));
         area(210, 600, 1, r.name);
-        area(650, 800, 1, r.pp);
+        // Teil 1 as it counts (divided by 0.9 for a candidate exempt from WiSo), so that the
+        // row adds up to the total its grade is taken from.
+        area(650, 800, 1, NULLTRIM(rounded(r.ergebnis.teil1, 2), dn));
         area(850, 1000, 1, r.ppG);
-        area(1050, 1200, 1, NULLTRIM(rounded(r.summe, 2), dn));
-        area(1250, 1400, 1, NOTE(3 * r.summe));
+        area(1050, 1200, 1, NULLTRIM(rounded(r.ergebnis.summe, 2), dn));
+        area(1250, 1400, 1, NOTE(3 * r.ergebnis.summe));
         area(1450, 1700, 1, r.ok ? QStringLiteral("ja") : QStringLiteral("nein"));
         y_ += schritt_;
         if (a_.firma) {
@@ -383,9 +391,8 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
             if (rang) {
                 Rang e;
                 e.name = db.str(QStringLiteral("NAME")).trimmed();
-                e.pp = db.str(QStringLiteral("PP"));
                 e.ppG = db.str(QStringLiteral("PP_G"));
-                e.summe = toDouble(e.pp) + toDouble(e.ppG);
+                e.ergebnis = gespeicherteSumme(DbSatz(db));
                 e.ok = db.log(QStringLiteral("OK"));
                 e.firma = db.str(QStringLiteral("FIRMA")).trimmed() + QLatin1Char(' ') +
                           db.str(QStringLiteral("FIRMA2")).trimmed();

@@ -240,4 +240,73 @@ inline QByteArray withoutStamps(const QString& pdf)
     return text.replace(stamps, QStringLiteral("#")).toLatin1();
 }
 
+// The rectangle (tenths of a millimetre) of the page-head logo on page `page` of `pdf`: the
+// pixels of the logo's solid grey, which no text stroke fills 7 pixels square. Empty without one.
+inline QRectF logoRect(const QString& pdf, int page)
+{
+    const QImage bild = raster(pdf, page);
+    const auto grau = [&](int x, int y) {
+        const int v = qGray(bild.pixel(x, y));
+        return v >= 25 && v <= 55;
+    };
+    QRect r;
+    for (int y = 3; y + 3 < bild.height(); y += 2)
+        for (int x = 3; x + 3 < bild.width(); x += 2) {
+            bool voll = true;
+            for (int dy = -3; dy <= 3 && voll; ++dy)
+                for (int dx = -3; dx <= 3 && voll; ++dx)
+                    voll = grau(x + dx, y + dy);
+            if (voll)
+                r |= QRect(x - 3, y - 3, 7, 7);
+        }
+    return QRectF(r);
+}
+
+// What a long text of `pdf` shows wrong: not whole on one line, its words over another word
+// (pdftotext's boxes, which follow a text set smaller) or over the page-head logo (rasterised).
+// The first page that shows a text stands for the others.
+inline QStringList longTextFaults(const QString& pdf, const QStringList& texte)
+{
+    QStringList fehler;
+    const Layout l = read(pdf);
+    if (!l.ok)
+        return {QStringLiteral("unreadable: ") + l.error};
+    for (const QString& text : texte) {
+        bool ganz = false;
+        for (const Box& line : l.lines) {
+            if (!line.text.contains(text))
+                continue;
+            ganz = true;
+            // Its words against every other word of the page and the page's logo.
+            const QRectF zeile(QPointF(line.xMin, line.yMin), QPointF(line.xMax, line.yMax));
+            std::vector<QRectF> eigene;
+            for (const Box& w : l.words)
+                if (w.page == line.page && text.contains(w.text) &&
+                    zeile.contains(QRectF(QPointF(w.xMin, w.yMin), QPointF(w.xMax, w.yMax))))
+                    eigene.emplace_back(QPointF(w.xMin, w.yMin), QPointF(w.xMax, w.yMax));
+            for (const Box& w : l.words) {
+                const QRectF anderes(QPointF(w.xMin + 1, w.yMin + 1),
+                                     QPointF(w.xMax - 1, w.yMax - 1));
+                if (w.page != line.page || text.contains(w.text))
+                    continue;
+                for (const QRectF& e : eigene)
+                    if (e.intersects(anderes))
+                        fehler << QStringLiteral("page %1: \"%2\" runs into \"%3\"")
+                                      .arg(line.page)
+                                      .arg(text, w.text);
+            }
+            const QRectF logo = logoRect(pdf, line.page);
+            for (const QRectF& e : eigene)
+                if (!logo.isEmpty() && e.intersects(logo))
+                    fehler << QStringLiteral("page %1: the logo lies over \"%2\"")
+                                  .arg(line.page)
+                                  .arg(text);
+            break; // the first page that shows it stands for the others
+        }
+        if (!ganz)
+            fehler << QStringLiteral("\"%1\" is nowhere whole on one line").arg(text);
+    }
+    return fehler;
+}
+
 } // namespace pdfprobe

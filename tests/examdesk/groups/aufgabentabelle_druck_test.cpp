@@ -150,7 +150,8 @@ TEST_F(PrintTest, PageLayoutOfAMasterAndOfACandidatesTable)
         EXPECT_LE(kopfzeile->section(QLatin1Char(' '), 3, 3).toInt(),
                   seite.DRUCK_SEITENBREITE - 100)
             << c.name << ": under the logo";
-        EXPECT_TRUE(log.contains("text 350 1 Name: " + QString(c.alle ? "Anna" : "")));
+        EXPECT_TRUE(log.contains("area 0 350 780 390 Name: " + QString(c.alle ? "Anna" : "")))
+            << all.toStdString();
         EXPECT_TRUE(all.contains("Punkte-Notenschlüssel")) << c.name << ": the grade key";
         EXPECT_EQ(all.contains("kfm.gerundeten"), c.alle) << c.name;
         EXPECT_EQ(log.contains("cell 2 2 3 80"), c.alle) << c.name;
@@ -265,6 +266,22 @@ TEST_F(PrintTest, WindowPrintsToPdf)
     ASSERT_TRUE(nr && pruefer);
     EXPECT_NEAR(nr->yMin, 100 + 600, 40) << "the tables start at 600 below the top margin";
     EXPECT_LT(pruefer->yMax, nr->yMin);
+}
+
+// The longest name the field holds, the examination number and the date each print whole in a
+// box of their own: the name set smaller in its box, never under the number.
+TEST_F(PrintTest, LongNamePrintsWholeBesideTheNumberAndTheDate)
+{
+    const QString name = QStringLiteral("Größenwahn-Übermäßig, Jürgen-Änne Öztürk");
+    StubErfassung erf;
+    erf.pruefung[0] = name;
+    erf.pruefung[1] = QStringLiteral("03");
+    const QString pdf = root.file("lang_name.pdf");
+    drucke(erf, ui.get(), 3, pdf);
+    const QStringList fehler = pdfprobe::longTextFaults(
+        pdf, {QStringLiteral("Name: ") + name, QStringLiteral("Prüf-Nr.: 03"),
+              QStringLiteral("Datum: ") + edk::jetzt().date().toString("dd.MM.yyyy")});
+    EXPECT_TRUE(fehler.isEmpty()) << fehler.join('\n').toStdString();
 }
 
 TEST_F(PrintTest, NinetyNineTasksContinueOnFurtherPdfPages)

@@ -183,6 +183,8 @@ TEST_F(BerichtTest, Teil2StatusesExemptionAndMissingRegulation)
     EXPECT_EQ(a.zeilen[1].noten[3], 0) << "the exempt WiSo area has no grade";
     EXPECT_EQ(a.spiegel.gruppen[3][6], 1);
     EXPECT_EQ(a.zeilen[0].punkte, "62");
+    // The exempt candidate's total as the verdict forms it: PP 18 / 0,9 + PP_G 44.
+    EXPECT_EQ(a.zeilen[1].punkte, "64");
     int boxen = 0;
     for (const auto& b : ui->boxes)
         boxen += b.caption.startsWith(QLatin1String("Fehlende Wichtungs-Parameter")) ? 1 : 0;

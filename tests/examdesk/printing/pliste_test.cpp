@@ -2,6 +2,9 @@
 // with pdftotext: every data block, repeat chains, locked records, the ranking with ties, a note
 // longer than a page, Esc during a run and a missing table.
 #include "common/foundation/RunContext.h"
+#include "common/grading/Ergebnis.h"
+#include "common/grading/Gruppensatz.h"
+#include "common/grading/Noten.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/printing/Window_PLISTE.h"
 #include "printing_fixture.h"
@@ -186,6 +189,95 @@ TEST_F(PListeTest, RankingKeepsRecordOrderForEqualTotals)
     EXPECT_EQ(gradeOf("Zweiter"), "2");
     EXPECT_EQ(gradeOf("Vierter"), "");
     EXPECT_FALSE(all.contains(QStringLiteral("Datensätze")));
+}
+
+namespace
+{
+
+// A candidate record of the fixture's fields, read as the grading reads a record.
+class FelderSatz : public edk::Satz
+{
+  public:
+    explicit FelderSatz(Fields f) : f_(std::move(f)) {}
+    QString text(const QString& field) const override
+    {
+        const auto it = f_.find(field);
+        return it == f_.end() ? QString() : it->second;
+    }
+    bool hasField(const QString& field) const override { return f_.count(field) > 0; }
+
+  private:
+    Fields f_;
+};
+
+// The cells of the row that shows `name` on page 1, left to right.
+QStringList rangZeile(const pdfprobe::Layout& l, const QString& name)
+{
+    const pdfprobe::Box* n = l.word(1, name);
+    if (!n)
+        return {};
+    std::vector<pdfprobe::Box> row;
+    for (const pdfprobe::Box& b : l.words)
+        if (b.page == 1 && std::abs(b.yMin - n->yMin) < 6)
+            row.push_back(b);
+    std::sort(row.begin(), row.end(),
+              [](const pdfprobe::Box& a, const pdfprobe::Box& b) { return a.xMin < b.xMin; });
+    QStringList out;
+    for (const pdfprobe::Box& b : row)
+        out << b.text;
+    return out;
+}
+
+} // namespace
+
+// The ranking's Teil-1 credit, total, grade and order are the verdict's: for a candidate exempt
+// from WiSo the stored Teil-1 credit counts divided by 0.9, as in the result list and the
+// examination report.
+TEST_F(PListeTest, RankingTotalsAndGradesAreTheVerdictsForExemptCandidates)
+{
+    const struct {
+        const char *name, *pp, *ppg;
+        bool befreit;
+        const char *teil1, *summe, *note;
+    } rows[] = {
+        {"Voll-B", "25", "47", false, "25", "72", "3"},
+        {"Frei-A", "24,03", "46,38", true, "26,7", "73,08", "3"},
+        {"Voll-D", "20", "46", false, "20", "66", "4"},
+        {"Frei-C", "20", "45", true, "22,22", "67,22", "3"},
+    };
+    for (const auto& r : rows) {
+        Fields f = teil1(QLatin1String(r.name), QStringLiteral("1"));
+        f["PP"] = QLatin1String(r.pp);
+        f["PP_G"] = QLatin1String(r.ppg);
+        f["G4_G"] = r.befreit ? QStringLiteral("F").leftJustified(91)
+                              : gruppe({80, 80, 80}, QStringLiteral("FF"), QStringLiteral("10"));
+        kandidat(f);
+        // The verdict on the same record forms the same total and grade.
+        const FelderSatz satz(f);
+        const double summe =
+            edk::entscheide(edk::gespeicherteErgebniswerte(satz), 0, edk::wisoBefreit(satz), false)
+                .summe;
+        EXPECT_EQ(edk::NULLTRIM(edk::rounded(summe, 2), false), QLatin1String(r.summe)) << r.name;
+        EXPECT_EQ(edk::NOTE(3 * summe), QLatin1String(r.note)) << r.name;
+    }
+    PLISTE_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP());
+    c<QRadioButton>(w, "RDB6")->click();
+    const pdfprobe::Layout l = drucke(w);
+    ASSERT_TRUE(l.ok);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QStringList zeile = rangZeile(l, QLatin1String(r.name));
+        ASSERT_EQ(zeile.size(), 7) << zeile.join(' ').toStdString();
+        EXPECT_EQ(zeile[2], QLatin1String(r.teil1));
+        EXPECT_EQ(zeile[3], QLatin1String(r.ppg));
+        EXPECT_EQ(zeile[4], QLatin1String(r.summe));
+        EXPECT_EQ(zeile[5], QLatin1String(r.note));
+    }
+    const QString all = text(l);
+    const QStringList order{"Frei-A", "Voll-B", "Frei-C", "Voll-D"};
+    for (int i = 1; i < order.size(); ++i)
+        EXPECT_LT(all.indexOf(order[i - 1]), all.indexOf(order[i])) << order[i].toStdString();
 }
 
 TEST_F(PListeTest, LongNoteRunsOnOnTheNextPages)

@@ -167,6 +167,15 @@ class EveryPrint : public PrintingTest
             }
             kandidat(f);
         }
+        // The long name's first attempt, locked as every repeater's first attempt is: the
+        // candidate list with the locked records prints it with its lock note.
+        if (langeTexte) {
+            Fields f = teil1(kLangerName, QStringLiteral("1"), {"FF", "FF", "FF", "FF", "FF"});
+            f["JAHR"] = QStringLiteral("2023WI");
+            f["ZU1"] = QStringLiteral("T");
+            f["ZU2"] = QStringLiteral("T");
+            kandidat(f);
+        }
         // Candidates of an earlier season: only the lists of all candidates show them, and the
         // candidate window's list then breaks its page.
         for (int i = 0; i < 20; ++i) {
@@ -212,8 +221,11 @@ class EveryPrint : public PrintingTest
     void aufgabentabellen()
     {
         auto schreibe = [&](const QString& name, int zeilen, bool punkte) {
-            QByteArray out = "T;01.05.2024 10:00:00\r\nT;GP1;Energie- und Gebäudetechnik;"
-                             "SOMMER 2024\r\nT;Planung Zeile 1: Schaltplan\r\n"
+            // The title of the trade area as the file names it (the longest one with long texts).
+            const QByteArray titel =
+                langeTexte ? kLangerTitel.toLatin1() : QByteArray("Energie- und Gebäudetechnik");
+            QByteArray out = "T;01.05.2024 10:00:00\r\nT;GP1;" + titel +
+                             ";SOMMER 2024\r\nT;Planung Zeile 1: Schaltplan\r\n"
                              "T;Nr;P1;P2;P3;%;Summe;P1%;P2%;P3%;Aufgabe\r\n";
             for (int i = 1; i <= zeilen; ++i) {
                 const QByteArray p = punkte ? QByteArray::number(50 + i % 50) : QByteArray();
@@ -410,71 +422,12 @@ TEST_F(EveryPrint, EveryPageKeepsInsideTheMarginsOfTheSetUp)
 namespace
 {
 
-// The rectangle (tenths of a millimetre) of the page-head logo on page `page` of `pdf`: the
-// pixels of the logo's solid grey, which no text stroke fills 7 pixels square. Empty without one.
-QRectF logoAuf(const QString& pdf, int page)
+// Ticks "auch gesperrte Daten anzeigen" of the candidate list's window.
+void mitGesperrten(QDialog& d)
 {
-    const QImage bild = pdfprobe::raster(pdf, page);
-    const auto grau = [&](int x, int y) {
-        const int v = qGray(bild.pixel(x, y));
-        return v >= 25 && v <= 55;
-    };
-    QRect r;
-    for (int y = 3; y + 3 < bild.height(); y += 2)
-        for (int x = 3; x + 3 < bild.width(); x += 2) {
-            bool voll = true;
-            for (int dy = -3; dy <= 3 && voll; ++dy)
-                for (int dx = -3; dx <= 3 && voll; ++dx)
-                    voll = grau(x + dx, y + dy);
-            if (voll)
-                r |= QRect(x - 3, y - 3, 7, 7);
-        }
-    return QRectF(r);
-}
-
-// What a long text of `pdf` shows wrong: not whole on one line, over another word, over the logo.
-QStringList langeTexteFehler(const QString& pdf, const QStringList& texte)
-{
-    QStringList fehler;
-    const pdfprobe::Layout l = pdfprobe::read(pdf);
-    if (!l.ok)
-        return {QStringLiteral("unreadable: ") + l.error};
-    for (const QString& text : texte) {
-        bool ganz = false;
-        for (const pdfprobe::Box& line : l.lines) {
-            if (!line.text.contains(text))
-                continue;
-            ganz = true;
-            // Its words against every other word of the page and the page's logo.
-            const QRectF zeile(QPointF(line.xMin, line.yMin), QPointF(line.xMax, line.yMax));
-            std::vector<QRectF> eigene;
-            for (const pdfprobe::Box& w : l.words)
-                if (w.page == line.page && text.contains(w.text) &&
-                    zeile.contains(QRectF(QPointF(w.xMin, w.yMin), QPointF(w.xMax, w.yMax))))
-                    eigene.emplace_back(QPointF(w.xMin, w.yMin), QPointF(w.xMax, w.yMax));
-            for (const pdfprobe::Box& w : l.words) {
-                const QRectF anderes(QPointF(w.xMin + 1, w.yMin + 1),
-                                     QPointF(w.xMax - 1, w.yMax - 1));
-                if (w.page != line.page || text.contains(w.text))
-                    continue;
-                for (const QRectF& e : eigene)
-                    if (e.intersects(anderes))
-                        fehler << QStringLiteral("page %1: \"%2\" runs into \"%3\"")
-                                      .arg(line.page)
-                                      .arg(text, w.text);
-            }
-            const QRectF logo = logoAuf(pdf, line.page);
-            for (const QRectF& e : eigene)
-                if (!logo.isEmpty() && e.intersects(logo))
-                    fehler << QStringLiteral("page %1: the logo lies over \"%2\"")
-                                  .arg(line.page)
-                                  .arg(text);
-            break; // the first page that shows it stands for the others
-        }
-        if (!ganz)
-            fehler << QStringLiteral("\"%1\" is nowhere whole on one line").arg(text);
-    }
-    return fehler;
+    auto* c = d.findChild<QCheckBox*>(QStringLiteral("CHK20"));
+    ASSERT_TRUE(c);
+    c->setChecked(true);
 }
 
 // Clicks the control `name`, then "PSHDRUCK".
@@ -534,6 +487,28 @@ TEST_F(LongTexts, PrintWholeInsideTheirCellsAndBesideTheLogo)
          28791,
          erstKlick<QPushButton>("PSHMARK"),
          {kLangerName, fachrichtung}},
+        {"candidate list with the locked records",
+         28791,
+         [](QDialog& d) {
+             mitGesperrten(d);
+             klick(d, "PSHDRUCK");
+         },
+         {kLangerName, QStringLiteral("Datensatz gesperrt"), fachrichtung}},
+        {"candidate ranking",
+         28791,
+         [](QDialog& d) {
+             mitGesperrten(d);
+             klick<QRadioButton>(d, "RDB6");
+             klick(d, "PSHDRUCK");
+         },
+         {kLangerName, fachrichtung}},
+        {"task tables",
+         28788,
+         [this](QDialog& d) {
+             ui->paths = {serie_};
+             klick(d, "PSHDRUCKSERIE");
+         },
+         {kLangerTitel}},
     };
     for (const Einrichtung& e : kEinrichtungen) {
         SCOPED_TRACE(e.name);
@@ -542,7 +517,7 @@ TEST_F(LongTexts, PrintWholeInsideTheirCellsAndBesideTheLogo)
             SCOPED_TRACE(d.name);
             const QString pdf = druckeIn(e, d.name, d.befehl, d.bedienen);
             ASSERT_FALSE(pdf.isEmpty()) << log().toStdString();
-            const QStringList fehler = langeTexteFehler(pdf, d.texte);
+            const QStringList fehler = pdfprobe::longTextFaults(pdf, d.texte);
             EXPECT_TRUE(fehler.isEmpty()) << fehler.join('\n').toStdString();
             ui->boxes.clear();
         }
