@@ -214,7 +214,8 @@ void ZUGANG_WND::zeigeGeladenen()
         ui_->LST1->setCurrentItem(geladen, QItemSelectionModel::ClearAndSelect);
     } else {
         ui_->LST1->clearSelection();
-        ui_->LST1->setCurrentItem(nullptr);
+        // As the list is set up: no current entry, and none that taking the focus would pick.
+        ui_->LST1->setCurrentRow(-1);
     }
     filling_ = false;
 }
@@ -382,6 +383,9 @@ void ZUGANG_WND::PSHNEU(bool firstUser)
     ui_->PSHNEU->setEnabled(false);
     ui_->PSHDEL->setEnabled(false);
     ui_->PSHSAVE->setEnabled(false);
+    // The list marks no user while a new one is typed: an entry still marked from before would
+    // take a click on it without the question about the typed input.
+    zeigeGeladenen();
     if (firstUser) {
         ui_->SLE1->setText(kLeitr);
         box(1)->setChecked(true);
