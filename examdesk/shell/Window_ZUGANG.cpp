@@ -68,6 +68,20 @@ ZUGANG_WND::ZUGANG_WND(edk::RunContext& context, QWidget* owner)
                 if (neu)
                     LISTBOXSELECT();
             });
+    // A press on the entry that is current already changes no entry, but it selects a user the
+    // fields do not show (the one marked before "&Neu"): asked like another entry.
+    connect(ui_->LST1, &QListWidget::itemPressed, this, [this](QListWidgetItem* item) {
+        if (filling_ || item != ui_->LST1->currentItem() ||
+            (!LNEU_ && item->data(Qt::UserRole).toUInt() == loaded_))
+            return;
+        if (!verwerfenGefragt(QStringLiteral("einen anderen Benutzer wählen"))) {
+            zeigeGeladenen();
+            QMetaObject::invokeMethod(this, &ZUGANG_WND::zeigeGeladenen, Qt::QueuedConnection);
+            ui_->SLE1->setFocus();
+            return;
+        }
+        LISTBOXSELECT();
+    });
     connect(ui_->LST1, &QListWidget::itemDoubleClicked, this, [this] {
         if (verwerfenGefragt(QStringLiteral("den Benutzer neu laden")))
             LISTBOXCLICK();
@@ -214,8 +228,7 @@ void ZUGANG_WND::zeigeGeladenen()
         ui_->LST1->setCurrentItem(geladen, QItemSelectionModel::ClearAndSelect);
     } else {
         ui_->LST1->clearSelection();
-        // As the list is set up: no current entry, and none that taking the focus would pick.
-        ui_->LST1->setCurrentRow(-1);
+        ui_->LST1->setCurrentItem(nullptr);
     }
     filling_ = false;
 }
@@ -383,9 +396,6 @@ void ZUGANG_WND::PSHNEU(bool firstUser)
     ui_->PSHNEU->setEnabled(false);
     ui_->PSHDEL->setEnabled(false);
     ui_->PSHSAVE->setEnabled(false);
-    // The list marks no user while a new one is typed: an entry still marked from before would
-    // take a click on it without the question about the typed input.
-    zeigeGeladenen();
     if (firstUser) {
         ui_->SLE1->setText(kLeitr);
         box(1)->setChecked(true);

@@ -179,9 +179,8 @@ TEST_F(ZugangKeys, NeinKeepsTheInputOnceAndTheListAgreesWithTheFields)
     EXPECT_EQ(zugang::readUsers(testsupport::context()).size(), 3u);
 }
 
-// "Neu" after one user was marked in the list: the list marks nobody while the new user is
-// typed, and a click on any user, the one marked before included, asks about the typed input;
-// "Nein" and Escape keep it with nobody marked.
+// "Neu" after one user was marked in the list: a click on any user, the one marked before
+// included, asks about the typed input; "Nein" and Escape keep it with nobody marked.
 TEST_F(ZugangKeys, AClickAfterNeuAsksWhicheverUserIsClicked)
 {
     makeUsers({{"chef", "c1", "JNNN"}, {"berta", "b2", "NJNN"}, {"carl", "c3", "NNJN"}});
@@ -197,8 +196,6 @@ TEST_F(ZugangKeys, AClickAfterNeuAsksWhicheverUserIsClicked)
             QListWidget* liste = w->form().LST1;
             klick("CARL"); // marked with one click
             w->form().PSHNEU->click();
-            EXPECT_EQ(liste->currentItem(), nullptr);
-            EXPECT_TRUE(liste->selectedItems().isEmpty());
             tippe(w->form().SLE1, "DORA");
             fragen.boxes.clear();
             fragen.replies = antwort;
