@@ -60,8 +60,11 @@ QString gewichtsBefund(int n, const QString& wert)
     const std::optional<QRegularExpression> eingabe = gewichtsEingabe(n);
     if (!eingabe || wert.isEmpty())
         return {};
-    const QRegularExpression ganz(QRegularExpression::anchoredPattern(eingabe->pattern()));
-    if (ganz.match(wert).hasMatch())
+    // A number as the sums read it: digits with one decimal separator (a value typed into one
+    // of the digits-only fields before they were, or set by the program, counts as well).
+    static const QRegularExpression zahl(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+([.,][0-9]*)?|[.,][0-9]+")));
+    if (zahl.match(wert).hasMatch())
         return {};
     return QStringLiteral("keine Zahl >") + wert + QLatin1Char('<');
 }

@@ -42,8 +42,8 @@ constexpr int kTitelLaenge = 15;
 // gewichtsBefund.
 std::optional<QRegularExpression> gewichtsEingabe(int n);
 
-// Why `wert` cannot stand in the weight field `n` (the entry of gewichtsEingabe); empty when it
-// can (an empty value included) or `n` is no weight field.
+// Why `wert` cannot stand in the weight field `n`: it is no number (digits with at most one
+// decimal separator); empty when it is one, when it is empty, or when `n` is no weight field.
 QString gewichtsBefund(int n, const QString& wert);
 
 // The field of the weighting record that the input field `n` is stored in ("U11", "GT1",

@@ -341,8 +341,9 @@ class OverMainWindow : public shelltest::ShellTest
             EXPECT_LE(window.height(), screen.height()) << "higher than the screen";
         }
         // ... below the main menu ...
-        if (menu)
+        if (menu) {
             EXPECT_GE(frame.top(), client.top()) << "over the main menu";
+        }
         if (const auto* mainWindow = qobject_cast<QMainWindow*>(main)) {
             const QMenuBar* bar = mainWindow->menuBar();
             EXPECT_FALSE(frame.intersects(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())))

@@ -178,6 +178,17 @@ TEST(Datumsfelder, ReturnTakesEscapeRestoresArrowsStep)
     EXPECT_EQ(feld->text(), QStringLiteral("10.06.2004"));
     EXPECT_TRUE(feld->abgelehnt().isEmpty());
 
+    // Within limits, as a birthday field has them.
+    feld->setDateRange(QDate(1926, 12, 16), QDate(2016, 12, 16));
+    for (const char* text : {"10062004", "10.06.2004"}) {
+        feld->setDate(QDate(2006, 12, 16));
+        QTest::keyClicks(feld, QString::fromLatin1(text));
+        QTest::keyClick(feld, Qt::Key_Tab);
+        EXPECT_EQ(feld->date(), QDate(2004, 6, 10)) << text;
+    }
+    feld->clearMaximumDate();
+    feld->clearMinimumDate();
+
     feld->setDate(kVorher);
     feld->setSelectedSection(QDateTimeEdit::DaySection);
     QTest::keyClick(feld, Qt::Key_Up);
