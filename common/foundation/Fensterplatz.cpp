@@ -47,12 +47,13 @@ bool isPlacedWindow(const QWidget& window, const QWidget& main)
 
 } // namespace
 
-QPoint windowPlace(const QRect& frame, const QRect& client, const QRect& screen, bool centre)
+QPoint windowPlace(const QRect& frame, const QRect& client, const QRect& screen, bool centre,
+                   bool belowMenu)
 {
     QRect r = frame;
     if (centre)
         r.moveCenter(client.center());
-    const int top = std::max(client.top(), screen.top());
+    const int top = belowMenu ? std::max(client.top(), screen.top()) : screen.top();
     return {keepWithin(r.left(), r.width(), screen.left(), screen.right()),
             keepWithin(r.top(), r.height(), top, screen.bottom())};
 }
@@ -67,6 +68,12 @@ QRect clientAreaOf(const QWidget& mainWindow)
         local = area->rect();
     }
     return {area->mapToGlobal(local.topLeft()), local.size()};
+}
+
+bool hasMainMenu(const QWidget& mainWindow)
+{
+    const auto* main = qobject_cast<const QMainWindow*>(&mainWindow);
+    return main && main->menuWidget() && main->menuWidget()->isVisible();
 }
 
 WindowPlacer::WindowPlacer(QWidget& mainWindow) : QObject(&mainWindow), main_(mainWindow)
@@ -98,7 +105,8 @@ void WindowPlacer::place(QWidget& window) const
         fitIntoRoom(window, screenRoom.size() - frameExtra);
     }
     const QRect frame = window.frameGeometry();
-    const QPoint to = windowPlace(frame, clientAreaOf(main_), screenRoom, centre);
+    const QPoint to =
+        windowPlace(frame, clientAreaOf(main_), screenRoom, centre, hasMainMenu(main_));
     if (to != frame.topLeft())
         window.move(to);
     window.setProperty(kPlacedProperty, true);

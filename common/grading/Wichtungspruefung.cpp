@@ -98,12 +98,20 @@ QString gruppenBezeichnung(int gruppe, const QString& titel)
 
 namespace
 {
-QString woEinzutragen(bool teil2)
+// Where the weighting is set, and the date from which a saved weighting counts for `period`:
+// the candidates of a period take only a weighting saved on or after its reference date.
+QString woEinzutragen(bool teil2, const QString& period)
 {
+    const QString ab = stichtag(period).toString(QStringLiteral("dd.MM.yyyy"));
     return QStringLiteral("Tragen Sie die Wichtung im Menü Optionen - Gruppenkonfiguration (F3) "
                           "ein") +
            (teil2 ? QStringLiteral(" (Teil 2)") : QString()) +
-           QStringLiteral(", z.B. mit 'Gruppen-Standard' und 'Speichern'.");
+           QStringLiteral(", z.B. mit 'Gruppen-Standard' und 'Speichern'.") + kCrLf +
+           QStringLiteral("Für den Zeitraum ") + period +
+           QStringLiteral(" gilt nur eine Wichtung, die am oder nach dem Stichtag ") + ab +
+           QStringLiteral(" gespeichert wurde; eine vorher gespeicherte Wichtung gilt für "
+                          "diesen Zeitraum nicht. Speichern Sie die Wichtung deshalb ab dem ") +
+           ab + QStringLiteral(" (erneut) mit 'Speichern'.");
 }
 } // namespace
 
@@ -117,7 +125,7 @@ void fehlendeWichtungMelden(edk::RunContext& context, QWidget* owner, const QStr
                                  (teil2 ? QLatin1Char('2') : QLatin1Char('1')) +
                                  QStringLiteral(" für ") + beruf.trimmed() + QLatin1Char(':') +
                                  kCrLf + fehlend.join(QStringLiteral(", ")) + kCrLf + folge +
-                                 kCrLf + kCrLf + woEinzutragen(teil2));
+                                 kCrLf + kCrLf + woEinzutragen(teil2, period));
 }
 
 void fachgespraechAusserhalbMelden(edk::RunContext& context, QWidget* owner, const QString& period,

@@ -116,7 +116,11 @@ std::optional<GroupFileImport::Fields> GroupFileImport::take(const QString& file
     Fields out;
     QStringList heldBack;
     auto offer = [&](int n, int record, const char* field, const QString& value) {
-        if (const QString why = pruefung.befund(wichtungFeld(n), value); !why.isEmpty())
+        QString why = pruefung.befund(wichtungFeld(n), value);
+        // A weight is checked as the window's field takes it: a word would count as 0.
+        if (why.isEmpty())
+            why = gewichtsBefund(n, value);
+        if (!why.isEmpty())
             heldBack << QStringLiteral("- Satz >") + QString::number(record) +
                             QStringLiteral("<, ") +
                             tables::feldBefund(QString::fromLatin1(field), why);

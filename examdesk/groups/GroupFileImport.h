@@ -11,7 +11,8 @@
 // Each value passes the check of values that come in from another program's file
 // (common/tables/Importwerte.h), against the field of the weighting record it is stored in: one
 // that would not arrive as written (a control character, a line break, more than the field
-// holds) is not taken, its field keeps its entry, and the question names it with its record,
+// holds), and a weight that the window's field would not take (a word, Wichtung_Eingabe.h), is
+// not taken, its field keeps its entry, and the question names it with its record,
 // field and reason before the user decides.
 // The file is opened shared and read-only and closed before the result is handed back.
 #pragma once

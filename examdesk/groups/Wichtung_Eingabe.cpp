@@ -44,8 +44,40 @@ std::vector<Eingabefehler> summePruefen(bool teil2, const FeldText& feld)
 
 } // namespace
 
+std::optional<QRegularExpression> gewichtsEingabe(int n)
+{
+    const bool teilgewicht = n >= 1 && n <= 75 && n % 3 == 0;
+    const bool gruppengewicht = n >= 79 && n <= 87 && n % 2 == 1;
+    if (teilgewicht || gruppengewicht)
+        return QRegularExpression(QStringLiteral("[0-9]*([.,][0-9]*)?"));
+    if (n == 76 || n == 77 || n == 90 || n == 100)
+        return QRegularExpression(QStringLiteral("[0-9]*"));
+    return std::nullopt;
+}
+
+QString gewichtsBefund(int n, const QString& wert)
+{
+    const std::optional<QRegularExpression> eingabe = gewichtsEingabe(n);
+    if (!eingabe || wert.isEmpty())
+        return {};
+    // A number as the sums read it: digits with one decimal separator (a value typed into one
+    // of the digits-only fields before they were, or set by the program, counts as well).
+    static const QRegularExpression zahl(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+([.,][0-9]*)?|[.,][0-9]+")));
+    if (zahl.match(wert).hasMatch())
+        return {};
+    return QStringLiteral("keine Zahl >") + wert + QLatin1Char('<');
+}
+
 std::vector<Eingabefehler> wichtungPruefen(bool teil2, const FeldText& feld)
 {
+    // A weight that is no number would count as 0 in every sum below.
+    for (int n = 1; n <= 100; ++n)
+        if (const QString why = gewichtsBefund(n, feld(n).trimmed()); !why.isEmpty())
+            return {{QStringLiteral("Fehler: Wichtung ist keine Zahl"),
+                     QStringLiteral("Das Feld ") + wichtungFeld(n) + QStringLiteral(" enthält ") +
+                         why + QLatin1Char('.') + kCrLf +
+                         QStringLiteral("Die Daten wurden nicht gespeichert !")}};
     if (std::vector<Eingabefehler> summe = summePruefen(teil2, feld); !summe.empty())
         return summe;
 

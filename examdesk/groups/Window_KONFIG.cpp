@@ -124,12 +124,11 @@ KONFIG_WND::KONFIG_WND(edk::RunContext& context, QWidget* owner)
         l->setPalette(p);
         l->setAutoFillBackground(true);
     }
-    // Digits only in the talk phases, the Fachgespräch and the part weight.
-    for (int n : {76, 77, 90, 100}) {
-        auto* v =
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), sle(n));
-        sle(n)->setValidator(v);
-    }
+    // Numbers only in the weight fields (digits only in the talk phases, the Fachgespräch and
+    // the part weight): the entry that values taken over from a file pass as well.
+    for (int n = 1; n <= 100; ++n)
+        if (const std::optional<QRegularExpression> eingabe = gewichtsEingabe(n); eingabe && sle(n))
+            sle(n)->setValidator(new QRegularExpressionValidator(*eingabe, sle(n)));
     ui_->CHK1->installEventFilter(this);
     ui_->CHK2->installEventFilter(this);
 

@@ -467,7 +467,8 @@ void SLEGRP_WND::PSHRECHNE()
 
 bool SLEGRP_WND::getippteWerte() const
 {
-    if (hatPunkte(alist_))
+    // Points as they were loaded or saved are in their file: only changed ones count.
+    if (eingabe_.pending() && hatPunkte(alist_))
         return true;
     // Values in the entry fields that are not in their row yet.
     if (nItem_ >= 1 && nItem_ <= static_cast<int>(alist_.size()))

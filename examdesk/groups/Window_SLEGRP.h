@@ -81,7 +81,8 @@ class SLEGRP_WND : public QDialog
     void PSHAUTO();
     void PSHTEXT();
 
-    // Printing: the table on show (no files) or each of `files`.
+    // Printing: the table on show (no files) or each of `files`. Unsaved rows are asked about
+    // first; "Ja" saves and goes on printing once nothing is left unsaved.
     void PSHDRUCK(const QStringList* files = nullptr);
     void PSHDRUCKSERIE();
 
@@ -145,6 +146,8 @@ class SLEGRP_WND : public QDialog
     // Reads `datei` for a load: the rows, or nothing (said why) when it cannot be read or holds
     // no task; a load that gets nothing changes nothing in the window.
     std::optional<GeleseneTabelle> ladbar(const QString& datei);
+    // False, after a box that says so and `folge` (what was not done), when `datei` is a folder.
+    bool keinOrdner(const QString& datei, const QString& folge);
     // After a load that got nothing: `offen` says whether the rows were unsaved before the
     // unsaved-changes question; dropped by its "Nein" for the load, they are unsaved again.
     void nichtGeladen(bool offen);

@@ -86,8 +86,22 @@ std::optional<GeleseneTabelle> SLEGRP_WND::TABELLELESEN()
     return t;
 }
 
+bool SLEGRP_WND::keinOrdner(const QString& datei, const QString& folge)
+{
+    if (!QFileInfo(datei).isDir())
+        return true;
+    // A folder is no table: said as such, not as a file the user may not open.
+    context_.ui().information(
+        this, QStringLiteral("Hinweis"),
+        QStringLiteral("Unter dem Namen der Tabelle") + kCrLf + datei + kCrLf +
+            QStringLiteral("liegt ein Ordner, keine Tabellen-Datei.") + kCrLf + folge);
+    return false;
+}
+
 std::optional<GeleseneTabelle> SLEGRP_WND::ladbar(const QString& datei)
 {
+    if (!keinOrdner(datei, QStringLiteral("Die Tabelle wurde nicht geladen.")))
+        return std::nullopt;
     // A file that cannot be read has been named by the reader's own box.
     std::optional<GeleseneTabelle> t = groups::TABELLELESEN(context_, this, datei);
     if (t && t->zeilen.empty()) {
@@ -143,6 +157,8 @@ QString SLEGRP_WND::tabellenInhalt(const QString& datei) const
 
 bool SLEGRP_WND::ersetzenErlaubt(const QString& ziel)
 {
+    if (!keinOrdner(ziel, QStringLiteral("Die Tabelle wurde nicht gespeichert.")))
+        return false;
     // A save under the current name also replaces the same table under its former name.
     const QString datei = QFileInfo(ziel).isFile() ? ziel : tables::formerTaskTable(ziel);
     if (datei.isEmpty())
@@ -193,8 +209,13 @@ bool SLEGRP_WND::TABELLESCHREIBEN()
     if (ok)
         context_.ui().information(this, QStringLiteral("Tabelle schreiben"),
                                   QStringLiteral("die Tabelle wurde geschrieben !"));
-    // Only the candidate's table with all data ends the unsaved state.
-    if (ok && alle)
+    // The window shows the file it was saved to (a table loaded under its former name has just
+    // left that name).
+    if (ok && !ui_->TXT5->text().isEmpty())
+        ui_->TXT5->setText(pfadAnzeige(cDatei_));
+    // A save that wrote everything the rows hold ends the unsaved state: with all data, or a
+    // table without points. Points left out of the file stay unsaved.
+    if (ok && (alle || !hatPunkte(alist_)))
         eingabe_.clear();
     return ok && alle;
 }
@@ -240,7 +261,7 @@ bool SLEGRP_WND::PSHSAVE()
                 QStringLiteral("Die Summe der Wichtungen muss im Bereich 99.99 bis 100.009 "
                                "liegen.\r\nAndernfalls kann die Tabelle nur als temporäre "
                                "LEER-Tabelle gespeichert werden."));
-        if (QFileInfo::exists(ziel) &&
+        if (QFileInfo(ziel).isFile() &&
             !context_.ui().askYesNo(
                 this, QStringLiteral("Wichtiger Hinweis !"),
                 QStringLiteral("Die Tabelle kann erst unter dem Namen des Prüflings "
@@ -397,8 +418,12 @@ bool SLEGRP_WND::WARNSAVE()
             QStringLiteral("Nein: Änderungen verwerfen") + kCrLf + kCrLf +
             QStringLiteral("Hinweis: Bei Abbrechen bleibt das Fenster offen."),
         ui::Buttons::YesNoCancel, ui::Reply::Yes);
-    if (r == ui::Reply::Yes)
-        return !PSHSAVE(); // a save that kept no points keeps the window open
+    if (r == ui::Reply::Yes) {
+        // The action goes on once the save has left nothing unsaved; a save that was cancelled
+        // or kept the points out of the file keeps the window as it is.
+        PSHSAVE();
+        return eingabe_.pending();
+    }
     if (r == ui::Reply::No) {
         eingabe_.clear();
         verworfen_ = true;

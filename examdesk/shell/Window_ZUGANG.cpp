@@ -68,6 +68,20 @@ ZUGANG_WND::ZUGANG_WND(edk::RunContext& context, QWidget* owner)
                 if (neu)
                     LISTBOXSELECT();
             });
+    // A press on the entry that is current already changes no entry, but it selects a user the
+    // fields do not show (the one marked before "&Neu"): asked like another entry.
+    connect(ui_->LST1, &QListWidget::itemPressed, this, [this](QListWidgetItem* item) {
+        if (filling_ || item != ui_->LST1->currentItem() ||
+            (!LNEU_ && item->data(Qt::UserRole).toUInt() == loaded_))
+            return;
+        if (!verwerfenGefragt(QStringLiteral("einen anderen Benutzer wählen"))) {
+            zeigeGeladenen();
+            QMetaObject::invokeMethod(this, &ZUGANG_WND::zeigeGeladenen, Qt::QueuedConnection);
+            ui_->SLE1->setFocus();
+            return;
+        }
+        LISTBOXSELECT();
+    });
     connect(ui_->LST1, &QListWidget::itemDoubleClicked, this, [this] {
         if (verwerfenGefragt(QStringLiteral("den Benutzer neu laden")))
             LISTBOXCLICK();

@@ -330,7 +330,9 @@ class OverMainWindow : public shelltest::ShellTest
         const QRect frame = window.frameGeometry();
         const QRect client = edk::clientAreaOf(*main);
         const QRect screen = main->screen()->availableGeometry();
-        const int room = screen.bottom() - std::max(client.top(), screen.top()) + 1;
+        const bool menu = edk::hasMainMenu(*main);
+        const int room =
+            screen.bottom() - (menu ? std::max(client.top(), screen.top()) : screen.top()) + 1;
         // Never larger than the screen: a larger form scrolls inside a window of the screen's
         // size (a form a layout arranges keeps its layout's size; the small-screen test below
         // holds it to a small screen's room) ...
@@ -339,7 +341,9 @@ class OverMainWindow : public shelltest::ShellTest
             EXPECT_LE(window.height(), screen.height()) << "higher than the screen";
         }
         // ... below the main menu ...
-        EXPECT_GE(frame.top(), client.top()) << "over the main menu";
+        if (menu) {
+            EXPECT_GE(frame.top(), client.top()) << "over the main menu";
+        }
         if (const auto* mainWindow = qobject_cast<QMainWindow*>(main)) {
             const QMenuBar* bar = mainWindow->menuBar();
             EXPECT_FALSE(frame.intersects(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())))

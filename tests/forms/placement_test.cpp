@@ -3,7 +3,10 @@
 #include "common/foundation/Fensterplatz.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontInfo>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <gtest/gtest.h>
 
 namespace
@@ -37,6 +40,33 @@ TEST(WindowPlace, KeepsWindowsBelowTheMenuOnTheClientAreaAndInTheScreen)
 {
     for (const PlaceCase& c : kPlaces)
         EXPECT_EQ(edk::windowPlace(c.frame, kClient, kScreen, c.centre), c.expected) << c.what;
+}
+
+// Over a main window without a menu (certdesk's dialog, centred on a 1024 x 768 screen, its
+// client area from y 175): a window that fits on the screen is placed whole on it, however far
+// down that main window starts; over one with a menu the same window keeps below the menu.
+TEST(WindowPlace, OverAMainWindowWithoutAMenuAWindowThatFitsTheScreenStaysOnIt)
+{
+    const QRect certdeskClient(57, 175, 910, 498);
+    const QRect hilfe(0, 0, 908, 652); // the help window with its frame
+    const QPoint ohneMenue = edk::windowPlace(hilfe, certdeskClient, kScreen, true, false);
+    EXPECT_EQ(ohneMenue, QPoint(58, 98));
+    EXPECT_LE(ohneMenue.y() + hilfe.height() - 1, kScreen.bottom());
+    EXPECT_EQ(edk::windowPlace(hilfe, certdeskClient, kScreen, true, true), QPoint(58, 175));
+    // Taller than the screen: its top stays on the screen.
+    EXPECT_EQ(edk::windowPlace(QRect(0, 0, 400, 900), certdeskClient, kScreen, true, false).y(), 0);
+}
+
+// The placer of both programs asks the main window whether it has a menu: certdesk's dialog has
+// none, examdesk's main window has one.
+TEST(WindowPlace, OnlyAMainWindowWithAShownMenuKeepsWindowsBelowIt)
+{
+    QDialog dialog;
+    EXPECT_FALSE(edk::hasMainMenu(dialog));
+    QMainWindow main;
+    main.menuBar()->addMenu(QStringLiteral("&Datei"));
+    main.show();
+    EXPECT_TRUE(edk::hasMainMenu(main));
 }
 
 TEST(FormFont, IsTheFormsFamilyAndSize)

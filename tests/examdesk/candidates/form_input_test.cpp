@@ -254,3 +254,35 @@ TEST_F(CandidateForm, ReturnOnANumberHeldElsewhereGivesItNoSecondTime)
         EXPECT_EQ(val(records(), 0, c.field), QString::fromLatin1(c.stored));
     }
 }
+
+// A birthday typed as people type it, after ticking "Eingabe", is stored as typed: with its
+// dots, or with a one-digit month.
+TEST_F(CandidateForm, ATypedBirthdayIsStoredAsTyped)
+{
+    const char* const getippt[] = {"10.06.2004", "10.6.2004"};
+    int nr = 0;
+    for (const char* text : getippt) {
+        SCOPED_TRACE(text);
+        const qsizetype vorher = records().size();
+        auto w = open();
+        w->activateWindow();
+        w->control<QPushButton>("PSHNEU")->click();
+        QTest::keyClicks(w->control<QLineEdit>("SLE1"), QStringLiteral("300%1").arg(nr));
+        QTest::keyClicks(w->control<QLineEdit>("SLE2"), QStringLiteral("Neu, Nr%1").arg(nr));
+        QTest::keyClicks(w->control<QLineEdit>("SLE9"), QStringLiteral("5%1").arg(nr));
+        ++nr;
+        click(w->control<QCheckBox>("CHK1"));
+        auto* geburt = w->control<QDateEdit>("DTP1");
+        ASSERT_TRUE(geburt->isEnabled());
+        geburt->setFocus();
+        QTest::keyClicks(geburt, QString::fromLatin1(text));
+        QTest::keyClick(geburt, Qt::Key_Tab);
+        EXPECT_EQ(geburt->date(), QDate(2004, 6, 10));
+        ui->boxes.clear();
+        ui->replies = {Reply::Yes, Reply::Yes, Reply::Yes};
+        save(*w);
+        const QJsonArray r = records();
+        ASSERT_EQ(r.size(), vorher + 1) << ui->log().join('\n').toStdString();
+        EXPECT_EQ(val(r, r.size() - 1, "GEBDATUM"), "2004-06-10");
+    }
+}

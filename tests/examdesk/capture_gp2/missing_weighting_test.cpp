@@ -40,7 +40,12 @@ Fields ohneWichtung()
 
 const QString kWo = QStringLiteral("Tragen Sie die Wichtung im Menü Optionen - "
                                    "Gruppenkonfiguration (F3) ein (Teil 2), z.B. mit "
-                                   "'Gruppen-Standard' und 'Speichern'.");
+                                   "'Gruppen-Standard' und 'Speichern'.\r\n"
+                                   "Für den Zeitraum 2024SO gilt nur eine Wichtung, die am oder "
+                                   "nach dem Stichtag 01.01.2024 gespeichert wurde; eine vorher "
+                                   "gespeicherte Wichtung gilt für diesen Zeitraum nicht. "
+                                   "Speichern Sie die Wichtung deshalb ab dem 01.01.2024 (erneut) "
+                                   "mit 'Speichern'.");
 
 } // namespace
 

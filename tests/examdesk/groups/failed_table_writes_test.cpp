@@ -110,7 +110,12 @@ TEST_F(FailedTableWrites, AFailedSaveIsToldOnceByTheWritersBoxAndLeavesNothingBe
             ASSERT_EQ(meldungen.size(), 1u) << log.toStdString();
             EXPECT_TRUE(meldungen[0].text.contains(QDir::toNativeSeparators(f.ziel)))
                 << log.toStdString();
-            EXPECT_TRUE(meldungen[0].text.contains(edk::dosFehlerText(grund))) << log.toStdString();
+            // The task-table window names a folder in the table's place as such before it
+            // writes; the writer names any other reason.
+            const QString warum = b == Bruch::OrdnerAnSeinerStelle && f.ziel == eigene
+                                      ? QStringLiteral("liegt ein Ordner, keine Tabellen-Datei.")
+                                      : edk::dosFehlerText(grund);
+            EXPECT_TRUE(meldungen[0].text.contains(warum)) << log.toStdString();
             EXPECT_FALSE(ui->shown(QStringLiteral("Tabelle schreiben"))) << log.toStdString();
             // Nothing was made: no working file beside the table, nothing in its place.
             if (b == Bruch::OrdnerAnSeinerStelle) {

@@ -179,9 +179,10 @@ TEST_F(GroupsTest, GroupFileImportRefusals)
 }
 
 // Each value passes the check of incoming values against the field of the weighting record it is
-// stored in (a title as long as the configuration keeps it, a weight of five characters), as the
-// file holds it but for the blanks around it: a value refused is not among the fields to set,
-// and the question names it; the others are.
+// stored in (a title as long as the configuration keeps it, a weight of five characters), and a
+// weight the check of the window's weight fields (a word is no weight), as the file holds it but
+// for the blanks around it: a value refused is not among the fields to set, and the question
+// names it; the others are.
 TEST_F(GroupsTest, GroupFileImportHoldsBackValuesTheCheckRefuses)
 {
     const ConfigContext ctx{testsupport::context(), nullptr, ui.get(),
@@ -194,9 +195,11 @@ TEST_F(GroupsTest, GroupFileImportHoldsBackValuesTheCheckRefuses)
         ASSERT_TRUE(db && db->isOpen());
         for (const auto& [r, feld, wert] :
              {std::tuple{1, "UG", QStringLiteral("\x1b")},
+              std::tuple{2, "GG", QStringLiteral("zwölf")},
               std::tuple{4, "GG", QStringLiteral("100.00")},
               std::tuple{5, "BG", QStringLiteral("Fünf\r\n")},
               std::tuple{26, "GG", QStringLiteral("4\t0")},
+              std::tuple{29, "GG", QStringLiteral("elf")},
               std::tuple{30, "BG", QStringLiteral("Fünfzehn Zeichen")}}) {
             ASSERT_TRUE(db->goTo(uint32_t(r)));
             ASSERT_TRUE(db->putStr(QString::fromLatin1(feld), wert));
@@ -206,19 +209,21 @@ TEST_F(GroupsTest, GroupFileImportHoldsBackValuesTheCheckRefuses)
     ui->replies = {ui::Reply::Yes};
     const std::optional<GroupFileImport::Fields> got = GroupFileImport(ctx).take(file, false);
     ASSERT_TRUE(got.has_value()) << ui->log().join('\n').toStdString();
-    for (const int n : {1, 12, 14, 76, 82})
+    for (const int n : {1, 6, 12, 14, 76, 81, 82})
         EXPECT_EQ(got->count(n), 0u) << "field " << n;
-    EXPECT_EQ(got->size(), 75u + 10u + 2u - 5u);
+    EXPECT_EQ(got->size(), 75u + 10u + 2u - 7u);
     EXPECT_EQ(got->at(2), "B1");
     EXPECT_EQ(got->at(77), "60");
     EXPECT_EQ(got->at(83), "13");
     EXPECT_TRUE(ui->shown(
         QStringLiteral("Anfrage zur Daten-Übernahme"),
         QStringLiteral("- Satz >1<, Feld UG: Steuerzeichen (Zeichen 0x1B) >[0x1B]<\r\n"
+                       "- Satz >2<, Feld GG: keine Zahl >zwölf<\r\n"
                        "- Satz >4<, Feld GG: Wert mit 6 Zeichen, das Feld fasst 5 >100.0...<\r\n"
                        "- Satz >5<, Feld BG: Zeilenumbruch (Zeichen 0x0D) in einem einzeiligen "
                        "Feld >Fünf[0x0D][0x0A]<\r\n"
                        "- Satz >26<, Feld GG: Steuerzeichen (Zeichen 0x09) >4[0x09]0<\r\n"
+                       "- Satz >29<, Feld GG: keine Zahl >elf<\r\n"
                        "- Satz >30<, Feld BG: Wert mit 16 Zeichen, das Feld fasst 15 "
                        ">Fünfzehn Zeiche...<\r\n")))
         << ui->log().join('\n').toStdString();

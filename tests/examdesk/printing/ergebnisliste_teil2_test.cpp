@@ -72,7 +72,11 @@ TEST_F(Teil2Wichtung, OneBoxPerRunNamesWhatIsMissing)
                             "Ohne sie wird für die Prüflinge dieses Zeitraums keine "
                             "Ergebnisliste gedruckt.\r\n\r\nTragen Sie die Wichtung im Menü "
                             "Optionen - Gruppenkonfiguration (F3) ein (Teil 2), z.B. mit "
-                            "'Gruppen-Standard' und 'Speichern'.")},
+                            "'Gruppen-Standard' und 'Speichern'.\r\nFür den Zeitraum "
+                            "2024SO gilt nur eine Wichtung, die am oder nach dem Stichtag "
+                            "01.01.2024 gespeichert wurde; eine vorher gespeicherte Wichtung "
+                            "gilt für diesen Zeitraum nicht. Speichern Sie die Wichtung deshalb "
+                            "ab dem 01.01.2024 (erneut) mit 'Speichern'.")},
         {"Fachgespräch at 31", QStringLiteral("31"), QStringLiteral("Fehlerhafte Wichtung"),
          QStringLiteral("Die Wichtung für das Fachgespräch 31 ist nicht im Bereich 20-30.")},
     };

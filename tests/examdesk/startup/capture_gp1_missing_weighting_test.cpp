@@ -38,7 +38,11 @@ TEST_F(MissingWeightingTest, OneBoxNamesTheMissingGroupsAndWhereToSetThem)
               "(Fehlersuche), Gruppe 5 (Übergabe)\r\n"
               "Ohne sie werden die Punkte dieser Gruppen nicht richtig berechnet.\r\n\r\n"
               "Tragen Sie die Wichtung im Menü Optionen - Gruppenkonfiguration (F3) ein, z.B. "
-              "mit 'Gruppen-Standard' und 'Speichern'.");
+              "mit 'Gruppen-Standard' und 'Speichern'."
+              "\r\nFür den Zeitraum 2024SO gilt nur eine Wichtung, die am oder nach dem Stichtag "
+              "01.01.2024 gespeichert wurde; eine vorher gespeicherte Wichtung gilt für diesen "
+              "Zeitraum nicht. Speichern Sie die Wichtung deshalb ab dem 01.01.2024 (erneut) mit "
+              "'Speichern'.");
     delete w.data();
 }
 

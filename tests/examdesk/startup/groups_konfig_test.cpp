@@ -181,6 +181,35 @@ TEST_F(GroupsTest, FachgespraechWeightOutsideItsRangeIsRefusedAtTheSave)
     }
 }
 
+// A weight is a number: typed, a word never reaches a weight field; standing in one all the same
+// (set by the program), the save refuses it by name instead of counting it as 0.
+TEST_F(GroupsTest, AWordIsNoWeightTypedOrSaved)
+{
+    makeTable(table("2024SO"), standardRecords());
+    KONFIG_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    for (const int n : {6, 79, 76, 100}) {
+        SCOPED_TRACE(n);
+        w.sle(n)->clear();
+        w.sle(n)->setFocus();
+        QTest::keyClicks(w.sle(n), QStringLiteral("elf"));
+        EXPECT_TRUE(w.sle(n)->text().isEmpty());
+    }
+    makeTable(table("2024SO"), standardRecords());
+    KONFIG_WND w2(testsupport::context(), nullptr);
+    ASSERT_TRUE(w2.SETUP(QStringLiteral("2024SO")));
+    w2.sle(6)->setText(QStringLiteral("zwölf")); // group 1 still adds up to 100 without it
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::Yes};
+    w2.PSHSAVE();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler: Wichtung ist keine Zahl"),
+                          QStringLiteral("Das Feld G12 enthält keine Zahl >zwölf<.")))
+        << ui->log().join('\n').toStdString();
+    EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("gespeichert !")));
+    EXPECT_NE(findRecord(dbfread(table("2024SO")), "1", "1").value("G12").toString().trimmed(),
+              QStringLiteral("zwölf"));
+}
+
 struct SumCase {
     const char* name;
     bool part2;

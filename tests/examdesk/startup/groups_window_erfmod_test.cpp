@@ -508,7 +508,7 @@ TEST_F(TasktablesWindow, IncompleteTablesSaveOnlyAsMaster)
     EXPECT_FALSE(w->PSHSAVE()) << "no points were saved";
     EXPECT_FALSE(ui->shown("Wichtiger Hinweis")) << "weights in the band: no warning";
     EXPECT_TRUE(w->chk(5)->isChecked()) << "the box keeps the user's choice";
-    EXPECT_TRUE(w->changed());
+    EXPECT_FALSE(w->changed()) << "the master holds all the rows hold";
     EXPECT_EQ(groupstest::readAll(master).split('\n').at(4), "W;;;;;50,000;;;;;\r");
 
     // Weights out of the band: the warning; the master exists: No writes nothing.

@@ -130,3 +130,23 @@ TEST_F(TasktablesWindow, ASaveThatWouldDropThePointsOfTheFormerNameAsksFirst)
     EXPECT_FALSE(QFileInfo::exists(ziel));
     EXPECT_EQ(groupstest::readAll(alt), inhalt);
 }
+
+// After a save, "geladene Tabelle" names the file saved, not the former name it was loaded from
+// (which the save removes).
+TEST_F(TasktablesWindow, AfterASaveTheWindowNamesTheFileSavedNotTheFormerName)
+{
+    oeffne("SLE1");
+    const QString ziel = w->TABELLENNAME("NAME");
+    w->hide();
+    const QString alt = QString(ziel).replace(QLatin1Char('@'), tasktest::kAlterKey);
+    schreibe(alt, tabelle({{{"10", "20", "30", "100", "Alt1"}}}));
+    oeffne("SLE1");
+    ASSERT_EQ(w->datei(), alt);
+    ASSERT_EQ(w->txt(5)->text(), pfadAnzeige(alt));
+    ui->paths = {ziel};
+    w->PSHSAVE();
+    ASSERT_TRUE(QFileInfo(ziel).isFile()) << ui->log().join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(alt));
+    EXPECT_EQ(w->txt(5)->text(), pfadAnzeige(ziel));
+    EXPECT_FALSE(w->changed());
+}

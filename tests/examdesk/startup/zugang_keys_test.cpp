@@ -65,6 +65,21 @@ class ZugangKeys : public LoginTest
         QTest::keyClicks(e, QString::fromUtf8(text));
     }
     int gespeichert() { return int(readWithDbfread()[QStringLiteral("records")].toArray().size()); }
+    // The list entry of user `name`.
+    QListWidgetItem* eintrag(const char* name)
+    {
+        return w->form().LST1->findItems(QString::fromLatin1(name), Qt::MatchExactly).value(0);
+    }
+    // A mouse click on the list entry of user `name`, and what it sets off.
+    void klick(const char* name)
+    {
+        QListWidget* liste = w->form().LST1;
+        liste->setFocus();
+        QTest::mouseClick(liste->viewport(), Qt::LeftButton, {},
+                          liste->visualItemRect(eintrag(name)).center());
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
 };
 
 TEST_F(ZugangKeys, EscapeAsksAndReturnInTheSecondPasswordFieldSaves)
@@ -122,17 +137,6 @@ TEST_F(ZugangKeys, NeinKeepsTheInputOnceAndTheListAgreesWithTheFields)
     const auto zurueck = qScopeGuard([this] { ui::install(&ui.get()); });
     oeffnen();
     QListWidget* liste = w->form().LST1;
-    const auto eintrag = [&](const char* name) {
-        return liste->findItems(QString::fromLatin1(name), Qt::MatchExactly).value(0);
-    };
-    const auto klick = [&](const char* name) {
-        liste->setFocus();
-        QListWidgetItem* item = eintrag(name);
-        QTest::mouseClick(liste->viewport(), Qt::LeftButton, {},
-                          liste->visualItemRect(item).center());
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-    };
     struct Case {
         const char* what;
         const char* geladen; // nullptr: "Neu"
@@ -173,6 +177,36 @@ TEST_F(ZugangKeys, NeinKeepsTheInputOnceAndTheListAgreesWithTheFields)
               QString::fromUtf8("Soll der Benutzer „CARL“ wirklich gelöscht werden ?"));
     EXPECT_EQ(fragen.boxes[0].defaultReply, ui::Reply::No);
     EXPECT_EQ(zugang::readUsers(testsupport::context()).size(), 3u);
+}
+
+// "Neu" after one user was marked in the list: a click on any user, the one marked before
+// included, asks about the typed input; "Nein" and Escape keep it with nobody marked.
+TEST_F(ZugangKeys, AClickAfterNeuAsksWhicheverUserIsClicked)
+{
+    makeUsers({{"chef", "c1", "JNNN"}, {"berta", "b2", "NJNN"}, {"carl", "c3", "NNJN"}});
+    testsupport::context().BENUTZERNAME = QStringLiteral("CHEF");
+    BoxTakesFocus fragen;
+    ui::install(&fragen);
+    const auto zurueck = qScopeGuard([this] { ui::install(&ui.get()); });
+    for (const char* vorher : {"CARL", "BERTA"})
+        for (const std::deque<ui::Reply>& antwort :
+             {std::deque<ui::Reply>{ui::Reply::No}, std::deque<ui::Reply>{ui::kEscape}}) {
+            SCOPED_TRACE(vorher);
+            oeffnen();
+            QListWidget* liste = w->form().LST1;
+            klick("CARL"); // marked with one click
+            w->form().PSHNEU->click();
+            tippe(w->form().SLE1, "DORA");
+            fragen.boxes.clear();
+            fragen.replies = antwort;
+            klick(vorher);
+            EXPECT_EQ(fragen.boxes.size(), 1u) << fragen.log().join("\n").toStdString();
+            EXPECT_EQ(w->form().SLE1->text(), QStringLiteral("DORA"));
+            EXPECT_TRUE(w->enteringNewUser());
+            EXPECT_EQ(liste->currentItem(), nullptr);
+            EXPECT_TRUE(liste->selectedItems().isEmpty());
+            w->hide();
+        }
 }
 
 } // namespace

@@ -1,0 +1,55 @@
+// The date field of every form of both programs (the forms name it in place of QDateEdit). It
+// takes a date as people type it: with its dots ("10.06.2004", "10.6.2004", "1.6.2004") or
+// without ("10062004"), typed over the whole field or pasted. The sections of the display format
+// and their arrow keys, the calendar and dates set by the program work as in any date field.
+//
+// Typing begins with the first character and replaces the whole date; it is taken when the text
+// names a whole date of the field's format (a year of four digits; in a year field only the
+// year) within the field's limits. A text that names none when the field is left, Return is
+// pressed or a text is pasted is refused where the user sees it: the field keeps its previous
+// date, turns red and says in its tool tip what was refused, until the next date is taken.
+// Escape while typing puts the previous date back.
+#pragma once
+
+#include <QDate>
+#include <QDateEdit>
+#include <QString>
+
+namespace edk
+{
+
+class Datumsfeld : public QDateEdit
+{
+    Q_OBJECT
+  public:
+    explicit Datumsfeld(QWidget* parent = nullptr);
+
+    // The date `text` names for a field of the display format `format` ("dd.MM.yyyy" or any
+    // other order of day, month and four-digit year with dots; "yyyy" for a year field, where
+    // the day and month of `current` stay); invalid when it names none.
+    static QDate datumAusText(const QString& text, const QString& format, const QDate& current);
+
+    // The text of the last refusal, empty while the field shows a date taken.
+    QString abgelehnt() const { return abgelehnt_; }
+
+  protected:
+    QValidator::State validate(QString& input, int& pos) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    // The date the text typed or pasted names, or invalid (also out of the field's limits).
+    QDate getippt(const QString& text) const;
+    // Starts typing over the whole field.
+    void beginnen();
+    // Ends typing: takes the date typed, or refuses the text and keeps the previous date.
+    void uebernehmen();
+    void ablehnen(const QString& text);
+    void ablehnungAufheben();
+
+    bool tippt_ = false;
+    QDate vorher_;
+    QString abgelehnt_;
+};
+
+} // namespace edk

@@ -1,0 +1,196 @@
+// Every date field of both programs' forms takes a date as people type it: with dots, without,
+// with one-digit day and month, or pasted; anything else is refused where the user sees it and
+// the previous date stays. The fields are read from the forms themselves, so a date field added
+// to a form is in the table too.
+#include "common/foundation/Datumsfeld.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+using edk::Datumsfeld;
+
+namespace
+{
+
+struct Feld {
+    QString form;
+    QString name;
+    QString klasse;
+    QString format;
+};
+
+// The date fields of every form under resources/forms.
+std::vector<Feld> datumsfelder()
+{
+    std::vector<Feld> out;
+    const QDir forms(QStringLiteral(EDK_SOURCE_DIR "/resources/forms"));
+    for (const QString& datei : forms.entryList({QStringLiteral("*.ui")}, QDir::Files)) {
+        QFile f(forms.filePath(datei));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << datei.toStdString();
+        QXmlStreamReader xml(&f);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement() || xml.name() != QLatin1String("widget"))
+                continue;
+            const QString klasse = xml.attributes().value(QLatin1String("class")).toString();
+            if (!klasse.contains(QLatin1String("Date")) &&
+                klasse != QLatin1String("edk::Datumsfeld"))
+                continue;
+            Feld feld{datei, xml.attributes().value(QLatin1String("name")).toString(), klasse,
+                      QStringLiteral("dd.MM.yy")}; // without a format: the toolkit's short form
+            // The field's own properties, up to its end.
+            for (int tiefe = 1; tiefe > 0 && !xml.atEnd();) {
+                xml.readNext();
+                if (xml.isEndElement())
+                    --tiefe;
+                if (!xml.isStartElement())
+                    continue;
+                ++tiefe;
+                if (tiefe == 2 && xml.name() == QLatin1String("property") &&
+                    xml.attributes().value(QLatin1String("name")) ==
+                        QLatin1String("displayFormat")) {
+                    xml.readNextStartElement();          // <string>
+                    feld.format = xml.readElementText(); // up to </string>
+                }
+            }
+            out.push_back(feld);
+        }
+        EXPECT_FALSE(xml.hasError()) << datei.toStdString();
+    }
+    return out;
+}
+
+struct Eingabe {
+    const char* was;
+    QString text;
+    bool einfuegen;        // pasted with Ctrl+V instead of typed
+    QDate tag;             // the date taken; invalid: refused
+    const char* nurFormat; // the display format the case is for
+};
+
+const QDate kVorher(2000, 1, 1);
+
+const Eingabe kEingaben[] = {
+    {"with dots", QStringLiteral("10.06.2004"), false, QDate(2004, 6, 10), "dd.MM.yyyy"},
+    {"without dots", QStringLiteral("10062004"), false, QDate(2004, 6, 10), "dd.MM.yyyy"},
+    {"one-digit month", QStringLiteral("10.6.2004"), false, QDate(2004, 6, 10), "dd.MM.yyyy"},
+    {"one-digit day and month", QStringLiteral("1.6.2004"), false, QDate(2004, 6, 1), "dd.MM.yyyy"},
+    {"pasted with dots", QStringLiteral("10.06.2004"), true, QDate(2004, 6, 10), "dd.MM.yyyy"},
+    {"pasted without dots, blanks around", QStringLiteral(" 10062004 "), true, QDate(2004, 6, 10),
+     "dd.MM.yyyy"},
+    {"two-digit year", QStringLiteral("10.06.04"), false, QDate(), "dd.MM.yyyy"},
+    {"no such day", QStringLiteral("31.02.2004"), false, QDate(), "dd.MM.yyyy"},
+    {"too few digits", QStringLiteral("1062004"), false, QDate(), "dd.MM.yyyy"},
+    {"pasted word", QStringLiteral("zehnter Juni"), true, QDate(), "dd.MM.yyyy"},
+    {"year", QStringLiteral("2004"), false, QDate(2004, 1, 1), "yyyy"},
+    {"pasted year", QStringLiteral("2004"), true, QDate(2004, 1, 1), "yyyy"},
+    {"whole date into a year field", QStringLiteral("10.06.2004"), false, QDate(), "yyyy"},
+    {"pasted whole date into a year field", QStringLiteral("10.06.2004"), true, QDate(), "yyyy"},
+};
+
+} // namespace
+
+TEST(Datumsfelder, EveryFormUsesTheDateFieldThatTakesTypedDates)
+{
+    const std::vector<Feld> felder = datumsfelder();
+    ASSERT_FALSE(felder.empty());
+    for (const Feld& f : felder)
+        EXPECT_EQ(f.klasse, QStringLiteral("edk::Datumsfeld"))
+            << f.form.toStdString() << " " << f.name.toStdString();
+}
+
+TEST(Datumsfelder, EveryDateFieldTakesATypedDateOrRefusesItVisibly)
+{
+    QWidget fenster;
+    auto* layout = new QVBoxLayout(&fenster);
+    auto* feld = new Datumsfeld;
+    auto* danach = new QLineEdit;
+    layout->addWidget(feld);
+    layout->addWidget(danach);
+    fenster.show();
+    QApplication::setActiveWindow(&fenster);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenster));
+    const QString clipboard = QApplication::clipboard()->text();
+
+    for (const Feld& f : datumsfelder()) {
+        feld->setDisplayFormat(f.format);
+        for (const Eingabe& e : kEingaben) {
+            if (f.format != QLatin1String(e.nurFormat))
+                continue;
+            SCOPED_TRACE(f.form.toStdString() + " " + f.name.toStdString() + ": " + e.was);
+            feld->setDate(kVorher);
+            feld->setFocus();
+            if (e.einfuegen) {
+                QApplication::clipboard()->setText(e.text);
+                QTest::keyClick(feld, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                QTest::keyClicks(feld, e.text);
+            }
+            danach->setFocus(); // leaves the field, as Tab does
+            QCoreApplication::processEvents();
+            if (e.tag.isValid()) {
+                EXPECT_EQ(feld->date(), e.tag);
+                EXPECT_TRUE(feld->abgelehnt().isEmpty());
+                EXPECT_EQ(feld->text(), e.tag.toString(f.format));
+            } else {
+                EXPECT_EQ(feld->date(), kVorher);
+                EXPECT_EQ(feld->text(), kVorher.toString(f.format));
+                // Refused where the user sees it: the field says what it did not take.
+                EXPECT_FALSE(feld->abgelehnt().isEmpty());
+                EXPECT_TRUE(feld->toolTip().contains(QString::fromUtf8("kein gültiges Datum")));
+                EXPECT_NE(feld->palette().color(QPalette::Base),
+                          danach->palette().color(QPalette::Base));
+            }
+        }
+    }
+    QApplication::clipboard()->setText(clipboard);
+}
+
+// Return takes the date typed; Escape while typing puts the previous one back; the arrow keys
+// still step the section under the cursor.
+TEST(Datumsfelder, ReturnTakesEscapeRestoresArrowsStep)
+{
+    QWidget fenster;
+    auto* layout = new QVBoxLayout(&fenster);
+    auto* feld = new Datumsfeld;
+    feld->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    layout->addWidget(feld);
+    fenster.show();
+    QApplication::setActiveWindow(&fenster);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenster));
+    feld->setFocus();
+
+    feld->setDate(kVorher);
+    QTest::keyClicks(feld, QStringLiteral("10.6.2004"));
+    QTest::keyClick(feld, Qt::Key_Return);
+    EXPECT_EQ(feld->date(), QDate(2004, 6, 10));
+
+    QTest::keyClicks(feld, QStringLiteral("11.07.20"));
+    QTest::keyClick(feld, Qt::Key_Escape);
+    EXPECT_EQ(feld->date(), QDate(2004, 6, 10));
+    EXPECT_EQ(feld->text(), QStringLiteral("10.06.2004"));
+    EXPECT_TRUE(feld->abgelehnt().isEmpty());
+
+    // Within limits, as a birthday field has them.
+    feld->setDateRange(QDate(1926, 12, 16), QDate(2016, 12, 16));
+    for (const char* text : {"10062004", "10.06.2004"}) {
+        feld->setDate(QDate(2006, 12, 16));
+        QTest::keyClicks(feld, QString::fromLatin1(text));
+        QTest::keyClick(feld, Qt::Key_Tab);
+        EXPECT_EQ(feld->date(), QDate(2004, 6, 10)) << text;
+    }
+    feld->clearMaximumDate();
+    feld->clearMinimumDate();
+
+    feld->setDate(kVorher);
+    feld->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(feld, Qt::Key_Up);
+    EXPECT_EQ(feld->date(), QDate(2000, 1, 2));
+}
