@@ -13,8 +13,8 @@
 // How many processes judge: EDK_SWEEP_WORKERS when set (1: all in the first process). Else a sweep
 // that would be over soon (its first states judged, the rest at their pace) stays in the first
 // process, and a longer one gets one process per processor this process may run on that the
-// machine's load leaves free, and one more; at least half as many as those processors (a busy
-// machine is mostly busy with the rest of the suite, which a long sweep would otherwise wait
+// machine's load leaves free, and one more; at least three for every four of those processors (a
+// busy machine is mostly busy with the rest of the suite, which a long sweep would otherwise wait
 // behind), at most one per processor and one per few states.
 #pragma once
 
@@ -94,9 +94,9 @@ inline size_t workerCount(size_t states)
     double load = 0;
     if (getloadavg(&load, 1) != 1)
         load = cpus;
-    // The processors the load leaves free and one more; on a busy machine half of them.
+    // The processors the load leaves free and one more; on a busy machine three in four of them.
     const int free = cpus - int(load);
-    const size_t wanted = size_t(std::clamp(free + 1, std::max(1, cpus / 2), cpus));
+    const size_t wanted = size_t(std::clamp(free + 1, std::max(1, cpus * 3 / 4), cpus));
     return std::max<size_t>(1, std::min(wanted, states / 8));
 }
 
