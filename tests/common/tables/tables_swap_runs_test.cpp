@@ -319,30 +319,23 @@ TEST_P(SwapRuns, CutByAPowerCutUnderTheDisksRulesWithASaveAfterItLeavesNothingSi
     });
     ASSERT_TRUE(ran);
     ASSERT_TRUE(saved) << err.message;
-    int states = 0, same = 0, refused = 0, wrong = 0;
-    std::string first;
-    std::set<size_t> seen;
-    for (const disk_power_cut::State& cut : log.powerCuts()) {
-        if (!seen.insert(log.digest(cut)).second) {
-            ++same;
-            continue;
-        }
-        log.layDown(cut);
-        ++states;
-        // The other engine appends after a sample of the states where every unsynced unit was
-        // lost, and after the whole run (it takes a tenth of a second a state).
-        const bool peer = cut.label.find("every unsynced unit lost") != std::string::npos &&
-                          (cut.issued % 8 == 0 || cut.issued == log.units.size());
-        const std::string w =
-            startOn(*this, log.reportedDone(0, cut), log.reportedDone(1, cut), peer, refused);
-        if (!w.empty() && wrong++ == 0)
-            first = cut.label + ": " + w;
-    }
+    int refused = 0;
+    const disk_power_cut::Sweep sweep = disk_power_cut::sweepCuts(
+        log,
+        [&](const disk_power_cut::State& cut) {
+            // The other engine appends after a sample of the states where every unsynced unit
+            // was lost, and after the whole run (it takes a tenth of a second a state).
+            const bool peer = cut.label.find("every unsynced unit lost") != std::string::npos &&
+                              (cut.issued % 8 == 0 || cut.issued == log.units.size());
+            return startOn(*this, log.reportedDone(0, cut), log.reportedDone(1, cut), peer,
+                           refused);
+        },
+        {&refused});
     restore();
     std::printf("[ %s, %s ] power cuts %d (and %d the same), refused %d, wrong %d\n",
-                std::get<0>(GetParam()).label, std::get<1>(GetParam()).driver, states, same,
-                refused, wrong);
-    EXPECT_EQ(wrong, 0) << "first: " << first;
+                std::get<0>(GetParam()).label, std::get<1>(GetParam()).driver, sweep.states,
+                sweep.same, refused, sweep.wrong);
+    EXPECT_EQ(sweep.wrong, 0) << "first: " << sweep.first;
 }
 
 INSTANTIATE_TEST_SUITE_P(RunsAndDrivers, SwapRuns,

@@ -226,8 +226,9 @@ TEST_F(FolderSwapDiskCut, ARestoreAndASaveAfterItCutByAPowerCutUnderTheDisksRule
     ASSERT_NE(vorher, nachher);
 
     int refused = 0;
-    const disk_power_cut::Sweep sweep =
-        disk_power_cut::sweepCuts(log, [&](const disk_power_cut::State& cut) {
+    const disk_power_cut::Sweep sweep = disk_power_cut::sweepCuts(
+        log,
+        [&](const disk_power_cut::State& cut) {
             // The other program appends after a sample of the states where every unsynced unit
             // was lost, and after the whole run (it takes a tenth of a second a state).
             const bool peer = fremd &&
@@ -235,7 +236,8 @@ TEST_F(FolderSwapDiskCut, ARestoreAndASaveAfterItCutByAPowerCutUnderTheDisksRule
                               (cut.issued % 8 == 0 || cut.issued == log.units.size());
             return naechsterStart(vorher, nachher, altAvnrs, neuAvnrs, log.reportedDone(0, cut),
                                   log.reportedDone(1, cut), peer, refused);
-        });
+        },
+        {&refused});
     std::printf("[ restore ] power cuts %d (and %d the same), refused %d, wrong %d\n", sweep.states,
                 sweep.same, refused, sweep.wrong);
     EXPECT_EQ(sweep.wrong, 0) << "first: " << sweep.first;

@@ -170,12 +170,14 @@ TEST_F(ImportsDbfDiskCut, AnImportAndASaveAfterItCutByAPowerCutUnderTheDisksRule
     ASSERT_TRUE(gespeichert) << ui->log().join("\n").toStdString();
 
     int refused = 0;
-    const disk_power_cut::Sweep sweep =
-        disk_power_cut::sweepCuts(log, [&](const disk_power_cut::State& cut) {
+    const disk_power_cut::Sweep sweep = disk_power_cut::sweepCuts(
+        log,
+        [&](const disk_power_cut::State& cut) {
             return naechsterStart(avnrMitNotiz(notierteSaetze("ALT", 12)),
                                   avnrMitNotiz(notierteSaetze("NEU", 15)), log.reportedDone(0, cut),
                                   log.reportedDone(1, cut), refused);
-        });
+        },
+        {&refused});
     std::printf("[ whole-file import ] power cuts %d (and %d the same), refused %d, wrong %d\n",
                 sweep.states, sweep.same, refused, sweep.wrong);
     EXPECT_EQ(sweep.wrong, 0) << "first: " << sweep.first;
@@ -440,16 +442,18 @@ TEST_F(ImportsDbfDiskCut, AnImportCutByAPowerCutThenAnotherProgramAppendsLosesNo
         ASSERT_TRUE(importiert);
         ASSERT_TRUE(gespeichert);
 
-        int refused = 0, fremd = 0, laufend = 0;
-        const disk_power_cut::Sweep sweep =
-            disk_power_cut::sweepCuts(log, [&](const disk_power_cut::State& cut) {
+        int refused = 0, fremd = 0;
+        const disk_power_cut::Sweep sweep = disk_power_cut::sweepCuts(
+            log,
+            [&](const disk_power_cut::State& cut) {
                 // The other engine appends after every 8th distinct state and after the whole
                 // run (it takes a tenth of a second a state).
-                const bool peer = ++laufend % 8 == 0 || cut.issued == log.units.size();
+                const bool peer = (cut.ordinal + 1) % 8 == 0 || cut.issued == log.units.size();
                 fremd += peer ? 1 : 0;
                 return tabelle.naechsterStart(log.reportedDone(0, cut), log.reportedDone(1, cut),
                                               peer, refused);
-            });
+            },
+            {&refused, &fremd});
         std::printf("[ whole-file import, %s ] power cuts %d (and %d the same), the other engine "
                     "appended after %d, refused %d, wrong %d\n",
                     format.driver, sweep.states, sweep.same, fremd, refused, sweep.wrong);

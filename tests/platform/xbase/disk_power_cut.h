@@ -16,6 +16,7 @@
 
 #include "power_cut.h"
 #include "swap_power_cut.h"
+#include "sweep_workers.h"
 #include "table_test_util.h"
 
 #include <QString>
@@ -62,6 +63,7 @@ struct State {
     std::string label;
     size_t issued = 0;
     std::vector<bool> kept;
+    int ordinal = -1; // its place among the distinct cuts of a sweep (sweepCuts)
 };
 
 // Runs `run` with `shot` called before each step of the engine (and at the start and the end),
@@ -197,27 +199,50 @@ template <class U> void applyBytes(QByteArray& b, const U& w)
 }
 
 // The distinct power cuts of `log`, each laid down and handed to `check`, which says what it
-// finds wrong ("" when nothing).
+// finds wrong ("" when nothing). The cuts are judged side by side in worker processes
+// (sweep_workers.h), each in folders of its own: `check` sees the cut's place among the distinct
+// cuts in State::ordinal, and `counters` are the test's tallies that `check` adds to (the
+// workers' additions are added to them).
 struct Sweep {
     int states = 0, same = 0, wrong = 0;
     std::string first; // the first cut found wrong, with what was wrong
 };
 template <class Log>
-Sweep sweepCuts(const Log& log, const std::function<std::string(const State&)>& check)
+Sweep sweepCuts(const Log& log, const std::function<std::string(const State&)>& check,
+                const std::vector<int*>& counters = {})
 {
     Sweep out;
+    sweep_workers::SideBySide side;
+    if (side.skipped())
+        return out;
+    std::vector<State> cuts;
     std::set<size_t> seen;
-    for (const State& cut : log.powerCuts()) {
+    std::string shape;
+    for (State& cut : log.powerCuts()) {
         if (!seen.insert(log.digest(cut)).second) {
             ++out.same;
             continue;
         }
-        log.layDown(cut);
-        ++out.states;
-        const std::string w = check(cut);
-        if (!w.empty() && out.wrong++ == 0)
-            out.first = cut.label + ": " + w;
+        cut.ordinal = int(cuts.size());
+        shape += std::to_string(cut.issued) + ':';
+        for (const bool k : cut.kept)
+            shape += k ? '1' : '0';
+        shape += '\n';
+        cuts.push_back(std::move(cut));
     }
+    // A worker's recording holds other paths, change ids and times, the same cuts (the units
+    // each keeps) in the same order.
+    const std::vector<sweep_workers::Found> found = side.judgeAll(
+        cuts.size(), std::hash<std::string>{}(shape),
+        [&](size_t i) {
+            log.layDown(cuts[i]);
+            return check(cuts[i]);
+        },
+        counters);
+    out.states = int(cuts.size());
+    out.wrong = int(found.size());
+    if (!found.empty())
+        out.first = cuts[found.front().index].label + ": " + found.front().what;
     return out;
 }
 

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -26,6 +25,8 @@ using namespace xbase;
 using namespace table_test;
 using disk_power_cut::DiskLog;
 using disk_power_cut::State;
+using disk_power_cut::Sweep;
+using disk_power_cut::sweepCuts;
 
 namespace
 {
@@ -321,26 +322,20 @@ void sweep(const DriverCase& driver, const RunCase& c, Tally& tally)
     ASSERT_TRUE(ran) << err.message;
     ASSERT_TRUE(saved) << err.message;
     const size_t laterSave = 1;
-    std::set<size_t> seen;
-    for (const State& cut : log.powerCuts()) {
-        if (!seen.insert(log.digest(cut)).second) {
-            ++tally.same;
-            continue;
-        }
-        log.layDown(cut);
+    const auto judge = [&](const State& cut) {
         std::vector<Row> must{kUntouched};
         for (const Expect& e : c.expect)
             if (e.done < 0 || log.reportedDone(size_t(e.done), cut))
                 must.push_back(e.row);
         if (log.reportedDone(laterSave, cut))
             must.push_back(kLater);
-        ++tally.states;
-        const std::string wrong = startAndSave(s, must, 1, tally);
-        if (wrong.empty())
-            continue;
-        if (tally.wrong++ == 0)
-            tally.firstWrong = cut.label + ": " + wrong;
-    }
+        return startAndSave(s, must, 1, tally);
+    };
+    const Sweep swept = sweepCuts(log, judge, {&tally.putRight, &tally.rebuilt, &tally.refused});
+    tally.states = swept.states;
+    tally.same = swept.same;
+    tally.wrong = swept.wrong;
+    tally.firstWrong = swept.first;
 }
 
 class DiskPowerCut : public ::testing::TestWithParam<std::tuple<RunCase, DriverCase>>
