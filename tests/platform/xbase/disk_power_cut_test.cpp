@@ -239,20 +239,55 @@ bool rebuild(const Setup& s, Error& err)
            t.close(&err);
 }
 
+// What a program that counts the records by the file's size finds wrong with the table: records
+// the header does not count ("" when nothing).
+std::string sizeReaderFindings(const std::string& path)
+{
+    const QByteArray b = fileBytes(QString::fromStdString(path));
+    if (b.size() < 12)
+        return "the table is cut to " + std::to_string(b.size()) + " bytes";
+    const auto u = [&](int at, int n) {
+        uint64_t v = 0;
+        for (int k = n - 1; k >= 0; --k)
+            v = v << 8 | uint8_t(b[at + k]);
+        return v;
+    };
+    const uint64_t hl = u(8, 2), rl = u(10, 2), count = u(4, 4);
+    const uint64_t bySize = (uint64_t(b.size()) - hl) / rl;
+    if (bySize != count)
+        return "the header counts " + std::to_string(count) + " records, the file's size " +
+               std::to_string(bySize);
+    return {};
+}
+
+// How the next start comes to the folder: through the start's count repair, or through "Index
+// neu" (the indexes rebuilt on an exclusive open, no count repair before it; a rebuild refused
+// for records behind the count is followed by the count repair and the rebuild).
+enum class Start { CountRepair, IndexNeu };
+
 // The next start on the folder as it is: the count put right (the indexes rebuilt after it),
 // the indexes a change left unfinished rebuilt, then a shared open with every index, the whole
 // check and the records that must stand (`must`; of them the first `kept` stand whatever the
-// run reported); then a save and the whole check again. An open that is refused with a reason
-// names what it cannot take: not silent, unless a run reported done lies behind it. Returns what
-// was wrong ("" when nothing).
-std::string startAndSave(const Setup& s, const std::vector<Row>& must, size_t kept, Tally& tally)
+// run reported); then a save, the whole check again and what a reader that counts the records
+// by the file's size finds. An open that is refused with a reason names what it cannot take: not
+// silent, unless a run reported done lies behind it. Returns what was wrong ("" when nothing).
+std::string startAndSave(const Setup& s, const std::vector<Row>& must, size_t kept, Tally& tally,
+                         Start start = Start::CountRepair)
 {
     const auto refused = [&](const std::string& why) {
         ++tally.refused;
         return must.size() == kept ? std::string() : "refused after a run said it was done: " + why;
     };
     Error err;
-    const TailRepair r = putCountRight(s.path);
+    // "Index neu" that went through is the whole start; one refused for records behind the
+    // count leaves them to the start's count repair.
+    bool repair = true;
+    if (start == Start::IndexNeu) {
+        repair = !rebuild(s, err);
+        if (repair && err.message.find("Hinter dem letzten gezählten Satz") == std::string::npos)
+            return refused("Index neu: " + err.message);
+    }
+    const TailRepair r = repair ? putCountRight(s.path) : TailRepair{};
     if (r.kind == TailRepair::Kind::Kept || r.kind == TailRepair::Kind::Counted) {
         ++tally.putRight;
         if (!rebuild(s, err))
@@ -286,14 +321,19 @@ std::string startAndSave(const Setup& s, const std::vector<Row>& must, size_t ke
                 return "the save after the start is lost";
             break;
         }
+        if (const std::string f = sizeReaderFindings(s.path); !f.empty())
+            return "before the save after the start, " + f;
         if (!appendWithNote(t, kAfter, err) || !t.unlockAll(&err) || !t.close(&err))
             return "the save after the start failed: " + err.message;
+        if (const std::string f = sizeReaderFindings(s.path); !f.empty())
+            return "after the save after the start, " + f;
     }
     return {};
 }
 
 // One run with the later save, every power cut of the family laid down and started on.
-void sweep(const DriverCase& driver, const RunCase& c, Tally& tally)
+void sweep(const DriverCase& driver, const RunCase& c, Tally& tally,
+           Start start = Start::CountRepair)
 {
     testsupport::TempDir dir;
     Setup s{dir, {}, {}, driver};
@@ -335,7 +375,7 @@ void sweep(const DriverCase& driver, const RunCase& c, Tally& tally)
         if (log.reportedDone(laterSave, cut))
             must.push_back(kLater);
         ++tally.states;
-        const std::string wrong = startAndSave(s, must, 1, tally);
+        const std::string wrong = startAndSave(s, must, 1, tally, start);
         if (wrong.empty())
             continue;
         if (tally.wrong++ == 0)
@@ -373,5 +413,31 @@ INSTANTIATE_TEST_SUITE_P(RunsAndDrivers, DiskPowerCut,
                                      ch = '_';
                              return name;
                          });
+
+// A batch of appends whose journals a power cut may lose, then "Index neu" (no count repair
+// before it) and a save: no index file is built around the batch's records behind the count, and
+// no save writes over them.
+class DiskPowerCutIndexNeu : public ::testing::TestWithParam<DriverCase>
+{
+  protected:
+    void TearDown() override { setFaultHook({}); }
+};
+
+TEST_P(DiskPowerCutIndexNeu, ABatchThenIndexNeuAndASaveLeaveNothingSilentlyWrong)
+{
+    const RunCase& batch = kRuns[2];
+    ASSERT_EQ(std::string(batch.label), "a batch of appends with notes");
+    Tally tally;
+    sweep(GetParam(), batch, tally, Start::IndexNeu);
+    std::printf("[ %s, %s, Index neu ] power cuts %d (and %d the same), count put right %d, "
+                "rebuilt %d, refused %d, wrong %d\n",
+                GetParam().label, batch.label, tally.states, tally.same, tally.putRight,
+                tally.rebuilt, tally.refused, tally.wrong);
+    EXPECT_EQ(tally.wrong, 0) << "first: " << tally.firstWrong;
+    EXPECT_GT(tally.states, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DiskPowerCutIndexNeu, ::testing::ValuesIn(kDriverCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
