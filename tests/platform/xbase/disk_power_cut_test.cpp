@@ -107,6 +107,24 @@ bool renameFirst(Setup& s, DiskLog& log, Error& err)
     return ok;
 }
 
+// A save of the fourth record's name, killed at the first step `kill` answers true for: its
+// marks and journals stay for the next writer to put right.
+void killSaveOfFourth(Setup& s, const std::function<bool(std::string_view)>& kill)
+{
+    ASSERT_EQ(runKilledWhen(kill,
+                            [&] {
+                                Table t;
+                                Error err;
+                                return openSharedWithIndexes(t, s.path, s.indexes, err) &&
+                                       renameRecord(t, 4, "Abgebrochen, Vierte", err);
+                            }),
+              -1);
+    bool journaled = false;
+    for (const auto& i : s.indexes)
+        journaled = QFileInfo(QString::fromStdString(i) + ".JNL").size() > 0 || journaled;
+    ASSERT_TRUE(journaled) << "the kill left no change to put right";
+}
+
 const RunCase kRuns[] = {
     {"a save without a note", {}, renameFirst, {{0, kRenamed}}},
     {"a save with a note",
@@ -133,20 +151,16 @@ const RunCase kRuns[] = {
      [](Setup& s) {
          // Killed at its third index write: the mark is set and some of its pages written.
          int writes = 0;
-         ASSERT_EQ(
-             runKilledWhen(
-                 [&](std::string_view step) { return step == "index.write" && ++writes == 3; },
-                 [&] {
-                     Table t;
-                     Error err;
-                     return openSharedWithIndexes(t, s.path, s.indexes, err) &&
-                            renameRecord(t, 4, "Abgebrochen, Vierte", err);
-                 }),
-             -1);
-         bool journaled = false;
-         for (const auto& i : s.indexes)
-             journaled = QFileInfo(QString::fromStdString(i) + ".JNL").size() > 0 || journaled;
-         ASSERT_TRUE(journaled) << "the kill left no change to put right";
+         killSaveOfFourth(
+             s, [&](std::string_view step) { return step == "index.write" && ++writes == 3; });
+     },
+     renameFirst,
+     {{0, kRenamed}}},
+    {"a recovery after a save killed before its record, then a save",
+     [](Setup& s) {
+         // Killed with every page of its change written: the recovery writes each of them
+         // back, under the dead writer's mark.
+         killSaveOfFourth(s, [](std::string_view step) { return step == "record.write"; });
      },
      renameFirst,
      {{0, kRenamed}}},
@@ -201,6 +215,31 @@ const RunCase kRuns[] = {
                          t.reindex(err) && t.close(&err);
          if (r.kind != TailRepair::Kind::Kept)
              err.message = "the count was not put right: " + r.message;
+         log.done();
+         return ok;
+     },
+     {{0, kCutOff}}},
+    {"the count repair of a last record whose bytes were lost, and the rebuild after it",
+     [](Setup& s) {
+         // A power cut kept the header's count of five records and the file's new length, and
+         // lost the bytes of the fifth: where it begins stands the old end mark, then zeros.
+         QByteArray b = fileBytes(QString::fromStdString(s.path));
+         const int record = uint8_t(b[10]) | uint8_t(b[11]) << 8;
+         b[4] = 5;
+         if (b.endsWith('\x1A'))
+             b.chop(1);
+         b.append('\x1A');
+         b.append(QByteArray(record - 1, '\0'));
+         setFileBytes(QString::fromStdString(s.path), b);
+     },
+     [](Setup& s, DiskLog& log, Error& err) {
+         const TailRepair r = putCountRight(s.path);
+         Table t;
+         const bool ok = r.kind == TailRepair::Kind::Counted && r.onFile == 4 &&
+                         openWithIndexes(t, s.path, ShareMode::Exclusive, s.indexes, err) &&
+                         t.reindex(err) && t.close(&err);
+         if (r.kind != TailRepair::Kind::Counted || r.onFile != 4)
+             err.message = "the count was not set to the records on file: " + r.message;
          log.done();
          return ok;
      },
