@@ -6,6 +6,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/data_file.h"
@@ -256,6 +257,24 @@ RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& 
                                      false});
         return nullptr;
     };
+    // Records a run cut off before its count left behind it are taken into the table first (the
+    // count repair of the start), so that no index file is built around them: a program that
+    // counts the records by the file's size would find them without keys, and the next append
+    // would write over them. A table that got records back has every index file built, whichever
+    // was asked for; one whose count cannot be put right is a failure (the engine refuses to
+    // build around such records).
+    const auto takeInBehindCount = [&](const QString& name) {
+        const QString file = tableFile(context, name);
+        if (!QFileInfo::exists(file))
+            return false;
+        const xbase::TailRepair r = putCountRight(context, owner, file, !quiet);
+        if (r.kind == xbase::TailRepair::Kind::Failed)
+            failures.failures.push_back(
+                {QStringLiteral("Datei ") + file, QString::fromStdString(r.message), !quiet});
+        return r.kind == xbase::TailRepair::Kind::Kept && r.kept > 0;
+    };
+    const bool candidatesTakenIn = doCandidates && takeInBehindCount(kCandidates);
+    const bool examinersTakenIn = doExaminers && takeInBehindCount(kExaminers);
     const std::unique_ptr<Db> candidates = doCandidates ? openAlone(kCandidates) : nullptr;
     const std::unique_ptr<Db> examiners = doExaminers ? openAlone(kExaminers) : nullptr;
 
@@ -264,7 +283,7 @@ RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& 
     // that this user may not remove (another's, in a folder with the sticky bit) is built anew
     // with the others, so that a pack's new numbering reaches it too.
     std::vector<IndexOrder> extra;
-    if (candidates && index.isEmpty()) {
+    if (candidates && (index.isEmpty() || candidatesTakenIn)) {
         const QString persnr = indexPath(context, QStringLiteral("INPERSNR"));
         if (!context.engine().removeIndexFile(persnr) && QFileInfo::exists(persnr))
             extra.push_back(
@@ -274,9 +293,9 @@ RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& 
     if (candidates) {
         // The chain check reads the records the builds just read: the close hands it what the
         // builds hold of them.
-        std::unique_ptr<Db::KeptRecords> kept =
-            buildTable(context, owner, *candidates, kCandidates, index, extra,
-                       QStringLiteral("Indiziere Datenbanken Prüfung"), failures, quiet, chains);
+        std::unique_ptr<Db::KeptRecords> kept = buildTable(
+            context, owner, *candidates, kCandidates, candidatesTakenIn ? QString() : index, extra,
+            QStringLiteral("Indiziere Datenbanken Prüfung"), failures, quiet, chains);
         const QString report = main.checkRequirements(owner);
         if (!report.isEmpty()) {
             main.showReport(owner,
@@ -296,7 +315,7 @@ RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& 
         }
     }
     if (examiners)
-        buildTable(context, owner, *examiners, kExaminers, index, {},
+        buildTable(context, owner, *examiners, kExaminers, examinersTakenIn ? QString() : index, {},
                    QStringLiteral("Indiziere Datenbanken Prüfer"), failures, quiet);
 
     main.setBusyPointer(false);

@@ -245,25 +245,6 @@ void removeBlankRecords(edk::RunContext& context, QWidget* owner, const QString&
                                                     "Imports gelöscht."));
 }
 
-// A header whose count disagrees with the records on file: records a cut-off run appended but
-// had not yet counted are taken into the count, a count beyond the records (a power cut) is set to
-// them, and a cut record is kept aside; a box says what was done. True when records were taken
-// in: the table's index files lack them then.
-bool putCountRight(edk::RunContext& context, QWidget* owner, const QString& file)
-{
-    const std::string path = file.toStdString();
-    const xbase::TailRepair r = xbase::putCountRight(path);
-    const QString caption = QStringLiteral("Datenbank-Überprüfung");
-    if (r.kind == xbase::TailRepair::Kind::Failed)
-        context.ui().information(owner, caption,
-                                 QStringLiteral("Der Satzzähler der Datenbank ") + file +
-                                     QStringLiteral(" konnte nicht richtiggestellt werden:") +
-                                     kCrLf + QString::fromStdString(r.message));
-    if (const std::string text = xbase::tailRepairText(r, path); !text.empty())
-        context.ui().information(owner, caption, QString::fromStdString(text));
-    return r.kind == xbase::TailRepair::Kind::Kept && r.kept > 0;
-}
-
 // What the first pass of the check found of one table.
 struct TableFound {
     QString name, file;
@@ -301,6 +282,22 @@ bool readTable(edk::RunContext& context, QWidget* owner, TableFound& found)
     return false;
 }
 } // namespace
+
+xbase::TailRepair putCountRight(edk::RunContext& context, QWidget* owner, const QString& file,
+                                bool tellFailure)
+{
+    const std::string path = file.toStdString();
+    const xbase::TailRepair r = xbase::putCountRight(path);
+    const QString caption = QStringLiteral("Datenbank-Überprüfung");
+    if (r.kind == xbase::TailRepair::Kind::Failed && tellFailure)
+        context.ui().information(owner, caption,
+                                 QStringLiteral("Der Satzzähler der Datenbank ") + file +
+                                     QStringLiteral(" konnte nicht richtiggestellt werden:") +
+                                     kCrLf + QString::fromStdString(r.message));
+    if (const std::string text = xbase::tailRepairText(r, path); !text.empty())
+        context.ui().information(owner, caption, QString::fromStdString(text));
+    return r;
+}
 
 bool FUELLENEUEFELDER(edk::RunContext& context, QWidget* owner, const QString& folder,
                       const QString& table, const QString& field, const QString& value,
@@ -396,7 +393,8 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
             }
             continue;
         }
-        if (putCountRight(context, owner, file))
+        if (const xbase::TailRepair r = putCountRight(context, owner, file);
+            r.kind == xbase::TailRepair::Kind::Kept && r.kept > 0)
             kept << name;
         Structure def;
         if (!definitionFor(name, def)) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "platform/xbase/dbf_tail.h"
 #include "platform/xbase/file_swap.h"
 
 #include <QString>
@@ -49,6 +50,13 @@ QString refusedSwapRecordText(const xbase::SwapRecovery& r, const QString& file,
 bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& file,
                        xbase::SwapSubject subject = xbase::SwapSubject::TableFiles,
                        bool tellFailure = true);
+// A header whose count disagrees with the records on file (xbase::putCountRight): records a
+// cut-off run appended but had not yet counted are taken into the count (the table's index files
+// lack them then), a count beyond the records (a power cut) is set to them, and what is no
+// record is kept aside; a box says what was done, and (with `tellFailure`) one why it could not
+// be. The repair as it went (Busy: another program has the table open, nothing changed).
+xbase::TailRepair putCountRight(edk::RunContext& context, QWidget* owner, const QString& file,
+                                bool tellFailure = true);
 // Fills `field` of every record of folder + table + ".DBF" with `value` (only empty fields
 // unless overwrite). False when the table or the field is missing.
 bool FUELLENEUEFELDER(edk::RunContext& context, QWidget* owner, const QString& folder,

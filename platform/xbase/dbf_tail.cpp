@@ -269,6 +269,34 @@ TailRepair linkedCount(const std::string& path)
 
 } // namespace
 
+bool setAsideBehindCount(int fd, const std::string& path, uint64_t end, uint64_t size,
+                         std::string& why)
+{
+    std::string kept;
+    if (!keepAside(fd, path, end, size, kept, why)) {
+        why = "Hinter dem letzten gezählten Satz der Tabelle " + path + " stehen " +
+              std::to_string(size - end) + " Bytes eines abgebrochenen Laufs, die nicht " +
+              "aufbewahrt werden können: " + why;
+        return false;
+    }
+    // A table that cannot be cut stays as it was, and the copy goes again; one cut whose end mark
+    // cannot be written ends behind its last record all the same (the copy stays: the bytes are
+    // only there).
+    if (failing("count.end") || io::ftruncate(fd, off_t(end)) != 0) {
+        why =
+            "Das Ende der Tabelle " + path + " kann nicht geschrieben werden: " + errorText(errno);
+        (void)::unlink(kept.c_str());
+        return false;
+    }
+    const unsigned char mark = 0x1A;
+    if (!detail::pwriteAll(fd, &mark, 1, off_t(end))) {
+        why =
+            "Das Ende der Tabelle " + path + " kann nicht geschrieben werden: " + errorText(errno);
+        return false;
+    }
+    return true;
+}
+
 TailRepair fitCountToRecords(int fd, const std::string& path)
 {
     Layout l;

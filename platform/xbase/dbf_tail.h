@@ -58,6 +58,24 @@ TailRepair putCountRight(const std::string& path);
 // mark the caller holds exclusively (an exclusive open).
 TailRepair fitCountToRecords(int fd, const std::string& path);
 
+// Room for a whole record behind the count of the table `path` open as `fd`, whose last counted
+// record ends at `end` (the file being `size` bytes long): what a writer that died before its
+// count left there (a batch, an exclusive run), which a program that counts the records by the
+// file's size would take for records without their keys and an append would write over. The
+// caller holds the append lock (or the table alone): nobody else writes behind the count.
+inline bool recordsBehindCount(uint64_t end, uint64_t size, uint32_t recordLength)
+{
+    return size >= end + recordLength;
+}
+
+// Keeps what lies behind `end` aside in the table's rest file (as putCountRight does, on the
+// disk with its name) and lets the table end at `end` with the end mark, so that an append
+// after it writes behind the last counted record and nothing stands behind its own. False with
+// `why` (German) when the rest cannot be kept or the table cannot be cut: the table is then as
+// it was.
+bool setAsideBehindCount(int fd, const std::string& path, uint64_t end, uint64_t size,
+                         std::string& why);
+
 // The text that names the repair for the user (German, naming the table, the counts and the
 // file the rest was kept in); empty for Nothing and Busy.
 std::string tailRepairText(const TailRepair& r, const std::string& path);

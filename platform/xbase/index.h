@@ -319,7 +319,9 @@ class IndexOwner
     // The moves of one change of the file (see Index::beginChange and the methods after it);
     // false with err when a move fails.
     bool begin(bool journaled, Error& err);
-    bool commit(const std::vector<Index::ChangedRecord>& records, Error& err);
+    // `syncJournal`: the journal reaches the disk before the mark (SharedIndexFile::commit).
+    bool commit(const std::vector<Index::ChangedRecord>& records, Error& err,
+                bool syncJournal = false);
     // Every tag's changed nodes, then (a journaled change) the pages of the file, header last.
     bool writePages(Error& err);
     bool clearMark(Error& err);

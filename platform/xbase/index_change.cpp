@@ -219,7 +219,8 @@ bool IndexOwner::begin(bool journaled, Error& err)
     return true;
 }
 
-bool IndexOwner::commit(const std::vector<Index::ChangedRecord>& records, Error& err)
+bool IndexOwner::commit(const std::vector<Index::ChangedRecord>& records, Error& err,
+                        bool syncJournal)
 {
     if (!changing() || !file_->journaling())
         return true;
@@ -233,7 +234,7 @@ bool IndexOwner::commit(const std::vector<Index::ChangedRecord>& records, Error&
         if (m.takesPart && !m.guard(err, true, [&] { m.tree->flush(); }))
             return false;
     }
-    return lead().guard(err, true, [&] { file_->commit(named); });
+    return lead().guard(err, true, [&] { file_->commit(named, syncJournal); });
 }
 
 bool IndexOwner::writePages(Error& err)

@@ -685,7 +685,8 @@ bool JournalFile::openExisting(const std::string& path, const std::string& belon
     return true;
 }
 
-bool JournalFile::write(const std::string& indexPath, const JournalContent& j, std::string& why)
+bool JournalFile::write(const std::string& indexPath, const JournalContent& j, std::string& why,
+                        bool sync)
 {
     if (fd_ < 0 && !openExisting(journalPath(indexPath), indexPath, why))
         return false;
@@ -698,6 +699,11 @@ bool JournalFile::write(const std::string& indexPath, const JournalContent& j, s
     if (!pwriteAll(fd_, bytes.data(), bytes.size(), 0)) {
         why = "das Änderungsprotokoll " + journalPath(indexPath) +
               " kann nicht geschrieben werden: " + std::strerror(errno);
+        return false;
+    }
+    if (sync && !syncData(fd_, "journal.sync", journalPath(indexPath))) {
+        why = "das Änderungsprotokoll " + journalPath(indexPath) +
+              " kann nicht auf den Datenträger gebracht werden: " + std::strerror(errno);
         return false;
     }
     return true;

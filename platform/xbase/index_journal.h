@@ -148,8 +148,10 @@ class JournalFile
 
     // Writes `j` as the journal of the index file at `indexPath` in one write; a new
     // journal gets the mode and group of the index file, so that whoever may change the index
-    // may write and replace its journal. False with the reason.
-    bool write(const std::string& indexPath, const JournalContent& j, std::string& why);
+    // may write and replace its journal. With `sync` the journal is brought to the disk
+    // (syncData, step "journal.sync:" and its path). False with the reason.
+    bool write(const std::string& indexPath, const JournalContent& j, std::string& why,
+               bool sync = false);
     // Empties the journal (cuts it to nothing); a missing journal is empty already. False with
     // the reason when a journal stands there that cannot be emptied.
     bool clear(const std::string& indexPath, std::string& why);

@@ -309,7 +309,8 @@ void RawFile::holdWrites()
 }
 
 void RawFile::writeJournal(const std::vector<JournalRecord>& records,
-                           const std::vector<std::pair<uint64_t, size_t>>& stamp, uint32_t pageSize)
+                           const std::vector<std::pair<uint64_t, size_t>>& stamp, uint32_t pageSize,
+                           bool sync)
 {
     // Built in the storage of an earlier change's journal (every field set anew).
     JournalContent j = std::move(spare_);
@@ -344,7 +345,7 @@ void RawFile::writeJournal(const std::vector<JournalRecord>& records,
     if (failAt("index.journal"))
         throw IoFailure("das Änderungsprotokoll kann nicht geschrieben werden: " +
                         std::string(std::strerror(ENOSPC)));
-    if (!journal_.write(path_, j, why))
+    if (!journal_.write(path_, j, why, sync))
         throw IoFailure(why, journal_.deniedFile());
     committed_ = std::move(j);
 }

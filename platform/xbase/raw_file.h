@@ -110,8 +110,10 @@ class RawFile
     // `records`: the records the change is for, with their former images; `stamp`: the
     // ranges of the header that bind the journal to the change (JournalContent::stamp), read
     // as the kept writes show them.
+    // With `sync` the journal is brought to the disk (step "journal.sync:" and its path).
     void writeJournal(const std::vector<JournalRecord>& records,
-                      const std::vector<std::pair<uint64_t, size_t>>& stamp, uint32_t pageSize);
+                      const std::vector<std::pair<uint64_t, size_t>>& stamp, uint32_t pageSize,
+                      bool sync = false);
     // Writes the kept bytes of the stamp's ranges at once, in one write over the former bytes
     // between them; the kept writes stay for writeHeld().
     void writeStamp(const std::vector<std::pair<uint64_t, size_t>>& stamp);

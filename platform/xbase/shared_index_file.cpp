@@ -202,7 +202,7 @@ void SharedIndexFile::beginDirect()
     state_ = State::Direct;
 }
 
-bool SharedIndexFile::commit(const std::vector<JournalRecord>& records)
+bool SharedIndexFile::commit(const std::vector<JournalRecord>& records, bool syncJournal)
 {
     require((state_ == State::Changing || state_ == State::Journaled) && stamp_,
             "Änderung festschreiben");
@@ -217,7 +217,7 @@ bool SharedIndexFile::commit(const std::vector<JournalRecord>& records)
         stamp_->writeChangeId(newChangeId(stamp_->changeId()));
         stamp_->writeMark(true);
         const JournalShape shape = stamp_->journalShape();
-        io_.writeJournal(records, shape.stamp, shape.pageSize);
+        io_.writeJournal(records, shape.stamp, shape.pageSize, syncJournal);
         io_.writeStamp(shape.stamp);
         io_.syncWrites();
     });

@@ -174,9 +174,11 @@ class SharedIndexFile
     void beginDirect();
     // Changing/Journaled -> Journaled: the journal naming `records` and the kept writes, then
     // the stamp (a new change id, the mark) over the header as it was, brought to the disk.
-    // False, nothing written and the state unchanged, when nothing is kept (the change alters
-    // nothing here yet).
-    bool commit(const std::vector<JournalRecord>& records);
+    // With `syncJournal` the journal is brought to the disk before the stamp is written, so that
+    // a power cut never keeps the mark without the journal (a batch, whose records stand behind
+    // the count until its end). False, nothing written and the state unchanged, when nothing is
+    // kept (the change alters nothing here yet).
+    bool commit(const std::vector<JournalRecord>& records, bool syncJournal = false);
     // Journaled -> PagesWritten: the kept writes reach the file, the header last, and are brought
     // to the disk (one fdatasync); the mark stays set. A change that kept nothing (Changing)
     // moves on too, without a write, and syncs only what owesSync() names; once written, a

@@ -353,6 +353,11 @@ class Table final : public RecordView
     bool loadStructure(Error& err);
     bool holdAlone(bool& upgraded, Error& err);
     void releaseAlone(bool upgraded);
+    // Held alone: false (with the reason) while room for a record stands behind the count (a
+    // writer died before its count, dbf_tail.h). A rebuild of the index files would leave such
+    // records without keys for every program that counts the records by the file's size: it
+    // waits for the count repair (putCountRight), which takes them in or keeps them aside.
+    bool nothingBehindCount(Error& err);
     // The update locks of every attached index file, taken for writing (waiting as a writer
     // waits) on descriptors of their own, for a rewrite of the files that relies on holding the
     // table alone (rebuild, pack, zap, a whole-file import into an exclusive open): a writer that
@@ -392,7 +397,8 @@ class Table final : public RecordView
     bool beginIndexChanges(Error& err);
     bool commitIndexChanges(uint32_t recno, const std::string* former, Error& err);
     bool commitBatchChanges(Error& err);
-    bool commitIndexFiles(const std::vector<Index::ChangedRecord>& named, Error& err);
+    bool commitIndexFiles(const std::vector<Index::ChangedRecord>& named, Error& err,
+                          bool syncJournals = false);
     static bool rollBackIndexFiles(std::vector<IndexOwner>& owners);
     void takeBackIndexChanges(std::vector<IndexChange>& done,
                               const std::function<bool()>& putBack = {});

@@ -7,6 +7,8 @@
 // deleted.
 #include "platform/xbase/table_internal.h"
 
+#include "platform/xbase/dbf_tail.h"
+
 namespace xbase
 {
 
@@ -85,6 +87,26 @@ bool Table::appendImage(std::string image, Error& err)
     const uint32_t rl = hdr_.recordLength;
     const uint32_t newRecno = count_ + 1;
     const uint64_t pos = hdr_.headerLength + uint64_t(count_) * rl;
+    // Records that a writer which died before its count left behind it are kept aside and cut
+    // before this append writes: written over, they would keep what this record does not cover
+    // (its end mark in the next one's deletion flag), for every program that counts the records
+    // by the file's size. A shared append knows the file's size from the count it read (behind
+    // this object's own last append only the end mark stands: the size is not asked); an
+    // exclusive one asks it at its first append. Under the file lock the batch did so when it
+    // took the lock (lockFile).
+    if (!deferKeys && !(!shared && sizeAfterAppend_ == pos + 1)) {
+        uint64_t size = seenSize;
+        if (size == 0 && !io::fileSize(fd_, size))
+            size = 0;
+        if (recordsBehindCount(pos, size, rl)) {
+            std::string why;
+            if (!setAsideBehindCount(fd_, path_, pos, size, why))
+                return fail(&err, ErrorCode::WriteFailed, why);
+            window_.clear();
+            size = pos + 1;
+        }
+        seenSize = size;
+    }
 
     // Shared: every lock the new record needs is taken before it becomes visible.
     bool indexesLocked = false;

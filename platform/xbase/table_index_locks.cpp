@@ -6,6 +6,8 @@
 // indexLockGuard), so that a return on any path and an exception that passes give it back.
 #include "platform/xbase/table_internal.h"
 
+#include "platform/xbase/dbf_tail.h"
+
 namespace xbase
 {
 
@@ -177,6 +179,23 @@ void Table::releaseAlone(bool upgraded)
 {
     if (upgraded && fd_ >= 0)
         lowerOpenMark(fd_);
+}
+
+bool Table::nothingBehindCount(Error& err)
+{
+    uint64_t size = 0;
+    if (!io::fileSize(fd_, size))
+        return fail(&err, ErrorCode::ReadFailed,
+                    "Die Tabelle " + path_ + " kann nicht gelesen werden.");
+    const uint64_t end = hdr_.headerLength + uint64_t(count_) * hdr_.recordLength;
+    if (!recordsBehindCount(end, size, hdr_.recordLength))
+        return true;
+    return fail(&err, ErrorCode::CorruptHeader,
+                "Hinter dem letzten gezählten Satz der Tabelle " + path_ + " stehen " +
+                    std::to_string(size - end) +
+                    " Bytes eines abgebrochenen Laufs. Die Indexdateien werden erst neu "
+                    "aufgebaut, wenn der Satzzähler richtiggestellt ist (Datenbank-Überprüfung "
+                    "beim nächsten Programmstart).");
 }
 
 bool Table::takeRewriteLocks(std::vector<int>& fds, Error& err)

@@ -242,7 +242,10 @@ size_t Table::journalImageBytes() const
 
 // The journaled change of a shared batch, before its records are written: every index file
 // writes the journal naming each record of the batch (a record it added without an image, any
-// other with the image the file holds of it), its mark and its pages (commitIndexFiles).
+// other with the image the file holds of it), brings it to the disk, then its mark and its pages
+// (commitIndexFiles). A batch's records stand behind the count on the disk until its count is
+// synced: a power cut that kept a mark and lost the journal would leave them there with no
+// journal that names them, and the file could only be rebuilt, around them.
 bool Table::commitBatchChanges(Error& err)
 {
     std::vector<Index::ChangedRecord> named;
@@ -255,7 +258,7 @@ bool Table::commitBatchChanges(Error& err)
             named.push_back({recno, true, backlogOnFile_.substr(at, rl)});
     batchAdded_.clear();
     // Every file ends its keeping of writes here; one the batch did not change writes nothing.
-    return commitIndexFiles(named, err);
+    return commitIndexFiles(named, err, true);
 }
 
 // Every file's journal and stamp, then its pages brought to the disk, file after file; the first
@@ -263,11 +266,12 @@ bool Table::commitBatchChanges(Error& err)
 // a record reaches the table only once every index file carries the mark and the journal that
 // name it, and a power cut that keeps the record keeps every file's mark and pages. Until the
 // record's fate is final every file that shows the change keeps its mark (flushIndexesAndUnlock).
-bool Table::commitIndexFiles(const std::vector<Index::ChangedRecord>& named, Error& err)
+bool Table::commitIndexFiles(const std::vector<Index::ChangedRecord>& named, Error& err,
+                             bool syncJournals)
 {
     const IndexOwners owners = indexOwners();
     for (IndexOwner& o : *owners)
-        if (!o.commit(named, err) || !o.writePages(err))
+        if (!o.commit(named, err, syncJournals) || !o.writePages(err))
             return false;
     return true;
 }
@@ -477,6 +481,16 @@ bool Table::createIndexes(const std::vector<IndexBuild>& builds, const IndexProg
     }
     const HeldLock downgrade([this, upgraded] { releaseAlone(upgraded); });
     refreshCount();
+    // Held alone, nothing is built around records behind the count.
+    if (Error behind;
+        (mode_ == ShareMode::Exclusive || held) && !go.empty() && !nothingBehindCount(behind)) {
+        for (size_t i = 0; i < go.size(); ++i) {
+            errors[goFrom[i]] = behind;
+            if (claimed[goFrom[i]])
+                std::remove(go[i].path.c_str());
+        }
+        return false;
+    }
     // An index of a file built here that is attached already is replaced; when its build
     // fails, the file as it stands is attached again.
     std::vector<bool> wasAttached(go.size(), false);
@@ -618,7 +632,8 @@ bool Table::reindex(Error& err, const IndexProgress& progress)
         const HeldLock alone([this, upgraded] { releaseAlone(upgraded); });
         std::vector<int> rewrite;
         const auto rewriteHeld = heldRewriteLocks(rewrite);
-        ok = takeRewriteLocks(rewrite, err) && rebuildIndexes(err, progress);
+        ok = nothingBehindCount(err) && takeRewriteLocks(rewrite, err) &&
+             rebuildIndexes(err, progress);
     }
     Error e;
     goTop(&e);

@@ -8,6 +8,8 @@
 // cannot be written under it is dropped, and the failure is named.
 #include "platform/xbase/table_internal.h"
 
+#include "platform/xbase/dbf_tail.h"
+
 namespace xbase
 {
 
@@ -55,16 +57,28 @@ bool Table::lockFile(Error& err)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (!flushRecord(err))
         return false;
-    if (mode_ == ShareMode::Shared && !readOnly_ && !fileLocked_) {
+    const bool locking = mode_ == ShareMode::Shared && !readOnly_ && !fileLocked_;
+    if (locking) {
         if (!ofdLock(fd_, fileLockRange(scheme_), LockKind::Write, false))
             return fail(&err, ErrorCode::LockFailed,
                         "Die Tabelle " + path_ + " ist von einem anderen Benutzer gesperrt.");
     }
     if (!fileLocked_) {
         indexCache_.forget(); // nodes cached before the lock may have changed since
-        refreshCount();       // the count holds from here until the lock goes
+        uint64_t size = 0;
+        refreshCount(&size); // the count holds from here until the lock goes
         sizeAfterAppend_ = 0;
         window_.clear(); // others may have written before the lock
+        // Records a writer that died before its count left behind it go aside before the
+        // batch appends over them (as an append does outside the file lock): once per lock,
+        // with the size the count was read with.
+        const uint64_t end = hdr_.headerLength + uint64_t(count_) * hdr_.recordLength;
+        std::string why;
+        if (locking && recordsBehindCount(end, size, hdr_.recordLength) &&
+            !setAsideBehindCount(fd_, path_, end, size, why)) {
+            ofdUnlock(fd_, fileLockRange(scheme_));
+            return fail(&err, ErrorCode::WriteFailed, why);
+        }
     }
     fileLocked_ = true;
     if (!eof_ && recno_ <= count_)

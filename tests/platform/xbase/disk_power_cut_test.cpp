@@ -108,6 +108,24 @@ bool renameFirst(Setup& s, DiskLog& log, Error& err)
     return ok;
 }
 
+// A save of the fourth record's name, killed at the first step `kill` answers true for: its
+// marks and journals stay for the next writer to put right.
+void killSaveOfFourth(Setup& s, const std::function<bool(std::string_view)>& kill)
+{
+    ASSERT_EQ(runKilledWhen(kill,
+                            [&] {
+                                Table t;
+                                Error err;
+                                return openSharedWithIndexes(t, s.path, s.indexes, err) &&
+                                       renameRecord(t, 4, "Abgebrochen, Vierte", err);
+                            }),
+              -1);
+    bool journaled = false;
+    for (const auto& i : s.indexes)
+        journaled = QFileInfo(QString::fromStdString(i) + ".JNL").size() > 0 || journaled;
+    ASSERT_TRUE(journaled) << "the kill left no change to put right";
+}
+
 const RunCase kRuns[] = {
     {"a save without a note", {}, renameFirst, {{0, kRenamed}}},
     {"a save with a note",
@@ -134,20 +152,16 @@ const RunCase kRuns[] = {
      [](Setup& s) {
          // Killed at its third index write: the mark is set and some of its pages written.
          int writes = 0;
-         ASSERT_EQ(
-             runKilledWhen(
-                 [&](std::string_view step) { return step == "index.write" && ++writes == 3; },
-                 [&] {
-                     Table t;
-                     Error err;
-                     return openSharedWithIndexes(t, s.path, s.indexes, err) &&
-                            renameRecord(t, 4, "Abgebrochen, Vierte", err);
-                 }),
-             -1);
-         bool journaled = false;
-         for (const auto& i : s.indexes)
-             journaled = QFileInfo(QString::fromStdString(i) + ".JNL").size() > 0 || journaled;
-         ASSERT_TRUE(journaled) << "the kill left no change to put right";
+         killSaveOfFourth(
+             s, [&](std::string_view step) { return step == "index.write" && ++writes == 3; });
+     },
+     renameFirst,
+     {{0, kRenamed}}},
+    {"a recovery after a save killed before its record, then a save",
+     [](Setup& s) {
+         // Killed with every page of its change written: the recovery writes each of them
+         // back, under the dead writer's mark.
+         killSaveOfFourth(s, [](std::string_view step) { return step == "record.write"; });
      },
      renameFirst,
      {{0, kRenamed}}},
@@ -206,6 +220,31 @@ const RunCase kRuns[] = {
          return ok;
      },
      {{0, kCutOff}}},
+    {"the count repair of a last record whose bytes were lost, and the rebuild after it",
+     [](Setup& s) {
+         // A power cut kept the header's count of five records and the file's new length, and
+         // lost the bytes of the fifth: where it begins stands the old end mark, then zeros.
+         QByteArray b = fileBytes(QString::fromStdString(s.path));
+         const int record = uint8_t(b[10]) | uint8_t(b[11]) << 8;
+         b[4] = 5;
+         if (b.endsWith('\x1A'))
+             b.chop(1);
+         b.append('\x1A');
+         b.append(QByteArray(record - 1, '\0'));
+         setFileBytes(QString::fromStdString(s.path), b);
+     },
+     [](Setup& s, DiskLog& log, Error& err) {
+         const TailRepair r = putCountRight(s.path);
+         Table t;
+         const bool ok = r.kind == TailRepair::Kind::Counted && r.onFile == 4 &&
+                         openWithIndexes(t, s.path, ShareMode::Exclusive, s.indexes, err) &&
+                         t.reindex(err) && t.close(&err);
+         if (r.kind != TailRepair::Kind::Counted || r.onFile != 4)
+             err.message = "the count was not set to the records on file: " + r.message;
+         log.done();
+         return ok;
+     },
+     {{0, kCutOff}}},
 };
 
 // Every record of the table by name, with its note ("\x01" for a note that cannot be read).
@@ -240,20 +279,55 @@ bool rebuild(const Setup& s, Error& err)
            t.close(&err);
 }
 
+// What a program that counts the records by the file's size finds wrong with the table: records
+// the header does not count ("" when nothing).
+std::string sizeReaderFindings(const std::string& path)
+{
+    const QByteArray b = fileBytes(QString::fromStdString(path));
+    if (b.size() < 12)
+        return "the table is cut to " + std::to_string(b.size()) + " bytes";
+    const auto u = [&](int at, int n) {
+        uint64_t v = 0;
+        for (int k = n - 1; k >= 0; --k)
+            v = v << 8 | uint8_t(b[at + k]);
+        return v;
+    };
+    const uint64_t hl = u(8, 2), rl = u(10, 2), count = u(4, 4);
+    const uint64_t bySize = (uint64_t(b.size()) - hl) / rl;
+    if (bySize != count)
+        return "the header counts " + std::to_string(count) + " records, the file's size " +
+               std::to_string(bySize);
+    return {};
+}
+
+// How the next start comes to the folder: through the start's count repair, or through "Index
+// neu" (the indexes rebuilt on an exclusive open, no count repair before it; a rebuild refused
+// for records behind the count is followed by the count repair and the rebuild).
+enum class Start { CountRepair, IndexNeu };
+
 // The next start on the folder as it is: the count put right (the indexes rebuilt after it),
 // the indexes a change left unfinished rebuilt, then a shared open with every index, the whole
 // check and the records that must stand (`must`; of them the first `kept` stand whatever the
-// run reported); then a save and the whole check again. An open that is refused with a reason
-// names what it cannot take: not silent, unless a run reported done lies behind it. Returns what
-// was wrong ("" when nothing).
-std::string startAndSave(const Setup& s, const std::vector<Row>& must, size_t kept, Tally& tally)
+// run reported); then a save, the whole check again and what a reader that counts the records
+// by the file's size finds. An open that is refused with a reason names what it cannot take: not
+// silent, unless a run reported done lies behind it. Returns what was wrong ("" when nothing).
+std::string startAndSave(const Setup& s, const std::vector<Row>& must, size_t kept, Tally& tally,
+                         Start start = Start::CountRepair)
 {
     const auto refused = [&](const std::string& why) {
         ++tally.refused;
         return must.size() == kept ? std::string() : "refused after a run said it was done: " + why;
     };
     Error err;
-    const TailRepair r = putCountRight(s.path);
+    // "Index neu" that went through is the whole start; one refused for records behind the
+    // count leaves them to the start's count repair.
+    bool repair = true;
+    if (start == Start::IndexNeu) {
+        repair = !rebuild(s, err);
+        if (repair && err.message.find("Hinter dem letzten gezählten Satz") == std::string::npos)
+            return refused("Index neu: " + err.message);
+    }
+    const TailRepair r = repair ? putCountRight(s.path) : TailRepair{};
     if (r.kind == TailRepair::Kind::Kept || r.kind == TailRepair::Kind::Counted) {
         ++tally.putRight;
         if (!rebuild(s, err))
@@ -287,14 +361,19 @@ std::string startAndSave(const Setup& s, const std::vector<Row>& must, size_t ke
                 return "the save after the start is lost";
             break;
         }
+        if (const std::string f = sizeReaderFindings(s.path); !f.empty())
+            return "before the save after the start, " + f;
         if (!appendWithNote(t, kAfter, err) || !t.unlockAll(&err) || !t.close(&err))
             return "the save after the start failed: " + err.message;
+        if (const std::string f = sizeReaderFindings(s.path); !f.empty())
+            return "after the save after the start, " + f;
     }
     return {};
 }
 
 // One run with the later save, every power cut of the family laid down and started on.
-void sweep(const DriverCase& driver, const RunCase& c, Tally& tally)
+void sweep(const DriverCase& driver, const RunCase& c, Tally& tally,
+           Start start = Start::CountRepair)
 {
     testsupport::TempDir dir;
     Setup s{dir, {}, {}, driver};
@@ -329,7 +408,7 @@ void sweep(const DriverCase& driver, const RunCase& c, Tally& tally)
                 must.push_back(e.row);
         if (log.reportedDone(laterSave, cut))
             must.push_back(kLater);
-        return startAndSave(s, must, 1, tally);
+        return startAndSave(s, must, 1, tally, start);
     };
     const Sweep swept = sweepCuts(log, judge, {&tally.putRight, &tally.rebuilt, &tally.refused});
     tally.states = swept.states;
@@ -368,5 +447,31 @@ INSTANTIATE_TEST_SUITE_P(RunsAndDrivers, DiskPowerCut,
                                      ch = '_';
                              return name;
                          });
+
+// A batch of appends whose journals a power cut may lose, then "Index neu" (no count repair
+// before it) and a save: no index file is built around the batch's records behind the count, and
+// no save writes over them.
+class DiskPowerCutIndexNeu : public ::testing::TestWithParam<DriverCase>
+{
+  protected:
+    void TearDown() override { setFaultHook({}); }
+};
+
+TEST_P(DiskPowerCutIndexNeu, ABatchThenIndexNeuAndASaveLeaveNothingSilentlyWrong)
+{
+    const RunCase& batch = kRuns[2];
+    ASSERT_EQ(std::string(batch.label), "a batch of appends with notes");
+    Tally tally;
+    sweep(GetParam(), batch, tally, Start::IndexNeu);
+    std::printf("[ %s, %s, Index neu ] power cuts %d (and %d the same), count put right %d, "
+                "rebuilt %d, refused %d, wrong %d\n",
+                GetParam().label, batch.label, tally.states, tally.same, tally.putRight,
+                tally.rebuilt, tally.refused, tally.wrong);
+    EXPECT_EQ(tally.wrong, 0) << "first: " << tally.firstWrong;
+    EXPECT_GT(tally.states, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DiskPowerCutIndexNeu, ::testing::ValuesIn(kDriverCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -200,11 +200,23 @@ TEST_P(NameRuns, AFolderThatCannotBeSyncedFailsTheRun)
 // A re-index, then one save of a record's key; a power cut keeps every byte either run wrote
 // (the save synced its own files) but of the folder's names only those of its last sync or any
 // later moment. The next start finds each index file either left for its rebuild or agreeing
-// with the table: never an old index file without the saved key.
+// with the table: never an old index file without the saved key. The index files' journals stand
+// already (a save before): the save after the re-index makes no new name, so that no folder sync
+// of its own brings the re-index's names to the disk in its stead.
 TEST_P(NameRuns, AReindexThenASaveLeavesNoOldIndexWithoutTheSavedKey)
 {
     Scene s;
     lay(s);
+    {
+        Table t;
+        Error e;
+        ASSERT_TRUE(openSharedWithIndexes(t, s.path, s.indexes, e) && t.go(2, &e) &&
+                    t.lockRecord(e) && t.putString("NAME", "Vorher, Zweite", e) &&
+                    t.putString("ORT", "Vorort", e) && t.unlockAll(&e) && t.close(&e))
+            << e.message;
+        for (const auto& i : s.indexes)
+            ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(i) + ".JNL")) << i;
+    }
     swap_power_cut::RecordedRun rec;
     ASSERT_TRUE(rec.record(
         s.folder, [](std::string_view) { return true; },
