@@ -196,7 +196,9 @@ class Engine
     [[nodiscard]] virtual bool create(const QString& path, const Structure& structure,
                                       bool ansi) = 0;
     // Appends every record of `srcPath` that is not marked as deleted to the open table `dst`,
-    // fields matched by name. Returns the number of records appended, -1 on failure.
+    // fields matched by name; a field of another kind than its target (a text into a number,
+    // date or logical field) stays blank, so an import converts those first
+    // (common/grading/Feldwerte.h). Returns the number of records appended, -1 on failure.
     [[nodiscard]] virtual long long appendFrom(Db& dst, const QString& srcPath) = 0;
     // Writes the records of `srcPath` that are not marked as deleted, sorted by `fields` (in
     // order), into the new table `dstPath`, with its memo file.

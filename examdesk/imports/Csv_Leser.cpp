@@ -145,22 +145,49 @@ CsvLeser::CsvLeser(QIODevice& in, bool oem, qint64 maxBytes) : oem_(oem)
         abgeschnitten_ = true;
         roh_.truncate(maxBytes);
     }
-    const Textmarke marke = textmarke(roh_);
-    if (marke == Textmarke::Utf8) {
-        utf8_ = true;
+    const CsvKodierung k = csvKodierung(roh_);
+    utf8_ = k.utf8;
+    if (k.marke == Textmarke::Utf8) {
         rohPos_ = 3;
-    } else if (marke == Textmarke::Utf16LE || marke == Textmarke::Utf16BE) {
+    } else if (k.marke == Textmarke::Utf16LE || k.marke == Textmarke::Utf16BE) {
         // A spreadsheet's "Unicode text": decoded once, then read like a UTF-8 file.
-        roh_ = utf16Text(roh_, marke).toUtf8();
-        utf8_ = true;
-    } else if (marke == Textmarke::Utf16OhneMarke) {
+        roh_ = utf16Text(roh_, k.marke).toUtf8();
+    } else if (k.marke == Textmarke::Utf16OhneMarke) {
         utf16OhneMarke_ = true;
         roh_.clear();
-    } else {
-        // Mostly valid UTF-8 is UTF-8 with stray bytes: those become U+FFFD, which the
-        // pre-check holds back with their rows, and every other row arrives as written.
-        utf8_ = meistUtf8(roh_);
     }
+}
+
+CsvKodierung csvKodierung(QByteArrayView bytes)
+{
+    CsvKodierung k;
+    k.marke = textmarke(bytes);
+    // Mostly valid UTF-8 is UTF-8 with stray bytes: those become U+FFFD, which the pre-check
+    // holds back with their rows, and every other row arrives as written.
+    k.utf8 = k.marke == Textmarke::Utf8 || k.marke == Textmarke::Utf16LE ||
+             k.marke == Textmarke::Utf16BE || (k.marke == Textmarke::Keine && meistUtf8(bytes));
+    return k;
+}
+
+QString csvDateiText(QByteArrayView bytes, bool oem)
+{
+    const CsvKodierung k = csvKodierung(bytes);
+    switch (k.marke) {
+    case Textmarke::Utf8:
+        return QString::fromUtf8(bytes.sliced(3));
+    case Textmarke::Utf16LE:
+    case Textmarke::Utf16BE:
+        return utf16Text(bytes, k.marke);
+    case Textmarke::Utf16OhneMarke:
+        return {};
+    case Textmarke::Keine:
+        break;
+    }
+    if (k.utf8)
+        return QString::fromUtf8(bytes);
+    return QString::fromStdString(
+        sys::toUtf8(std::string_view(bytes.data(), size_t(bytes.size())),
+                    oem ? sys::CodePage::Oem850 : sys::CodePage::Ansi1252));
 }
 
 bool CsvLeser::naechster(QString& satz, qsizetype grenze)

@@ -12,6 +12,8 @@
 // control of the same number for a byte CP1252 leaves undefined.
 #pragma once
 
+#include "common/foundation/Importzeile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -49,6 +51,18 @@ bool gueltigesUtf8(QByteArrayView bytes);
 // True when `bytes` hold more valid UTF-8 sequences beyond ASCII than bytes that begin none
 // (stray bytes of a single-byte code page).
 bool meistUtf8(QByteArrayView bytes);
+
+// The encoding a file's bytes are read in, decided once for the whole file as described above:
+// the mark's, else UTF-8 (`utf8`) when meistUtf8, else the single-byte code page.
+struct CsvKodierung {
+    Textmarke marke = Textmarke::Keine;
+    bool utf8 = false; // UTF-8 (with or without its mark) or UTF-16, read as Unicode
+};
+CsvKodierung csvKodierung(QByteArrayView bytes);
+
+// The text of a whole file's bytes in that encoding (`oem`: CP850 over CP1252), its mark left
+// out; a null text for a UTF-16 file without its mark. For files read whole, not by records.
+QString csvDateiText(QByteArrayView bytes, bool oem);
 
 class CsvLeser
 {

@@ -1,6 +1,7 @@
 #include "examdesk/imports/Csvimport_Vergleich.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/grading/Feldwerte.h"
 
 namespace edk::imports
 {
@@ -28,17 +29,7 @@ QString alsText(const QVariant& v)
 
 QVariant lesen(tables::Db& db, const QString& feld, char typ)
 {
-    switch (typ) {
-    case 'D':
-        return db.date(feld);
-    case 'N':
-    case 'F':
-        return db.num(feld);
-    case 'L':
-        return db.log(feld);
-    default:
-        return db.str(feld);
-    }
+    return feldwerte::lesen(db, {feld, typ, 0, 0}, db.fieldPos(feld));
 }
 
 bool textGleich(const QVariant& gespeichert, const QVariant& neu)

@@ -2,6 +2,7 @@
 // target field, and the test for a value that leaves a new, blank record as it is.
 #pragma once
 
+#include "common/grading/Feldwerte.h"
 #include "common/tables/Tabellen_Engine.h"
 
 #include <QByteArray>
@@ -16,18 +17,17 @@ namespace edk::imports
 // of any other type.
 inline const QString* alsText(const QVariant& v)
 {
-    return v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData()) : nullptr;
+    return feldwerte::textIn(v);
 }
 
 // True when writing `v` into the field of a new, blank record would leave its bytes as they are:
 // a text of blanks only into a character field, the empty date into a date field.
 bool schonLeer(const tables::StructField& f, const QVariant& v);
 
-// A source value converted to the target field; false (with `v` untouched) when it cannot be.
-bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v);
-
-// The value of the field `f` at position `pos` (Db::fieldPos) of the current record.
-QVariant lesen(tables::Db& db, const tables::StructField& f, int pos);
+// A source value converted to the target field, and a field's value read by its type: the rules
+// every import shares (common/grading/Feldwerte.h).
+using feldwerte::lesen;
+using feldwerte::umwandeln;
 
 // A record's values as `lesen` read them, field by field of `s`, held in one block until its row
 // is written (a run reads every chosen record before its first write): a date as its day number,

@@ -1,6 +1,7 @@
 #include "examdesk/imports/Dbfimport_Zurueck.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/grading/Feldwerte.h"
 #include "common/tables/Importwerte.h"
 #include "common/tables/Pruefnummern.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -81,6 +82,9 @@ int dbfTexteZurueck(RunContext& context, tables::Db& t, const QString& datei, bo
         if ((f.type == 'C' || f.type == 'M') && t.hasField(f.name))
             felder.push_back(f.name);
     const tables::Importwerte pruefung(t.structure(), t.codePage());
+    // A field the file holds in another type than the table is converted by the rules of every
+    // import: the table's append leaves it blank.
+    const std::vector<feldwerte::Typwechsel> wechsel = feldwerte::typwechsel(*q, t.structure());
     int zurueck = 0;
     uint32_t i = 0;
     for (uint32_t j = 1; j <= q->recordCount(); ++j) {
@@ -101,9 +105,15 @@ int dbfTexteZurueck(RunContext& context, tables::Db& t, const QString& datei, bo
                 neu.emplace_back(f, text);
             }
         }
+        std::vector<std::pair<tables::StructField, QVariant>> umgewandelt;
+        for (const QString& b : feldwerte::umwandeln(*q, wechsel, umgewandelt))
+            befund += QLatin1Char(' ') + b;
         if (befund.isEmpty()) {
             for (const auto& [f, text] : neu)
                 if (!t.putStr(f, text))
+                    return -1;
+            for (const auto& [f, wert] : umgewandelt)
+                if (!feldwerte::feldSchreiben(t, f, wert))
                     return -1;
             continue;
         }

@@ -29,8 +29,10 @@ int dbfDoppelteNummernZurueck(tables::Db& t, const Protokollieren& schreiben);
 
 // The texts of the new table `t` (the records of the file `datei`, in order) read by the file's
 // code page (`leseCodepage`: the engine's reading, `zeichensatz`: the file's): a record with a
-// text that would not arrive as written (the check of every import, Importwerte.h) stays out;
-// the others get their texts as the file holds them. `kandidaten`: a candidate file (else an
+// text that would not arrive as written (the check of every import, Importwerte.h), or with a
+// value in another type than the table's field that names no value of that type
+// (common/grading/Feldwerte.h), stays out; the others get their texts as the file holds them and
+// their converted values. `kandidaten`: a candidate file (else an
 // examiner file), for the names.
 int dbfTexteZurueck(RunContext& context, tables::Db& t, const QString& datei, bool kandidaten,
                     sys::CodePage leseCodepage, const DbfZeichensatz& zeichensatz,

@@ -16,32 +16,6 @@
 namespace edk::imports
 {
 
-QDate spaetesterTag(const QString& feld)
-{
-    return feld.compare(QLatin1String("GEBDATUM"), Qt::CaseInsensitive) == 0 ? QDate::currentDate()
-                                                                             : QDate();
-}
-
-bool feldSchreiben(tables::Db& db, const tables::StructField& f, const QVariant& v)
-{
-    switch (f.type) {
-    case 'D':
-        return db.putDate(f.name, v.typeId() == QMetaType::QDate
-                                      ? v.toDate()
-                                      : XSTRING2DATE(v.toString(), spaetesterTag(f.name)));
-    case 'N':
-    case 'F':
-        return db.putNum(f.name,
-                         v.typeId() == QMetaType::Double ? v.toDouble() : toDouble(v.toString()));
-    case 'L':
-        return db.putLog(f.name, v.toBool());
-    case 'M':
-        return db.putStr(f.name, v.toString());
-    default:
-        return db.putStr(f.name, v.toString().left(f.length));
-    }
-}
-
 const tables::StructField* feldIn(const tables::Structure& s, const QString& name)
 {
     for (const tables::StructField& f : s)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "common/grading/Feldwerte.h"
 #include "common/tables/Pruefnummern.h"
 #include "common/tables/Tabellen_Engine.h"
 
@@ -16,14 +17,10 @@ class QWidget;
 namespace edk::imports
 {
 
-// Writes `v` into the field: a QDate, double or bool by its type, a text converted to the
-// field's type (character fields cut to their width: the imports have held back every row whose
-// text is longer, common/tables/Importwerte.h, so only a value of the program's own is ever cut).
-bool feldSchreiben(tables::Db& db, const tables::StructField& f, const QVariant& v);
-
-// The latest day a date written with a two-digit year may name in that field: today for the
-// birth date (nobody is born in the future), none for other dates (the run-wide 1990 rule).
-QDate spaetesterTag(const QString& feld);
+// A value written by its field's type, and the latest day of a date field: the rules every
+// import shares (common/grading/Feldwerte.h).
+using feldwerte::feldSchreiben;
+using feldwerte::spaetesterTag;
 
 // The field of that name in `s`, or nullptr.
 const tables::StructField* feldIn(const tables::Structure& s, const QString& name);

@@ -101,18 +101,14 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
         return false;
     const QByteArray bytes = f->readAll();
     f.reset();
-    // The file is ANSI; one that a program saved as Unicode text is read as it says.
-    const Textmarke marke = textmarke(bytes);
-    if (marke == Textmarke::Utf16OhneMarke) {
+    // The file is ANSI; one that a program saved as Unicode text (UTF-8 with or without its
+    // mark, UTF-16 with its mark) is read as it is written, decided as the CSV import decides.
+    if (textmarke(bytes) == Textmarke::Utf16OhneMarke) {
         context_.ui().information(owner, kOdavBox, utf16OhneMarkeText() + kCrLf + kAbbruch);
         return false;
     }
     // CR LF, LF and a lone CR each end a line, as in the CSV import; the file knows no quoting.
-    const QStringList linien =
-        csvSaetze(marke == Textmarke::Utf8    ? QString::fromUtf8(bytes.sliced(3))
-                  : marke == Textmarke::Keine ? fromAnsi(bytes)
-                                              : utf16Text(bytes, marke),
-                  false);
+    const QStringList linien = csvSaetze(csvDateiText(bytes, false), false);
     // A stop at line `i` (0-based; the first line is the heading) names the line and the lines
     // left unread, in the box and in the protocol of the run.
     auto stopp = [&](qsizetype i, const QString& grund, const QString& zeile) {

@@ -2,14 +2,33 @@
 
 #include "common/foundation/Importzeile.h"
 #include "common/foundation/RunContext.h"
+#include "common/grading/Feldwerte.h"
 #include "common/tables/Importwerte.h"
+#include "common/tables/Pruefnummern.h"
 
 #include <QTemporaryDir>
 
 namespace edk::tools
 {
 
-Fremdpruefung fremdeSaetzePruefen(RunContext& context, tables::Db& ziel, const QString& quelle)
+namespace
+{
+
+// The exam numbers the record of `q` gives to a table of the fields `ziel`.
+tables::Pruefnummer nummernFuer(tables::Db& q, tables::Db& ziel)
+{
+    tables::Pruefnummer p = tables::Pruefnummer::ausSatz(q);
+    for (auto [feld, wert] : {std::pair{"JAHR", &p.jahr}, std::pair{"PNR", &p.pnr},
+                              std::pair{"JAHR_G", &p.jahrG}, std::pair{"PNR_G", &p.pnrG}})
+        if (!ziel.hasField(QString::fromLatin1(feld)))
+            wert->clear();
+    return p;
+}
+
+} // namespace
+
+Fremdpruefung fremdeSaetzePruefen(RunContext& context, tables::Db& ziel, const QString& quelle,
+                                  bool leeren)
 {
     Fremdpruefung out;
     std::unique_ptr<tables::Db> q = context.engine().open(quelle, tables::Share::Shared, true);
@@ -17,11 +36,15 @@ Fremdpruefung fremdeSaetzePruefen(RunContext& context, tables::Db& ziel, const Q
         return out;
     const tables::Structure felder = ziel.structure();
     const tables::Importwerte pruefung(felder, ziel.codePage());
-    // The texts the append takes: those of the target's text fields that the file has.
+    // The texts the append takes: those of the target's text fields that the file has; the
+    // values it converts: those of a field the file holds in another type.
     std::vector<QString> texte;
     for (const tables::StructField& f : felder)
         if ((f.type == 'C' || f.type == 'M') && q->hasField(f.name))
             texte.push_back(f.name);
+    const std::vector<feldwerte::Typwechsel> wechsel = feldwerte::typwechsel(*q, felder);
+    // The exam numbers stay unique in their period, as every import keeps them.
+    tables::Pruefnummern nummern(leeren ? nullptr : &ziel);
     const uint32_t n = q->recordCount();
     for (uint32_t r = 1; r <= n; ++r) {
         if (!q->goTo(r)) {
@@ -34,10 +57,18 @@ Fremdpruefung fremdeSaetzePruefen(RunContext& context, tables::Db& ziel, const Q
         std::vector<std::pair<QString, QString>> werte;
         for (const QString& name : texte)
             werte.emplace_back(name, q->str(name));
-        if (const QStringList befunde = pruefung.zeile(werte); !befunde.isEmpty()) {
+        QStringList befunde = pruefung.zeile(werte);
+        std::vector<std::pair<tables::StructField, QVariant>> neu;
+        befunde << feldwerte::umwandeln(*q, wechsel, neu);
+        if (befunde.isEmpty())
+            if (const QString belegt = nummern.nehmen(nummernFuer(*q, ziel)); !belegt.isEmpty())
+                befunde << belegt.trimmed().split(QStringLiteral("\r\n"));
+        if (!befunde.isEmpty()) {
             out.ohne.push_back(out.saetze);
             out.befunde.emplace_back(Zurueckgehaltene::satz(int(r), {}),
                                      befunde.join(QStringLiteral(", ")));
+        } else if (!neu.empty()) {
+            out.umgewandelt.emplace_back(out.saetze, std::move(neu));
         }
     }
     q->close();
@@ -53,7 +84,7 @@ long long fremdeSaetzeAnhaengen(RunContext& context, tables::Db& ziel, const QSt
         grund = warum;
         return -1LL;
     };
-    if (pruefung.ohne.empty()) {
+    if (pruefung.ohne.empty() && pruefung.umgewandelt.empty()) {
         const long long n = engine.appendFrom(ziel, quelle);
         return n < 0 ? gescheitert(engine.lastError()) : n;
     }
@@ -67,6 +98,10 @@ long long fremdeSaetzeAnhaengen(RunContext& context, tables::Db& ziel, const QSt
         std::unique_ptr<tables::Db> t = engine.open(zwischen, tables::Share::Exclusive);
         if (!t || !t->isOpen() || engine.appendFrom(*t, quelle) != pruefung.saetze)
             return gescheitert(engine.lastError());
+        for (const auto& [i, werte] : pruefung.umgewandelt)
+            for (const auto& [feld, wert] : werte)
+                if (!t->goTo(i) || !feldwerte::feldSchreiben(*t, feld, wert))
+                    return gescheitert(t->lastError());
         for (const uint32_t i : pruefung.ohne)
             if (!t->goTo(i) || !t->deleteRecord())
                 return gescheitert(t->lastError());

@@ -6,16 +6,24 @@
 // the field holds, a character the table's code page has no place for) is held back and named
 // with its record number, field and reason; the others are appended.
 //
-// When records are held back, the file's records first go into a table of the target's
-// structure in the program's temp folder, the held-back ones are marked as deleted there, and
-// the rest are appended from it; that table is removed afterwards. Without one held back the
-// file is appended directly.
+// A field of another type than the target's (a text into a number, date or logical field, as a
+// spreadsheet writes every field as text) is converted by the rules every import uses
+// (common/grading/Feldwerte.h); a value that names no value of the target's type holds its
+// record back. Into a table with exam numbers, a record whose number is taken in its period (by a
+// stored candidate, unless the table is emptied first, or by an earlier record of the file) is
+// held back as every import holds it back (common/tables/Pruefnummern.h).
+//
+// When records are held back or values converted, the file's records first go into a table of
+// the target's structure in the program's temp folder, the converted values are written there,
+// the held-back ones are marked as deleted, and the rest are appended from it; that table is
+// removed afterwards. Otherwise the file is appended directly.
 #pragma once
 
 #include "common/tables/Tabellen_Engine.h"
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <cstdint>
 #include <vector>
 
@@ -33,10 +41,15 @@ struct Fremdpruefung {
     std::vector<uint32_t> ohne; // places (1-based, among those records) held back
     // One entry per record held back: its name ("Satz >3<") and its findings.
     std::vector<std::pair<QString, QString>> befunde;
+    // The converted values of the records appended (by place, as in `ohne`).
+    std::vector<std::pair<uint32_t, std::vector<std::pair<tables::StructField, QVariant>>>>
+        umgewandelt;
 };
 
-// Checks the records of `quelle` for the table `ziel` (its fields and code page).
-Fremdpruefung fremdeSaetzePruefen(RunContext& context, tables::Db& ziel, const QString& quelle);
+// Checks the records of `quelle` for the table `ziel` (its fields and code page, and the exam
+// numbers it holds unless `leeren`: the table is emptied before the append).
+Fremdpruefung fremdeSaetzePruefen(RunContext& context, tables::Db& ziel, const QString& quelle,
+                                  bool leeren);
 
 // Appends the records of `quelle` to `ziel` except those `pruefung` holds back. The number of
 // records appended, or -1 with `grund` set.

@@ -312,7 +312,7 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
                QStringLiteral(" konnten nicht angehängt werden.") + kCrLf + warum;
     };
     // The records are checked as every import checks what comes in, before anything changes.
-    const Fremdpruefung pruefung = fremdeSaetzePruefen(context_, *db_, source);
+    const Fremdpruefung pruefung = fremdeSaetzePruefen(context_, *db_, source, zap);
     if (!pruefung.gelesen) {
         context_.ui().error(owner_, QStringLiteral("Fehler"),
                             nichtAngehaengt(context_.engine().lastError()));

@@ -153,8 +153,27 @@ bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando,
             return false;
     const QString ausgabe = ordner + kImportXml;
     QFile::remove(ausgabe);
-    const QString ein =
-        QFileInfo(eingabe).isAbsolute() ? eingabe : QDir(ordner).absoluteFilePath(eingabe);
+    // The converter reads only what was checked: a copy of the file's bytes, taken once.
+    QByteArray bytes;
+    {
+        QFile f(QFileInfo(eingabe).isAbsolute() ? eingabe : QDir(ordner).absoluteFilePath(eingabe));
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        bytes = f.read(kMaxXmlBytes + 1);
+        if (bytes.size() > kMaxXmlBytes)
+            return false;
+    }
+    if (const XmlBefund b = xmlPruefen(dateiText(bytes)); !b.wohlgeformt) {
+        context.ui().information(owner, QStringLiteral("Fehler"), b.kastenText());
+        return false;
+    }
+    const QString ein = arbeit.filePath(QStringLiteral("eingabe.xml"));
+    {
+        QFile kopie(ein);
+        if (!kopie.open(QIODevice::WriteOnly) || kopie.write(bytes) != bytes.size() ||
+            !kopie.flush())
+            return false;
+    }
     QStringList args;
     sys::WaitOptions w;
     // xsltproc: a style sheet may write no file at all ("--nowrite"); the result named by

@@ -6,10 +6,10 @@
 // refused before anything is stored. Values stored into fields pass the check of every import
 // (common/tables/Importwerte.h). The run finds known candidates by the exact training-contract
 // number, asks before it overwrites a stored record (naming whether it carries the file's period
-// and part), holds back a participant without a name, with a birth date that cannot be read,
-// with a reference the reader could not resolve or with a value the check refuses, appends new
-// records with their chain keys, and leaves a stored value in place where the file carries none;
-// automatic exam numbers skip the numbers taken in their period. Everything it does goes into
+// and part), holds back a participant without surname or first name, with a birth date that cannot
+// be read, with a reference the reader could not resolve or with a value the check refuses, appends
+// new records with their chain keys, and leaves a stored value in place where the file carries
+// none; automatic exam numbers skip the numbers taken in their period. Everything it does goes into
 // the import log.
 //
 // The XML reading lives in XHW_Teilnahmedatei.cpp, the XSLT step in XHW_Import.cpp, the write step
@@ -56,13 +56,17 @@ enum class Dateiform { Teilnahme, Meldung, Keine, MehrereTeilnahmen };
 bool xmlKopfOk(const QString& text, bool& utf8);
 // Whether a participant file's text is well-formed XML, read by an XML parser that loads no DTD
 // and no external entity: one root element and nothing but comments, processing instructions
-// and white space beside it, every element closed in order, every "&" the start of a reference,
-// no "<" in an attribute value and no attribute twice in one element. A reference that names
-// no character (an entity of a DTD) is well-formed: its participant is held back by the run.
+// and white space beside it, the XML declaration only at the very start, every element closed
+// in order, every "&" the start of a reference, no "]]>" in text, no "<" in an attribute value,
+// no attribute twice in one element and every namespace prefix bound. A reference that names no
+// character is well-formed: its participant is held back by the run. A file with a document type
+// declaration is refused as well (`dokumenttyp`): its entities could name other files, so it
+// is neither read nor handed to a converter.
 struct XmlBefund {
     bool wohlgeformt = true;
-    int zeile = 0; // the line the parser stopped at, counted from 1
-    QString grund; // why, in the user's words
+    bool dokumenttyp = false; // refused for its document type declaration
+    int zeile = 0;            // the line the parser stopped at, counted from 1
+    QString grund;            // why, in the user's words
     // "die XML-Datei ist nicht wohlgeformt (Zeile 7: ...), ABBRUCH !" for the window's box.
     QString kastenText() const;
 };
@@ -97,7 +101,8 @@ struct Uebernahme {
 // The values of one participant element, read once from the parsed file: what the write step
 // stores, and what the run checks before anything of the participant is stored. A value is the
 // text of its element: character data with its references decoded, a CDATA section as written,
-// comments left out, white space at both ends removed. Children are found by name in any order.
+// comments left out, white space at both ends removed. Children are found by namespace (that of
+// the examination element) and local name, in any order.
 struct Teilnehmer {
     QString avnr;              // "Ausbildungsnummer"
     QString ausbildungsnummer; // the same, for the closing log line
@@ -111,6 +116,9 @@ struct Teilnehmer {
     bool ablegung = false;                  // the element holds "Ablegung"
     QString ablegungZeitraum, ablegungTeil; // what the examination taken names, or empty
     QStringList offeneVerweise; // references of stored values the reader could not resolve
+    // What the reader could not take whole, each a finding that holds the participant back: an
+    // element it reads given in another namespace or twice, a participant inside another.
+    QStringList befunde;
     QString name() const { return nachname + QStringLiteral(", ") + vorname; }
     // The texts the record takes from the file, by field (`avnrText`: the run's AVNR; the exam
     // number under the field of part `teil`); a value the file leaves empty, which keeps the
@@ -150,11 +158,13 @@ QString importXmlDatei();
 // private working folder that holds copies of the program folder's "karno.xsl" (and jar files
 // when the command names jar files); a program named with a path is taken from the program
 // folder too, and xsltproc gets "--nowrite" (its "-o %2" result is taken from its standard
-// output). Nothing beside the input file is used. Refuses with
-// the box "Problem" when the program is not found or a needed file is missing from the program
-// folder. A stale "Import.xml" is removed first. True when the program ended with code 0 within
-// `zeitlimitMs` and left a non-empty "Import.xml". `pump` serves the windows while it waits;
-// `abbrechen` ends the program.
+// output). Nothing beside the input file is used: the file is read and checked first (xmlPruefen),
+// and the converter gets the checked bytes as a copy in its working folder, so that a file with
+// a document type declaration, whose entities could name other files, never reaches it (the
+// box "Fehler" names why). Refuses with the box "Problem" when the program is not found or a
+// needed file is missing from the program folder. A stale "Import.xml" is removed first. True when
+// the program ended with code 0 within `zeitlimitMs` and left a non-empty "Import.xml". `pump`
+// serves the windows while it waits; `abbrechen` ends the program.
 bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando, const QString& ordner,
                 const QString& eingabe, int zeitlimitMs = 10000,
                 const std::function<void()>& pump = {},

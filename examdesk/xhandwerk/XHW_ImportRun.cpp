@@ -290,15 +290,22 @@ class ParticipantImportRun
         return true;
     }
 
-    // A participant without a name, with a birth date that cannot be read, or with a value the
-    // record could not take as written (a reference the reader could not resolve, or what the
-    // check of every import refuses) makes no candidate and changes none: it is held back
+    // A participant without surname or first name, with a birth date that cannot be read, with
+    // what the reader could not take whole, or with a value the record could not take as written
+    // (a reference the reader could not resolve, or what the check of every import refuses)
+    // makes no candidate and changes none: it is held back
     // (logged, counted as passed over and in the closing box).
     bool heldBack(const Teilnehmer& t, const QString& avnr, int i)
     {
         QStringList befunde;
+        // The record's name is "Nachname, Vorname": both are needed.
         if (nameFehlt(t.nachname + t.vorname))
             befunde << nameBefund();
+        else if (nameFehlt(t.nachname))
+            befunde << QStringLiteral("kein Nachname angegeben");
+        else if (nameFehlt(t.vorname))
+            befunde << QStringLiteral("kein Vorname angegeben");
+        befunde << t.befunde;
         if (!importDatum(t.geburt).lesbar)
             befunde << datumBefund(QStringLiteral("Geburtsdatum"), t.geburt);
         for (const QString& v : t.offeneVerweise)

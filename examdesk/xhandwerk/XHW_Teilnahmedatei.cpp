@@ -1,8 +1,14 @@
 // The participant file read as XML: the well-formedness check, the file's form, and the
 // examination element with its participants. pugixml parses the file's text (as UTF-8, whatever
-// code page it was decoded from); it loads no DTD and no external entity. References are
-// decoded here (xmlWert), so that one the parser could not resolve is noted for the run, while
-// the text of a CDATA section is taken as written.
+// code page it was decoded from); it loads no DTD and no external entity, and a file with a
+// document type declaration is refused whole, before any reader or converter sees it (a DTD can
+// name other files as entities). References are decoded here (xmlWert), so that one the parser
+// could not resolve is noted for the run, while the text of a CDATA section is taken as written.
+//
+// Elements are found by namespace and local name, as an XML library matches them: pugixml keeps
+// names as written, so a prefix is resolved here through the xmlns attributes of the element and
+// its ancestors. The participant form's namespace is that of its element "Teilnahme"; an element
+// with a name the reader knows in another namespace is skipped and named.
 #include "examdesk/xhandwerk/Funktionen_XML.h"
 #include "examdesk/xhandwerk/XHW_Import.h"
 
@@ -20,9 +26,56 @@ namespace
 {
 
 // Every element, comments left out, CDATA sections kept as nodes of their own, references left
-// as written (decoded by xmlWert); a top level that is not one element is refused below.
-constexpr unsigned kParseFlags =
-    (pugi::parse_default | pugi::parse_fragment) & ~unsigned(pugi::parse_escapes);
+// as written (decoded by xmlWert); a top level that is not one element is refused below. The
+// document type declaration, the XML declaration and processing instructions become nodes, so
+// that the checks below see where they stand (the parser refuses a declaration inside the root).
+constexpr unsigned kParseFlags = (pugi::parse_default | pugi::parse_fragment | pugi::parse_doctype |
+                                  pugi::parse_declaration | pugi::parse_pi) &
+                                 ~unsigned(pugi::parse_escapes);
+
+const std::string kXmlNamensraum = "http://www.w3.org/XML/1998/namespace";
+
+// The parts of a name as written: "p" and "Strasse" of "p:Strasse".
+std::string_view praefix(std::string_view name)
+{
+    const size_t p = name.find(':');
+    return p == std::string_view::npos ? std::string_view() : name.substr(0, p);
+}
+std::string_view lokal(std::string_view name)
+{
+    const size_t p = name.find(':');
+    return p == std::string_view::npos ? name : name.substr(p + 1);
+}
+
+// The namespace that `prefix` stands for at element `e`: the value of the nearest xmlns
+// attribute binding it on `e` or an ancestor. `gebunden` (may be null) is false for a prefix no
+// attribute binds; no prefix and no xmlns attribute is no namespace.
+std::string namensraumVon(pugi::xml_node e, std::string_view prefix, bool* gebunden = nullptr)
+{
+    if (gebunden)
+        *gebunden = true;
+    if (prefix == "xml")
+        return kXmlNamensraum;
+    const std::string attr = prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
+    for (pugi::xml_node n = e; n && n.type() == pugi::node_element; n = n.parent())
+        if (const pugi::xml_attribute a = n.attribute(attr.c_str()))
+            return a.value();
+    if (gebunden)
+        *gebunden = prefix.empty();
+    return {};
+}
+
+std::string namensraum(pugi::xml_node e)
+{
+    return namensraumVon(e, praefix(e.name()));
+}
+
+// Element `n` has the local name `name` in the namespace `ns` (null: in any namespace).
+bool ist(pugi::xml_node n, const char* name, const std::string* ns)
+{
+    return n.type() == pugi::node_element && lokal(n.name()) == name &&
+           (!ns || namensraum(n) == *ns);
+}
 
 // The parser's reason in the user's words.
 QString grundText(pugi::xml_parse_status s)
@@ -156,6 +209,19 @@ class Datei
                     return;
                 }
                 break;
+            case pugi::node_doctype:
+                // Well-formed, but its entities may name files: never read.
+                fehler(n.offset_debug(), QStringLiteral("Dokumenttyp-Deklaration (DTD)"));
+                befund_.dokumenttyp = true;
+                return;
+            case pugi::node_declaration:
+                // Only the file's very first characters may declare it.
+                if (n != doc_.first_child() || n.offset_debug() != 2) {
+                    fehler(n.offset_debug(),
+                           QStringLiteral("XML-Deklaration nicht am Anfang der Datei"));
+                    return;
+                }
+                break;
             default:
                 break;
             }
@@ -163,22 +229,43 @@ class Datei
         if (!wurzel_)
             fehler(bytes_.size(), grundText(pugi::status_no_document_element));
     }
-    // What the parser lets pass: a lone "&", "<" in an attribute value, an attribute twice.
+    // What the parser lets pass: a lone "&" or "]]>" in text, "<" in an attribute value, an
+    // attribute twice, a namespace prefix that nothing binds.
     void pruefe(pugi::xml_node wurzel)
     {
         for (pugi::xml_node n = wurzel; n && befund_.wohlgeformt; n = naechster(n, wurzel)) {
-            if (const size_t s =
-                    n.type() == pugi::node_pcdata ? offenesUnd(n.value()) : std::string_view::npos;
-                s != std::string_view::npos) {
-                fehlerIn(n, s, QStringLiteral("„&“ ohne gültigen Verweis im Text"));
-                return;
+            if (n.type() == pugi::node_pcdata) {
+                const std::string_view text(n.value());
+                if (const size_t s = offenesUnd(text); s != std::string_view::npos) {
+                    fehlerIn(n, s, QStringLiteral("„&“ ohne gültigen Verweis im Text"));
+                    return;
+                }
+                if (const size_t s = text.find("]]>"); s != std::string_view::npos) {
+                    fehlerIn(n, s, QStringLiteral("„]]>“ im Text"));
+                    return;
+                }
             }
             if (n.type() != pugi::node_element)
                 continue;
+            const auto ungebunden = [&](std::string_view name) {
+                bool gebunden = true;
+                const std::string_view p = praefix(name);
+                if (!p.empty() && p != "xmlns")
+                    namensraumVon(n, p, &gebunden);
+                if (!gebunden)
+                    fehler(n.offset_debug(), QStringLiteral("Namensraum-Präfix >") +
+                                                 QString::fromUtf8(p.data(), qsizetype(p.size())) +
+                                                 QStringLiteral("< ist nicht gebunden"));
+                return !gebunden;
+            };
+            if (ungebunden(n.name()))
+                return;
             std::set<std::string_view> namen;
             for (pugi::xml_attribute a : n.attributes()) {
                 const QString wo = QStringLiteral(" im Attribut >") + QString::fromUtf8(a.name()) +
                                    QLatin1Char('<');
+                if (ungebunden(a.name()))
+                    return;
                 if (!namen.insert(a.name()).second)
                     fehler(n.offset_debug(), QStringLiteral("Attribut >") +
                                                  QString::fromUtf8(a.name()) +
@@ -214,6 +301,11 @@ QString text(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
+QString text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
 // The text of element `e`: its character data with references decoded (those that cannot be
 // resolved noted in `offen`, when given) and its CDATA sections as written, trimmed.
 QString wert(pugi::xml_node e, QStringList* offen)
@@ -234,32 +326,38 @@ QString attribut(pugi::xml_node e, const char* name)
     return xmlWert(text(e.attribute(name).value())).trimmed();
 }
 
-// The first element `name` among the descendants of `e` in document order.
-pugi::xml_node erstes(pugi::xml_node e, const char* name)
+// The first element `name` of namespace `ns` (null: any) among the descendants of `e` in
+// document order.
+pugi::xml_node erstes(pugi::xml_node e, const char* name, const std::string* ns)
 {
-    return e.find_node([name](pugi::xml_node n) {
-        return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
-    });
+    return e.find_node([&](pugi::xml_node n) { return ist(n, name, ns); });
+}
+
+// The first child element `name` of `e` in namespace `ns`.
+pugi::xml_node kind(pugi::xml_node e, const char* name, const std::string& ns)
+{
+    return e.find_child([&](pugi::xml_node n) { return ist(n, name, &ns); });
 }
 
 // The child element `name` of `e`, else the first such element further down.
-pugi::xml_node kindOderTiefer(pugi::xml_node e, const char* name)
+pugi::xml_node kindOderTiefer(pugi::xml_node e, const char* name, const std::string& ns)
 {
-    const pugi::xml_node k = e.child(name);
-    return k ? k : erstes(e, name);
+    const pugi::xml_node k = kind(e, name, ns);
+    return k ? k : erstes(e, name, &ns);
 }
 
-// Every element `name` below `e` in document order, none searched inside another.
-std::vector<pugi::xml_node> alle(pugi::xml_node e, const char* name)
+// Every element `name` of namespace `ns` (null: any) below `e` in document order, none searched
+// inside another.
+std::vector<pugi::xml_node> alle(pugi::xml_node e, const char* name, const std::string* ns)
 {
     std::vector<pugi::xml_node> r;
     for (pugi::xml_node k : e.children()) {
         if (k.type() != pugi::node_element)
             continue;
-        if (std::strcmp(k.name(), name) == 0) {
+        if (ist(k, name, ns)) {
             r.push_back(k);
         } else {
-            std::vector<pugi::xml_node> tiefer = alle(k, name);
+            std::vector<pugi::xml_node> tiefer = alle(k, name, ns);
             r.insert(r.end(), tiefer.begin(), tiefer.end());
         }
     }
@@ -272,18 +370,53 @@ void periodeAusElement(pugi::xml_node e, QString& zeitraum, QString& teil, QStri
                attribut(e, "zeitpunkt"), zeitraum, teil, prefix);
 }
 
-Teilnehmer teilnehmer(pugi::xml_node p)
+// The children of a participant (and of its firm's address) that hold one value each.
+constexpr const char* kEinzelwerte[] = {
+    "Ausbildungsnummer", "Nachname",      "Vorname",      "Geschlecht", "Geburtsdatum",
+    "Strasse",           "Hausnummer",    "PLZ",          "Ort",        "Betriebsnummer",
+    "Betriebsname",      "BefreiungWiSo", "Wiederholung", "Nummer",     "Betriebsadresse",
+    "Ablegung"};
+// Every name the participant's reader takes.
+constexpr const char* kWeitere[] = {"AusbildungsnummerAlt", "Uebernahme", "Pruefling"};
+
+// What the reader would skip or take only in part among the children of `e`: an element of a
+// name it reads in another namespace than `ns`, and a value given twice.
+QStringList uebergangen(pugi::xml_node e, const std::string& ns)
+{
+    QStringList r;
+    std::set<std::string_view> gesehen;
+    for (pugi::xml_node k : e.children()) {
+        if (k.type() != pugi::node_element)
+            continue;
+        const std::string_view name = lokal(k.name());
+        const auto gleich = [&](const char* n) { return name == n; };
+        const bool einzeln = std::any_of(std::begin(kEinzelwerte), std::end(kEinzelwerte), gleich);
+        if (!einzeln && std::none_of(std::begin(kWeitere), std::end(kWeitere), gleich))
+            continue;
+        if (namensraum(k) != ns)
+            r << QStringLiteral("Element >") + text(k.name()) +
+                     QStringLiteral("< aus einem anderen Namensraum übergangen");
+        else if (einzeln && !gesehen.insert(name).second)
+            r << QStringLiteral("Element >") + text(name) + QStringLiteral("< mehrfach angegeben");
+    }
+    return r;
+}
+
+Teilnehmer teilnehmer(pugi::xml_node p, const std::string& ns)
 {
     Teilnehmer t;
     QStringList& offen = t.offeneVerweise;
     // The participant's own values are its children: none of them is the firm's street,
     // postcode or town inside "Betriebsadresse".
     const auto eigen = [&](const char* name, QStringList* verweise) {
-        return wert(p.child(name), verweise);
+        return wert(kind(p, name, ns), verweise);
     };
-    t.avnr = wert(kindOderTiefer(p, "Ausbildungsnummer"), &offen);
+    t.befunde = uebergangen(p, ns);
+    if (erstes(p, "Pruefling", &ns))
+        t.befunde << QStringLiteral("Element >Pruefling< innerhalb eines Prüflings");
+    t.avnr = wert(kindOderTiefer(p, "Ausbildungsnummer", ns), &offen);
     t.ausbildungsnummer = t.avnr;
-    for (pugi::xml_node a : alle(p, "AusbildungsnummerAlt"))
+    for (pugi::xml_node a : alle(p, "AusbildungsnummerAlt", &ns))
         t.avnrAlt << wert(a, nullptr);
     t.nachname = eigen("Nachname", &offen);
     t.vorname = eigen("Vorname", &offen);
@@ -292,22 +425,23 @@ Teilnehmer teilnehmer(pugi::xml_node p)
     t.strasse = eigen("Strasse", &offen);
     t.plz = eigen("PLZ", &offen);
     t.ort = eigen("Ort", &offen);
-    t.betriebsnummer = wert(kindOderTiefer(p, "Betriebsnummer"), &offen);
-    t.betriebsname = wert(kindOderTiefer(p, "Betriebsname"), &offen);
+    t.betriebsnummer = wert(kindOderTiefer(p, "Betriebsnummer", ns), &offen);
+    t.betriebsname = wert(kindOderTiefer(p, "Betriebsname", ns), &offen);
     t.befreiungWiso = eigen("BefreiungWiSo", nullptr);
-    if (const pugi::xml_node adresse = kindOderTiefer(p, "Betriebsadresse")) {
+    if (const pugi::xml_node adresse = kindOderTiefer(p, "Betriebsadresse", ns)) {
         t.firmenadresse = true;
-        t.fStrasse = (wert(adresse.child("Strasse"), &offen) + QLatin1Char(' ') +
-                      wert(adresse.child("Hausnummer"), &offen))
+        t.befunde << uebergangen(adresse, ns);
+        t.fStrasse = (wert(kind(adresse, "Strasse", ns), &offen) + QLatin1Char(' ') +
+                      wert(kind(adresse, "Hausnummer", ns), &offen))
                          .trimmed();
-        t.fPlz = wert(adresse.child("PLZ"), &offen);
-        t.fOrt = wert(adresse.child("Ort"), &offen);
+        t.fPlz = wert(kind(adresse, "PLZ", ns), &offen);
+        t.fOrt = wert(kind(adresse, "Ort", ns), &offen);
     }
-    t.wiederholung = wert(kindOderTiefer(p, "Wiederholung"), nullptr);
-    t.nummer = wert(kindOderTiefer(p, "Nummer"), &offen);
-    for (pugi::xml_node u : alle(p, "Uebernahme"))
+    t.wiederholung = wert(kindOderTiefer(p, "Wiederholung", ns), nullptr);
+    t.nummer = wert(kindOderTiefer(p, "Nummer", ns), &offen);
+    for (pugi::xml_node u : alle(p, "Uebernahme", &ns))
         t.uebernahmen.push_back({attribut(u, "referenz"), wert(u, nullptr)});
-    if (const pugi::xml_node a = kindOderTiefer(p, "Ablegung")) {
+    if (const pugi::xml_node a = kindOderTiefer(p, "Ablegung", ns)) {
         // The examination taken names its period on its first element (or on itself).
         t.ablegung = true;
         const pugi::xml_node pruefung =
@@ -315,13 +449,25 @@ Teilnehmer teilnehmer(pugi::xml_node p)
         periodeAusElement(pruefung ? pruefung : a, t.ablegungZeitraum, t.ablegungTeil, nullptr);
     }
     offen.removeDuplicates();
+    t.befunde.removeDuplicates();
     return t;
+}
+
+// The examination element of the file: the root when it is one, else the first one below.
+pugi::xml_node teilnahmeElement(pugi::xml_node wurzel)
+{
+    return ist(wurzel, "Teilnahme", nullptr) ? wurzel : erstes(wurzel, "Teilnahme", nullptr);
 }
 
 } // namespace
 
 QString XmlBefund::kastenText() const
 {
+    if (dokumenttyp)
+        return QStringLiteral("die XML-Datei enthält eine Dokumenttyp-Deklaration (Zeile %1), "
+                              "deren Entitäten andere Dateien lesen können; sie wird weder "
+                              "gelesen noch konvertiert, ABBRUCH !")
+            .arg(zeile);
     return QStringLiteral("die XML-Datei ist nicht wohlgeformt (Zeile %1: %2), ABBRUCH !")
         .arg(zeile)
         .arg(grund);
@@ -337,14 +483,13 @@ Dateiform dateiform(const QString& text)
     const Datei d(text);
     if (!d.befund().wohlgeformt)
         return Dateiform::Keine;
-    const size_t teilnahmen = d.wurzel().name() == std::string_view("Teilnahme")
-                                  ? 1
-                                  : alle(d.wurzel(), "Teilnahme").size();
+    const size_t teilnahmen =
+        ist(d.wurzel(), "Teilnahme", nullptr) ? 1 : alle(d.wurzel(), "Teilnahme", nullptr).size();
     if (teilnahmen > 1)
         return Dateiform::MehrereTeilnahmen;
     if (teilnahmen == 1)
         return Dateiform::Teilnahme;
-    if (d.wurzel().name() == std::string_view("gp:Teilnahmemeldung"))
+    if (ist(d.wurzel(), "Teilnahmemeldung", nullptr))
         return Dateiform::Meldung;
     return Dateiform::Keine;
 }
@@ -378,15 +523,15 @@ Durchfuehrung DURCHFUEHRUNG(const QString& text, const Weiter& weiter)
     if (!d.befund.wohlgeformt)
         return d;
     const pugi::xml_node wurzel = datei.wurzel();
-    const pugi::xml_node block =
-        wurzel.name() == std::string_view("Teilnahme") ? wurzel : erstes(wurzel, "Teilnahme");
+    const pugi::xml_node block = teilnahmeElement(wurzel);
     if (!block)
         return d;
+    const std::string ns = namensraum(block);
     periodeAusElement(block, d.zeitraum, d.teil, &d.prefix);
     if (block.attribute("referenz"))
         d.berufGefunden = berufAusReferenz(attribut(block, "referenz"));
-    for (pugi::xml_node p : alle(block, "Pruefling")) {
-        d.pruefling.push_back(teilnehmer(p));
+    for (pugi::xml_node p : alle(block, "Pruefling", &ns)) {
+        d.pruefling.push_back(teilnehmer(p, ns));
         if (weiter && !weiter(std::min<qsizetype>(p.offset_debug(), datei.laenge()), datei.laenge(),
                               qsizetype(d.pruefling.size()))) {
             d.abgebrochen = true;

@@ -351,6 +351,40 @@ TEST_F(ImportsDbf, WholeFileIsSwappedInOnlyWhenComplete)
     }
 }
 
+// A file taken over whole whose date and logical fields are text (as a spreadsheet saves them):
+// a text that names a date or a logical arrives in its field by the rules of every import; a
+// record with one that names none stays out, named. Written by python3-dbf, read back with
+// dbfread.
+TEST_F(ImportsDbf, WholeFileConvertsTextIntoTheFieldsType)
+{
+    pydbftest::pyDbf(aus + "KOPIE.DBF", "fp",
+                     {{{"AVNR", "A1"}, {"NAME", "Eins"}, {"GEBDATUM", "17.03.2004"}, {"ZU1", "T"}},
+                      {{"AVNR", "B2"}, {"NAME", "Zwei"}, {"GEBDATUM", "kein Datum"}},
+                      {{"AVNR", "C3"}, {"NAME", "Drei"}, {"GEBDATUM", "20050101"}, {"ZU1", "F"}}},
+                     {}, {}, QStringLiteral("cp850"), {{"GEBDATUM", "C(10)"}, {"ZU1", "C(1)"}});
+    makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+    m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+    m.rb1();
+    const TabellenLoeschen loeschen = [](QWidget*) {};
+    ui->replies = {ui::Reply::Yes, ui::Reply::No};
+    const DbfLaufErgebnis r = DBFIMPORT_LAUF(
+        context, nullptr, {m.datei, true, true, true, m.gewaehlt()}, gruppen, loeschen);
+    EXPECT_TRUE(r.beendet) << ui->log().join('\n').toStdString();
+    QStringList gespeichert;
+    for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
+        gespeichert << QStringList{v.toObject()["AVNR"].toString(),
+                                   v.toObject()["GEBDATUM"].toString(),
+                                   v.toObject()["ZU1"].toVariant().toString()}
+                           .join('|');
+    EXPECT_EQ(gespeichert, QStringList({"A1|2004-03-17|T", "C3|2005-01-01|F"}));
+    EXPECT_EQ(r.importiert, 2);
+    const QString protokoll = edk::fromAnsi(readAll(r.protokoll));
+    EXPECT_TRUE(protokoll.contains(
+        "Datensatz 2, AVNummer B2 ** Zwei nicht zugefügt: Feld GEBDATUM: Wert >kein Datum< passt "
+        "nicht in ein Feld vom Typ D"))
+        << protokoll.toStdString();
+}
+
 // While the whole file is copied into the new table, another workstation (a second process)
 // tries to open the candidate table and change a name: it is refused, so no write of it ends up
 // in the table the swap sets aside; the import's records are the table afterwards.

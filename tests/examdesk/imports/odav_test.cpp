@@ -466,3 +466,40 @@ TEST_F(ImportsOdav, RowsWithAnExamNumberTakenInTheirPeriodAreHeldBack)
                                           m.cdatei))
         << ui->log().join("\n").toStdString();
 }
+
+// The file's encoding is decided as the CSV import decides it: a file that Python's codecs write
+// in UTF-8 with or without its mark, in UTF-16 with its mark or in CP1252 arrives as written,
+// umlauts and ß included; none is stored garbled.
+TEST_F(ImportsOdav, EveryEncodingArrivesAsWritten)
+{
+    const auto zeile = [](const QString& avnr, const QString& name, const QString& ort) {
+        QStringList f(OdavImport::kFelder);
+        f[1] = avnr;
+        f[2] = "1";
+        f[3] = "05061999";
+        f[4] = name;
+        f[6] = "Weg 1";
+        f[10] = ort;
+        f[11] = "1";
+        f[25] = "01082016";
+        f[26] = "31122019";
+        f[31] = "12345";
+        return f;
+    };
+    for (const char* kodierung : {"utf-8", "utf-8-sig", "utf-16", "cp1252"}) {
+        SCOPED_TRACE(kodierung);
+        ui->boxes.clear();
+        makePruefung({});
+        pyCsv(datei,
+              {QStringList(OdavImport::kFelder), zeile("A1", "Jürgen Möller", "Köln"),
+               zeile("A2", "Änne Strauß", "Großenhain")},
+              QString::fromLatin1(kodierung));
+        ASSERT_TRUE(m.dateiLesen(nullptr, datei)) << ui->log().join('\n').toStdString();
+        const OdavErgebnis r = m.lauf(nullptr);
+        EXPECT_EQ(r.neu, 2) << ui->log().join('\n').toStdString();
+        QStringList gespeichert;
+        for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
+            gespeichert << v.toObject()["NAME"].toString() + "|" + v.toObject()["ORT"].toString();
+        EXPECT_EQ(gespeichert, QStringList({"Möller, Jürgen|Köln", "Strauß, Änne|Großenhain"}));
+    }
+}

@@ -25,12 +25,18 @@ using Satz = std::map<QString, QString>; // field -> value; logicals "T"/"F"; "*
 // character fields by name. python3-dbf stores a text without the blanks around it, so a packed
 // group record that should begin with a blank is given with leading zeros ("090080070").
 // `codepage` is python3-dbf's name of the code page the file is written in and marked with.
+// `typen` gives fields another type ("GEBDATUM" -> "C(10)"), as a spreadsheet writes them.
 inline void pyDbf(const QString& file, const QString& type, const std::vector<Satz>& records,
                   const QString& extra = {}, const std::map<QString, int>& breiten = {},
-                  const QString& codepage = QStringLiteral("cp850"))
+                  const QString& codepage = QStringLiteral("cp850"),
+                  const std::map<QString, QString>& typen = {})
 {
     QStringList felder;
     for (const tables::StructField& f : tables::DBSTRUC_PRUEFUNG()) {
+        if (typen.count(f.name)) {
+            felder << f.name + QLatin1Char(' ') + typen.at(f.name);
+            continue;
+        }
         switch (f.type) {
         case 'C':
             felder << QStringLiteral("%1 C(%2)")

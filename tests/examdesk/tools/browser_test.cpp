@@ -369,6 +369,81 @@ TEST_F(Browser, AppendDbfHoldsBackAndNamesWhatWouldNotArriveAsWritten)
     EXPECT_EQ(importstest::readAll(file), stand);
 }
 
+// A spreadsheet's DBF holds every field as text: a text that names a number, a date or a
+// logical arrives in the number, date and logical field by the rules of every import; one that
+// names none holds its record back, named, and not counted as appended. Written by python3-dbf,
+// read back with dbfread.
+TEST_F(Browser, AppendDbfConvertsTextIntoTheFieldsType)
+{
+    const QString file = standard();
+    const QString other =
+        fremd("TEXT.DBF", "NAME C(10); ZAHL C(10); AM C(10); JA C(1)", "db3", "cp1252",
+              R"({"NAME": "Text1", "ZAHL": "12", "AM": "24.12.2025", "JA": "T"},)"
+              R"({"NAME": "Text2", "ZAHL": " 7 ", "AM": "20260115", "JA": "F"},)"
+              R"({"NAME": "Falsch", "ZAHL": "zwölf"},)"
+              R"({"NAME": "Datum", "AM": "31.02.2025"})");
+    {
+        STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
+        ui->replies = {ui::Reply::Yes, ui::Reply::No};
+        ui->paths = {other};
+        w.APPEND_DBF();
+        const QStringList box = ui->log().filter("Hinweis|Aus der Datei " + other);
+        ASSERT_EQ(box.size(), 1) << ui->log().join('\n').toStdString();
+        EXPECT_TRUE(box[0].contains(
+            " wurden 2 Datensätze angehängt.\r\n\r\n2 Datensätze wurden nicht übernommen:\r\n"
+            "- Satz >3<: Feld ZAHL: Wert >zwölf< passt nicht in ein Feld vom Typ N\r\n"
+            "- Satz >4<: Feld AM: Wert >31.02.2025< passt nicht in ein Feld vom Typ D"))
+            << box[0].toStdString();
+        w.close();
+    }
+    EXPECT_EQ(column("NAME", file).mid(3), QStringList({"Text1", "Text2"}));
+    EXPECT_EQ(column("ZAHL", file).mid(3), QStringList({"12", "7"}));
+    EXPECT_EQ(column("AM", file).mid(3), QStringList({"2025-12-24", "2026-01-15"}));
+    EXPECT_EQ(column("JA", file).mid(3), QStringList({"T", "F"}));
+}
+
+// The append into the candidate table checks the exam numbers as every import does: a record
+// whose number a stored candidate holds in its period (Teil 1 or Teil 2), or an earlier record
+// of the file, is held back and named; with the table emptied first, only the file's own
+// numbers count.
+TEST_F(Browser, AppendDbfKeepsExamNumbersUniqueInTheirPeriod)
+{
+    makeCandidates({toolstest::kandidat("2026WI", "01"),
+                    toolstest::kandidat("2026SO", "02", {{"JAHR_G", "2027WI"}, {"PNR_G", "11"}})});
+    const QString other = fremd(
+        "NUMMERN.DBF", "NAME C(40); JAHR C(6); PNR C(5); JAHR_G C(6); PNR_G C(5)", "db3", "cp1252",
+        R"({"NAME": "Doppelt1", "JAHR": "2026WI", "PNR": "01"},)"
+        R"({"NAME": "Doppelt2", "JAHR_G": "2027WI", "PNR_G": "11"},)"
+        R"({"NAME": "Frei", "JAHR": "2026WI", "PNR": "03"},)"
+        R"({"NAME": "Zweimal", "JAHR": "2026WI", "PNR": "3"})");
+    const QString pruefung = dp + "PRUEFUNG.DBF";
+    {
+        STDDATAWINDOW w(testsupport::context(), nullptr, pruefung, false);
+        ui->replies = {ui::Reply::Yes, ui::Reply::No};
+        ui->paths = {other};
+        w.APPEND_DBF();
+        EXPECT_TRUE(ui->shown("Hinweis", " wurde 1 Datensatz angehängt."))
+            << ui->log().join('\n').toStdString();
+        for (const char* satz : {"Satz >1<: ", "Satz >2<: ", "Satz >4<: "})
+            EXPECT_TRUE(ui->shown("Hinweis", QString::fromUtf8(satz)))
+                << satz << ui->log().join('\n').toStdString();
+        w.close();
+    }
+    EXPECT_EQ(column("NAME", pruefung), QStringList({"Name 01", "Name 02", "Frei"}));
+    // Emptied first: the stored numbers go, the file's second "3" still stays out.
+    {
+        STDDATAWINDOW w(testsupport::context(), nullptr, pruefung, false);
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::Yes, ui::Reply::Yes};
+        ui->paths = {other};
+        w.APPEND_DBF();
+        EXPECT_TRUE(ui->shown("Hinweis", " wurden 3 Datensätze angehängt."))
+            << ui->log().join('\n').toStdString();
+        w.close();
+    }
+    EXPECT_EQ(column("NAME", pruefung), QStringList({"Doppelt1", "Doppelt2", "Frei"}));
+}
+
 TEST_F(Browser, PrintPreviewMinimisesAndRestoresThroughTheMethodName)
 {
     STDDATAWINDOW w(testsupport::context(), nullptr, standard(), false);

@@ -30,11 +30,15 @@ TEST(XhwImportFile, DeclarationFormAndExaminationTag)
     EXPECT_FALSE(xmlKopfOk(QStringLiteral("<a/>"), utf8));
 
     EXPECT_EQ(dateiform(QStringLiteral("<Teilnahme x=\"1\"></Teilnahme>")), Dateiform::Teilnahme);
-    EXPECT_EQ(dateiform(QStringLiteral("<gp:Teilnahmemeldung></gp:Teilnahmemeldung>")),
-              Dateiform::Meldung);
-    // An announcement root with participant elements inside is a participant file.
-    EXPECT_EQ(dateiform(QStringLiteral("<gp:Teilnahmemeldung><Teilnahme></Teilnahme>"
+    EXPECT_EQ(dateiform(QStringLiteral("<gp:Teilnahmemeldung xmlns:gp=\"urn:m\">"
                                        "</gp:Teilnahmemeldung>")),
+              Dateiform::Meldung);
+    // A prefix that nothing binds is not well-formed XML: neither form.
+    EXPECT_EQ(dateiform(QStringLiteral("<gp:Teilnahmemeldung></gp:Teilnahmemeldung>")),
+              Dateiform::Keine);
+    // An announcement root with participant elements inside is a participant file.
+    EXPECT_EQ(dateiform(QStringLiteral("<gp:Teilnahmemeldung xmlns:gp=\"urn:m\"><Teilnahme>"
+                                       "</Teilnahme></gp:Teilnahmemeldung>")),
               Dateiform::Teilnahme);
     EXPECT_EQ(dateiform(QStringLiteral("<x/>")), Dateiform::Keine);
     // Only a real element counts: not one in a comment, not a longer name.
@@ -379,7 +383,8 @@ TEST_F(XhwImport, XsltStepConvertsAnnouncementFiles)
     EXPECT_TRUE(ui->shown("Problem", "\"xalan-*.jar\""));
     // A command over the time limit is ended and fails.
     QFile::copy(kFix + "karno.xsl", xsl);
-    EXPECT_FALSE(XMLKONVERT(testsupport::context(), nullptr, "sleep 5", exchange, "x.xml", 200));
+    EXPECT_FALSE(XMLKONVERT(testsupport::context(), nullptr, "sleep 5", exchange,
+                            exchange + "Meldung 1.xml", 200));
 }
 
 // Nothing beside the imported file decides what runs: a style sheet and a program placed in the
@@ -415,6 +420,40 @@ TEST_F(XhwImport, XsltStepTakesNothingFromTheExchangeFolder)
     XMLKONVERT(testsupport::context(), nullptr, QString::fromLatin1(kJavaBatVorgabe), exchange,
                exchange + "meldung.xml");
     EXPECT_FALSE(QFileInfo::exists(exchange + "geschrieben.txt"));
+}
+
+// A file with a document type declaration never reaches the converter, through the window or
+// the step itself: its external entity would have the converter read a local file into the
+// result (xsltproc loads entities), which a style sheet that copies text would store.
+TEST_F(XhwImport, XsltStepNeverSeesAFileWithADocumentType)
+{
+    const QString geheim = schreibe("geheim.txt", "GEHEIM-4711");
+    QFile xsl(programm + "karno.xsl");
+    ASSERT_TRUE(xsl.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    xsl.write("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+              "<xsl:template match=\"/\"><Teilnehmerliste><Teilnahme><Pruefling><Nachname>"
+              "<xsl:value-of select=\".\"/></Nachname></Pruefling></Teilnahme></Teilnehmerliste>"
+              "</xsl:template></xsl:stylesheet>");
+    xsl.close();
+    const QString meldung =
+        schreibe("meldung.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<!DOCTYPE gp:Teilnahmemeldung [<!ENTITY x SYSTEM \"file://" +
+                                    geheim.toUtf8() +
+                                    "\">]>\n<gp:Teilnahmemeldung xmlns:gp=\"urn:beispiel:meldung\" "
+                                    "jahr=\"2024\">&x;</gp:Teilnahmemeldung>\n");
+    EXPECT_FALSE(XMLKONVERT(testsupport::context(), nullptr, QString::fromLatin1(kJavaBatVorgabe),
+                            exchange, meldung));
+    EXPECT_TRUE(ui->shown("Fehler", "enthält eine Dokumenttyp-Deklaration (Zeile 2)"))
+        << ui->log().join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(exchange + "Import.xml"));
+    ui->boxes.clear();
+    BUE_IN_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP());
+    w.PSHDATEI(meldung);
+    EXPECT_TRUE(ui->shown("Fehler", "enthält eine Dokumenttyp-Deklaration (Zeile 2)"));
+    EXPECT_FALSE(ui->shown("Hinweis", "muss für den Import konvertiert werden"));
+    EXPECT_FALSE(QFileInfo::exists(exchange + "Import.xml"));
+    EXPECT_FALSE(w.form().PSHOK->isEnabled());
 }
 
 TEST_F(XhwImport, WindowConvertsAnnouncementAndStoresTheCommandLine)

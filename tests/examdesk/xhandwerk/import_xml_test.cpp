@@ -50,6 +50,15 @@ QByteArray datei(const QList<QByteArray>& teilnehmer, const QByteArray& vorher =
     return xml + "</Teilnahme>\n</Teilnehmerliste>\n" + danach;
 }
 
+// `xml` with the root in a namespace that the prefix "p" is bound to as well, and the prefix
+// "f" bound to another one.
+QByteArray imNamensraum(QByteArray xml)
+{
+    return xml.replace("<Teilnehmerliste>",
+                       "<Teilnehmerliste xmlns=\"urn:beispiel:teilnahme\" "
+                       "xmlns:p=\"urn:beispiel:teilnahme\" xmlns:f=\"urn:beispiel:fremd\">");
+}
+
 } // namespace
 
 // One table of the forms XML gives a participant file. A file that is not well-formed is refused
@@ -149,14 +158,97 @@ TEST_F(XhwImport, TheParticipantFileIsReadAsXml)
          "2",
          {"AV610001|Müller & Söhne, Carla||"},
          "Zeilenumbruch (Zeichen 0x0D)"},
-        {"an entity of a DTD is loaded from nowhere and holds its participant back",
+        // A document type declaration is refused whole: its entities could name other files.
+        {"a DTD with an external entity",
          datei({carla, pruefling("AV610010", "<Nachname>&xxe;</Nachname><Vorname>X</Vorname>")},
                "<!DOCTYPE Teilnehmerliste [<!ENTITY xxe SYSTEM \"file:///etc/hostname\">]>\n"),
+         "die XML-Datei enthält eine Dokumenttyp-Deklaration (Zeile 2)",
+         -1,
+         "",
+         {}},
+        {"a reference no DTD declares holds its participant back",
+         datei({carla, pruefling("AV610013", "<Nachname>&xxe;</Nachname><Vorname>X</Vorname>")}),
+         nullptr,
+         0,
+         "2",
+         {"AV610001|Müller & Söhne, Carla||"},
+         "Verweis >&xxe;< der Datei nicht aufgelöst"},
+        {"]]> in text",
+         datei({carla, pruefling("AV610014", "<Nachname>A]]>B</Nachname><Vorname>X</Vorname>")}),
+         "(Zeile 5: „]]>“ im Text), ABBRUCH !",
+         5,
+         "",
+         {}},
+        {"an XML declaration inside the root",
+         datei({carla, "<?xml version=\"1.0\"?>" +
+                           pruefling("AV610015", "<Nachname>Dekl</Nachname><Vorname>X</Vorname>")}),
+         "(Zeile 5: fehlerhafte Deklaration oder Verarbeitungsanweisung), ABBRUCH !",
+         5,
+         "",
+         {}},
+        {"an XML declaration after a line break",
+         "\n" + datei({carla}),
+         "(Zeile 2: XML-Deklaration nicht am Anfang der Datei), ABBRUCH !",
+         2,
+         "",
+         {}},
+        {"a prefix nothing binds",
+         datei({carla, pruefling("AV610016", "<p:Nachname>Frei</p:Nachname><Vorname>X</Vorname>")}),
+         "(Zeile 5: Namensraum-Präfix >p< ist nicht gebunden), ABBRUCH !",
+         5,
+         "",
+         {}},
+        // Children are matched by namespace and local name, whatever prefix they are written
+        // with.
+        {"children with a prefix bound to the default namespace",
+         imNamensraum(datei(
+             {"<p:Pruefling><p:Ausbildungsnummer>AV610017</p:Ausbildungsnummer><p:Nachname>Pre"
+              "</p:Nachname><p:Vorname>Fix</p:Vorname><p:PLZ>12345</p:PLZ><Ort>Nordheim</Ort>"
+              "<p:Geburtsdatum>2004-01-01</p:Geburtsdatum></p:Pruefling>"})),
+         nullptr,
+         -1,
+         "1",
+         {"AV610017|Pre, Fix|12345|Nordheim"}},
+        {"a child of another namespace is named, not skipped",
+         imNamensraum(
+             datei({carla, pruefling("AV610018", "<Nachname>Fremd</Nachname>"
+                                                 "<Vorname>X</Vorname><f:Ort>Y</f:Ort>")})),
          nullptr,
          -1,
          "2",
          {"AV610001|Müller & Söhne, Carla||"},
-         "Verweis >&xxe;< der Datei nicht aufgelöst"},
+         "Element >f:Ort< aus einem anderen Namensraum übergangen"},
+        {"a blank surname",
+         datei({carla, pruefling("AV610019", "<Nachname> </Nachname><Vorname>Leer</Vorname>")}),
+         nullptr,
+         -1,
+         "2",
+         {"AV610001|Müller & Söhne, Carla||"},
+         "AV610019<: kein Nachname angegeben"},
+        {"an empty first name",
+         datei({carla, pruefling("AV610020", "<Nachname>Leervorname</Nachname><Vorname/>")}),
+         nullptr,
+         -1,
+         "2",
+         {"AV610001|Müller & Söhne, Carla||"},
+         "AV610020<: kein Vorname angegeben"},
+        {"a second surname",
+         datei({carla, pruefling("AV610021", "<Nachname>Eins</Nachname><Vorname>X</Vorname>"
+                                             "<Nachname>Zwei</Nachname>")}),
+         nullptr,
+         -1,
+         "2",
+         {"AV610001|Müller & Söhne, Carla||"},
+         "Element >Nachname< mehrfach angegeben"},
+        {"a participant inside a participant",
+         datei({carla, pruefling("AV610022", "<Nachname>Aussen</Nachname><Vorname>X</Vorname>" +
+                                                 pruefling("AV610023", "<Nachname>Innen</Nachname>"
+                                                                       "<Vorname>Y</Vorname>"))}),
+         nullptr,
+         -1,
+         "2",
+         {"AV610001|Müller & Söhne, Carla||"},
+         "Element >Pruefling< innerhalb eines Prüflings"},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -175,14 +267,19 @@ TEST_F(XhwImport, TheParticipantFileIsReadAsXml)
         w.PSHDATEI(pfad);
         EXPECT_EQ(w.form().TXT101->text(), QString::fromLatin1(f.anzahl));
         if (f.box) {
-            EXPECT_TRUE(ui->shown("Fehler", QStringLiteral("die XML-Datei ist nicht wohlgeformt ")))
+            // What lxml refuses is named as not well-formed; a DTD is refused for what it is.
+            EXPECT_EQ(ui->shown("Fehler", QStringLiteral("die XML-Datei ist nicht wohlgeformt ")),
+                      f.lxml >= 0)
                 << ui->log().join('\n').toStdString();
             EXPECT_TRUE(ui->shown("Fehler", QString::fromUtf8(f.box)))
                 << ui->log().join('\n').toStdString();
             EXPECT_FALSE(w.form().PSHOK->isEnabled());
             EXPECT_FALSE(ui->shown("BUE-Datei-Hinweis"));
         } else {
-            ASSERT_TRUE(w.form().PSHOK->isEnabled()) << ui->log().join('\n').toStdString();
+            // A case that cannot start fails alone; the table goes on.
+            EXPECT_TRUE(w.form().PSHOK->isEnabled()) << ui->log().join('\n').toStdString();
+            if (!w.form().PSHOK->isEnabled())
+                continue;
             w.PSHOK();
         }
         QStringList gespeichert;

@@ -1,0 +1,168 @@
+#include "common/grading/Feldwerte.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Importzeile.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Importwerte.h"
+
+#include <QRegularExpression>
+
+namespace edk::feldwerte
+{
+
+QDate spaetesterTag(const QString& feld)
+{
+    return feld.compare(QLatin1String("GEBDATUM"), Qt::CaseInsensitive) == 0 ? QDate::currentDate()
+                                                                             : QDate();
+}
+
+bool feldSchreiben(tables::Db& db, const tables::StructField& f, const QVariant& v)
+{
+    switch (f.type) {
+    case 'D':
+        return db.putDate(f.name, v.typeId() == QMetaType::QDate
+                                      ? v.toDate()
+                                      : XSTRING2DATE(v.toString(), spaetesterTag(f.name)));
+    case 'N':
+    case 'F':
+        return db.putNum(f.name,
+                         v.typeId() == QMetaType::Double ? v.toDouble() : toDouble(v.toString()));
+    case 'L':
+        return db.putLog(f.name, v.toBool());
+    case 'M':
+        return db.putStr(f.name, v.toString());
+    default:
+        return db.putStr(f.name, v.toString().left(f.length));
+    }
+}
+
+bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v)
+{
+    const QString* qt = textIn(q);
+    const bool text = qt != nullptr;
+    // The trimmed text, for the types read from a text (a text field takes the value as it is).
+    const bool gelesen = f.type == 'D' || f.type == 'N' || f.type == 'F' || f.type == 'L';
+    const QString t = text && gelesen ? qt->trimmed() : QString();
+    switch (f.type) {
+    case 'D': {
+        if (!text || t.isEmpty()) {
+            v = text ? QVariant(QDate()) : q;
+            return true;
+        }
+        // Only a text needs the latest day (today for a birth date), which reads the clock.
+        const QDate spaetester = spaetesterTag(f.name);
+        if (t.contains(QLatin1Char('.'))) {
+            v = CTOD(t, spaetester);
+            return v.toDate().isValid();
+        }
+        v = XSTRING2DATE(t, spaetester);
+        return v.toDate().isValid();
+    }
+    case 'N':
+    case 'F':
+        if (!text) {
+            v = q.typeId() == QMetaType::Bool ? QVariant(q.toBool() ? 1.0 : 0.0)
+                                              : QVariant(q.toDouble());
+            return q.typeId() != QMetaType::QDate;
+        }
+        static const QRegularExpression zahl(QStringLiteral("^[-+]?[0-9]*[.,]?[0-9]+$"));
+        if (!t.isEmpty() && !t.contains(zahl))
+            return false;
+        v = toDouble(t);
+        return true;
+    case 'L':
+        v = text ? QVariant(QStringLiteral("TJY1").contains(t.left(1).toUpper()) && !t.isEmpty())
+                 : QVariant(q.toBool());
+        return true;
+    default:
+        switch (q.typeId()) {
+        case QMetaType::QDate:
+            v = q.toDate().isNull() ? QString() : q.toDate().toString(QStringLiteral("yyyyMMdd"));
+            break;
+        case QMetaType::Double:
+            v = formatPlain(q.toDouble());
+            break;
+        case QMetaType::Bool:
+            v = q.toBool() ? QStringLiteral("T") : QStringLiteral("F");
+            break;
+        default:
+            v = text ? *qt : q.toString();
+        }
+        return true;
+    }
+}
+
+QVariant lesen(tables::Db& db, const tables::StructField& f, int pos)
+{
+    switch (f.type) {
+    case 'D':
+        return db.dateAt(pos);
+    case 'N':
+    case 'F':
+        return db.numAt(pos);
+    case 'L':
+        return db.logAt(pos);
+    default:
+        return db.strAt(pos);
+    }
+}
+
+namespace
+{
+
+// The kind of value a field type holds, as the table's append copies it: a number into a
+// number, a date into a date, a logical into a logical, anything into a text or memo field.
+char art(char typ)
+{
+    switch (typ) {
+    case 'N':
+    case 'F':
+    case 'B':
+    case 'I':
+    case 'Y':
+        return 'N';
+    case 'D':
+    case 'T':
+        return 'D';
+    case 'M':
+    case 'C':
+        return 'C';
+    default:
+        return typ;
+    }
+}
+
+} // namespace
+
+std::vector<Typwechsel> typwechsel(tables::Db& quelle, const tables::Structure& ziel)
+{
+    std::vector<Typwechsel> r;
+    for (const tables::StructField& q : quelle.structure())
+        for (const tables::StructField& z : ziel)
+            if (z.name.compare(q.name, Qt::CaseInsensitive) == 0 && art(z.type) != 'C' &&
+                art(z.type) != art(q.type))
+                r.push_back({z, q, quelle.fieldPos(q.name)});
+    return r;
+}
+
+QStringList umwandeln(tables::Db& quelle, const std::vector<Typwechsel>& wechsel,
+                      std::vector<std::pair<tables::StructField, QVariant>>& neu)
+{
+    QStringList befunde;
+    for (const Typwechsel& w : wechsel) {
+        const QVariant wert = lesen(quelle, w.quelle, w.pos);
+        const bool gelesen = QByteArrayView("NFDL").contains(w.ziel.type);
+        if (!gelesen && wert.toString().trimmed().isEmpty())
+            continue;
+        if (QVariant v; gelesen && umwandeln(wert, w.ziel, v))
+            neu.emplace_back(w.ziel, v);
+        else
+            befunde << tables::feldBefund(
+                w.ziel.name, QStringLiteral("Wert >") + gezeigterWert(wert.toString().trimmed()) +
+                                 QStringLiteral("< passt nicht in ein Feld vom Typ ") +
+                                 QLatin1Char(w.ziel.type));
+    }
+    return befunde;
+}
+
+} // namespace edk::feldwerte
