@@ -21,11 +21,14 @@
 
 #include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QPageSize>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <functional>
 
 using namespace printingtest;
@@ -267,13 +270,26 @@ class EveryPrint : public PrintingTest
     // whose print dialog writes into `pdf`.
     void drucke(int befehl, const std::function<void(QDialog&)>& bedienen, const QString& pdf)
     {
+        drucke([this, befehl]() { main->runCommand(befehl); }, bedienen, pdf);
+    }
+    // The same with the print window opened by `oeffne`.
+    void drucke(const std::function<void()>& oeffne, const std::function<void(QDialog&)>& bedienen,
+                const QString& pdf)
+    {
         ui->dialogHandlers.push_back([&bedienen, pdf, this](QDialog& d) {
             ui->dialogHandlers.push_front(printtest::answer({"toFile", pdf}));
             bedienen(d);
             return int(QDialog::Accepted);
         });
-        main->runCommand(befehl);
+        oeffne();
         ui->dialogHandlers.clear();
+    }
+
+    // The PDF file of the print `name` at the page set-up `e`.
+    QString pdfDatei(const Einrichtung& e, const char* name) const
+    {
+        return root.file(QString::fromLatin1(name).replace(' ', '_') +
+                         QString::fromLatin1(e.name).replace(' ', '_') + QStringLiteral(".pdf"));
     }
 
     // The print `name` at the page set-up `e` into a PDF of its own; its path, or empty when
@@ -281,9 +297,7 @@ class EveryPrint : public PrintingTest
     QString druckeIn(const Einrichtung& e, const char* name, int befehl,
                      const std::function<void(QDialog&)>& bedienen)
     {
-        const QString pdf =
-            root.file(QString::fromLatin1(name).replace(' ', '_') +
-                      QString::fromLatin1(e.name).replace(' ', '_') + QStringLiteral(".pdf"));
+        const QString pdf = pdfDatei(e, name);
         drucke(befehl, bedienen, pdf);
         return QFileInfo::exists(pdf) ? pdf : QString();
     }
@@ -518,6 +532,48 @@ TEST_F(LongTexts, PrintWholeInsideTheirCellsAndBesideTheLogo)
             const QString pdf = druckeIn(e, d.name, d.befehl, d.bedienen);
             ASSERT_FALSE(pdf.isEmpty()) << log().toStdString();
             const QStringList fehler = pdfprobe::longTextFaults(pdf, d.texte);
+            EXPECT_TRUE(fehler.isEmpty()) << fehler.join('\n').toStdString();
+            ui->boxes.clear();
+        }
+    }
+}
+
+// The print button of the capture windows of Teil 1 and Teil 2 opens the result list for the
+// candidate shown: the longest name, examiner's name and trade-area title print whole there as
+// well, at both page set-ups.
+TEST_F(LongTexts, PrintWholeFromTheCaptureWindows)
+{
+    const QString fachrichtung = QStringLiteral("Fachrichtung ") + kLangerTitel;
+    const struct {
+        const char* name;
+        int befehl; // the menu command that opens the capture window
+    } faelle[] = {{"capture window Teil 1", 28752}, {"capture window Teil 2", 28753}};
+    for (const Einrichtung& e : kEinrichtungen) {
+        SCOPED_TRACE(e.name);
+        einrichten(e);
+        for (const auto& f : faelle) {
+            SCOPED_TRACE(f.name);
+            main->runCommand(f.befehl);
+            ASSERT_EQ(main->childWindows().size(), 1) << log().toStdString();
+            QPointer<QWidget> w = main->childWindows().first();
+            w->setAttribute(Qt::WA_DontShowOnScreen);
+            // The candidate with the long name by its number.
+            auto* nummer = w->findChild<QLineEdit*>(QStringLiteral("SLE2"));
+            ASSERT_TRUE(nummer);
+            nummer->setFocus();
+            QTest::keyClicks(nummer, QStringLiteral("1"));
+            QTest::keyClick(nummer, Qt::Key_Return);
+            auto* drucken = w->findChild<QPushButton*>(QStringLiteral("PSHDRUCK"));
+            ASSERT_TRUE(drucken && drucken->isEnabled()) << log().toStdString();
+            const QString pdf = pdfDatei(e, f.name);
+            drucke([drucken]() { QTest::mouseClick(drucken, Qt::LeftButton); },
+                   [](QDialog& d) { klick(d, "PSHDRUCK"); }, pdf);
+            w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_FALSE(w) << "the capture window stays open";
+            ASSERT_TRUE(QFileInfo::exists(pdf)) << log().toStdString();
+            const QStringList fehler =
+                pdfprobe::longTextFaults(pdf, {kLangerName, kLangerPruefer, fachrichtung});
             EXPECT_TRUE(fehler.isEmpty()) << fehler.join('\n').toStdString();
             ui->boxes.clear();
         }
