@@ -3,7 +3,8 @@
 // data path with 50 candidates of Teil 1 and 48 of Teil 2 (and 20 of an earlier season) (talk
 // phases, oral supplements, a kept area, WiSo exempt, failed with a grade of 4, long names,
 // addresses and notes), 70 examiners and task tables of 60 and 45 rows, so that every print breaks
-// pages; each print opened by its menu command and started in its window into a PDF file. Every
+// pages; each print opened by its menu command (the group configuration's, which asks for a login
+// first, as the command opens it after the login) and started in its window into a PDF file. Every
 // word (pdftotext -bbox-layout) and every mark of the rasterised pages (text, rules, frames,
 // shading and the page-head logo that pdfimages lists) lies inside the page less the set-up's
 // margins.
@@ -11,6 +12,7 @@
 #include "common/foundation/print_sample.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Engine.h"
+#include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/printing/printing_fixture.h"
 #include "examdesk/startup/Composition.h"
 #include "examdesk/startup/CompositionRoot.h"
@@ -297,8 +299,15 @@ class EveryPrint : public PrintingTest
     QString druckeIn(const Einrichtung& e, const char* name, int befehl,
                      const std::function<void(QDialog&)>& bedienen)
     {
+        return druckeIn(
+            e, name, [this, befehl]() { main->runCommand(befehl); }, bedienen);
+    }
+    // The same with the print's window opened by `oeffne`.
+    QString druckeIn(const Einrichtung& e, const char* name, const std::function<void()>& oeffne,
+                     const std::function<void(QDialog&)>& bedienen)
+    {
         const QString pdf = pdfDatei(e, name);
-        drucke(befehl, bedienen, pdf);
+        drucke(oeffne, bedienen, pdf);
         return QFileInfo::exists(pdf) ? pdf : QString();
     }
 
@@ -354,8 +363,15 @@ TEST_F(EveryPrint, EveryPageKeepsInsideTheMarginsOfTheSetUp)
         const char* name;
         int befehl;
         std::function<void(QDialog&)> bedienen;
-        int seitenMindestens; // pages the print must break into
-        bool logo;            // its page head carries the logo
+        int seitenMindestens;              // pages the print must break into
+        bool logo;                         // its page head carries the logo (or its page a picture)
+        std::function<void()> oeffne = {}; // opens its window where no menu command does
+    };
+    // The group configuration (F3) as its menu command opens it once the login let it.
+    const auto konfiguration = [this]() {
+        edk::groups::GroupsShell k;
+        k.requireRight = [](QWidget*, const QString&, int) { return true; };
+        edk::groups::KONFIG(testsupport::context(), main.get(), QStringLiteral("J "), {}, k);
     };
     const Druck faelle[] = {
         {"result list Teil 1", 28785, [](QDialog& d) { klick(d, "PSHDRUCK"); }, 50, true},
@@ -411,13 +427,17 @@ TEST_F(EveryPrint, EveryPageKeepsInsideTheMarginsOfTheSetUp)
          },
          2, true},
         {"examiner list", 28799, [](QDialog& d) { klick(d, "PSHDRUCK"); }, 3, true},
+        // The group configuration (F3) prints the picture of its window.
+        {"group configuration", 0, [](QDialog& d) { klick(d, "PSHDRUCK"); }, 1, true,
+         konfiguration},
     };
     for (const Einrichtung& e : kEinrichtungen) {
         SCOPED_TRACE(e.name);
         einrichten(e);
         for (const Druck& d : faelle) {
             SCOPED_TRACE(d.name);
-            const QString pdf = druckeIn(e, d.name, d.befehl, d.bedienen);
+            const QString pdf = d.oeffne ? druckeIn(e, d.name, d.oeffne, d.bedienen)
+                                         : druckeIn(e, d.name, d.befehl, d.bedienen);
             ASSERT_FALSE(pdf.isEmpty())
                 << log().toStdString() << " dialogs: " << ui->dialogs.size();
             int seiten = 0, logos = 0;
