@@ -18,6 +18,7 @@
 #include "examdesk/startup/CompositionRoot.h"
 #include "examdesk/startup/MainWindowServices.h"
 #include "examdesk/support/shell_context.h"
+#include "examdesk/tools/Window_STD_DTA.h"
 #include "support/pdf_probe.h"
 #include "support/run_context.h"
 
@@ -30,6 +31,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTest>
 #include <functional>
 
@@ -598,4 +600,37 @@ TEST_F(LongTexts, PrintWholeFromTheCaptureWindows)
             ui->boxes.clear();
         }
     }
+}
+
+// The table browser prints the rows it shows of the candidate table, whose fields are many and
+// wide, at A4 landscape, and the record its form shows: every field's name is on a page, no word
+// reaches past the margins, and the long name keeps inside its column, whole.
+TEST_F(LongTexts, TableBrowserPrintsEveryCellInItsOwnColumn)
+{
+    edk::tools::STDDATAWINDOW w(testsupport::context(), nullptr,
+                                dp + QStringLiteral("PRUEFUNG.DBF"), true);
+    w.resize(1000, 600);
+    for (const bool formular : {false, true}) {
+        SCOPED_TRACE(formular ? "form" : "table");
+        if (formular)
+            w.VIEWFORM();
+        const QString pdf = root.file(formular ? QStringLiteral("tabellenbrowser_formular.pdf")
+                                               : QStringLiteral("tabellenbrowser.pdf"));
+        ASSERT_TRUE(w.FILEPRINT(pdf)) << log().toStdString();
+        int seiten = 0, logos = 0;
+        const QStringList fehler = ausserhalb(pdf, QSizeF(2970, 2100), 100, &seiten, &logos);
+        EXPECT_TRUE(fehler.isEmpty()) << fehler.size() << " findings:\n"
+                                      << fehler.mid(0, 12).join('\n').toStdString();
+        const pdfprobe::Layout l = pdfprobe::read(pdf);
+        ASSERT_TRUE(l.ok) << l.error.toStdString();
+        QSet<QString> woerter;
+        for (const pdfprobe::Box& b : l.words)
+            woerter.insert(b.text);
+        for (int f = 0; f < w.browser().fieldCount(); ++f)
+            EXPECT_TRUE(woerter.contains(w.browser().fieldName(f)))
+                << w.browser().fieldName(f).toStdString();
+        const QStringList lang = pdfprobe::longTextFaults(pdf, {kLangerName});
+        EXPECT_TRUE(lang.isEmpty()) << lang.join('\n').toStdString();
+    }
+    w.close();
 }
