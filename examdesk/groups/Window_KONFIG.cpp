@@ -9,6 +9,8 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/help/HelpKey.h"
+#include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/print/PrintSettings.h"
 #include "common/grading/Wichtung.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
@@ -25,6 +27,7 @@
 #include "examdesk/groups/GroupListExport.h"
 #include "examdesk/groups/WeightingTableFolder.h"
 #include "examdesk/groups/Wichtung_Eingabe.h"
+#include "platform/printkit/kit.h"
 #include "platform/ui/ui.h"
 #include "ui_Konfig_wnd.h"
 
@@ -32,12 +35,10 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
@@ -75,24 +76,23 @@ void showStructure(edk::RunContext& context, QWidget* owner, const QString& file
     ui.information(owner, QStringLiteral("Datei-Info"), text);
 }
 
-void printPicture(ui::Ui& ui, QWidget* window)
+// The window as it shows, on one page of the run's page set-up between its margins, through the
+// print dialog like every other print (a printer or a file).
+void printPicture(edk::RunContext& context, QWidget* window)
 {
-    if (QPrinterInfo::defaultPrinter().isNull()) {
-        ui.information(window, QStringLiteral("Drucken"),
-                       QStringLiteral("Es ist kein Standard-Drucker eingerichtet."));
+    auto doc = std::make_shared<edk::AUSGABE>(context, QStringLiteral("Gruppenkonfiguration"));
+    if (!doc->DOC_DRUCKER_DIALOG(window, 1022, nullptr) || !doc->DOC_DRUCKEN_TRUE())
         return;
-    }
-    QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
-    const QPixmap picture = window->grab();
-    QPainter p;
-    if (!p.begin(&printer))
-        return;
-    const QRect page = p.viewport();
-    const QSize size = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
-    p.setViewport(page.x(), page.y(), size.width(), size.height());
-    p.setWindow(picture.rect());
-    p.drawPixmap(0, 0, picture);
-    p.end();
+    const edk::PrintSettings ps = edk::printSettings(context);
+    doc->DOC_SEITEN_MODUS();
+    edk::beginListPage(*doc, ps);
+    const QImage picture = window->grab().toImage();
+    const QSize size =
+        picture.size().scaled(QSize(ps.usableWidth(), ps.usableHeight()), Qt::KeepAspectRatio);
+    const std::uint32_t bild = printkit::createBitmap(picture);
+    doc->GDI_BITMAP_BLT(0, 0, size.width(), size.height(), bild);
+    printkit::deleteBitmap(bild);
+    doc->DOC_VERARBEITEN();
 }
 
 } // namespace
@@ -288,7 +288,7 @@ void KONFIG_WND::switchForPart(bool part2)
 
 void KONFIG_WND::PSHDRUCK()
 {
-    printPicture(context_.ui(), this);
+    printPicture(context_, this);
 }
 
 void KONFIG_WND::PSHBERUF()

@@ -23,6 +23,8 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
+#include <algorithm>
+#include <vector>
 
 namespace edk::tools
 {
@@ -48,6 +50,64 @@ shell::STANDARDSHELLWINDOW* hauptfenster(QWidget* w)
 bool leer(const QString& t)
 {
     return t.trimmed().isEmpty();
+}
+
+// The browser's print: its type, the type's height and the smallest height a cell's text is set
+// in, the room between two columns and the widest column in characters (tenths of a millimetre).
+const QString kDruckSchrift = QStringLiteral("Courier New");
+constexpr int kSchrift = 35;
+constexpr int kKleinsteSchrift = 18;
+constexpr int kAbstand = 30;
+constexpr int kBreitesteSpalte = 30;
+
+// A column of the print: the field it shows (-1 for none), where it begins and how wide it is.
+struct Spalte {
+    int feld;
+    int x;
+    int breite;
+};
+
+// Draws `text` at `x`, `y` into a box `breite` wide: in a smaller type where it is too wide, and
+// cut where even the smallest type leaves it too wide, so that it never reaches the next box.
+void zelle(printkit::DocKey doc, int x, int y, int breite, const QString& roh)
+{
+    QString text = roh.trimmed();
+    if (text.isEmpty() || breite <= 0)
+        return;
+    int hoehe = kSchrift;
+    const int voll = printkit::getTextWidth(doc, text);
+    if (voll > breite) {
+        hoehe = std::max(kKleinsteSchrift, kSchrift * breite / voll);
+        printkit::selectFont(doc, kDruckSchrift, hoehe, 0, 0);
+        while (hoehe > kKleinsteSchrift && printkit::getTextWidth(doc, text) > breite)
+            printkit::selectFont(doc, kDruckSchrift, --hoehe, 0, 0);
+        if (printkit::getTextWidth(doc, text) > breite)
+            text = text.left(printkit::getTextPos(doc, text, breite));
+    }
+    printkit::textAbsolute(doc, x, y, text);
+    if (hoehe != kSchrift)
+        printkit::selectFont(doc, kDruckSchrift, kSchrift, 0, 0);
+}
+
+// The fields of `b` in bands of columns side by side within `breite`: each column as wide as its
+// field or its name (at most kBreitesteSpalte characters of width `zeichen`), the next band
+// beginning where a column would reach past the width.
+std::vector<std::vector<Spalte>> spaltenBaender(const Tabellenbrowser& b, int zeichen, int breite)
+{
+    std::vector<std::vector<Spalte>> baender(1);
+    int x = 0;
+    for (int f = 0; f < b.fieldCount(); ++f) {
+        const int zeichenZahl =
+            std::min(kBreitesteSpalte, std::max<int>(int(b.fieldName(f).size()), b.fieldWidth(f)));
+        const int w = std::min(breite, zeichenZahl * zeichen);
+        if (x > 0 && x + w > breite) {
+            baender.emplace_back();
+            x = 0;
+        }
+        baender.back().push_back({f, x, w});
+        x += w + kAbstand;
+    }
+    return baender;
 }
 
 } // namespace
@@ -360,42 +420,71 @@ bool STDDATAWINDOW::FILEPRINT(const QString& pdf)
     const printkit::DocKey doc = printkit::newDocument(QStringLiteral("Browser"));
     if (doc == 0)
         return false;
-    QStringList zeilen{windowTitle(), QString()};
+    printkit::pageMode(doc);
+    auto seite = [doc] {
+        printkit::newPage(doc);
+        printkit::selectPaperformat(doc, 9, 2); // A4 landscape
+        printkit::setMargins(doc, 100, 100, 100, 100);
+        printkit::selectFont(doc, kDruckSchrift, kSchrift, 0, 0);
+    };
+    seite();
+    const int breite = printkit::getWidth(doc) - 200; // between the margins
+    const int unten = printkit::getHeight(doc) - 300;
+    const int zeichen = std::max(1, printkit::getTextWidth(doc, QStringLiteral("M")));
+    int y = 0;
+    // One line of cells, on a new page where this one is full.
+    auto zeile = [&](const std::vector<Spalte>& spalten, const QStringList& texte) {
+        if (y > unten) {
+            seite();
+            y = 0;
+        }
+        for (size_t i = 0; i < spalten.size(); ++i)
+            zelle(doc, spalten[i].x, y, spalten[i].breite, texte.value(int(i)));
+        y += 45;
+    };
+    const std::vector<Spalte> ganz{{-1, 0, breite}};
+    auto kopf = [&] {
+        zeile(ganz, {windowTitle()});
+        zeile(ganz, {QString()});
+    };
+    kopf();
     if (daten_->formShown()) {
+        // The record as the form shows it: each field's name beside its value.
         const QStringList werte = browser_->row(browser_->position());
+        const int name = 13 * zeichen;
+        const std::vector<Spalte> paar{{-1, 0, name - kAbstand}, {-1, name, breite - name}};
         for (int f = 0; f < browser_->fieldCount(); ++f)
-            zeilen << browser_->fieldName(f).leftJustified(12) + QStringLiteral(": ") +
-                          werte.value(f);
+            zeile(paar, {browser_->fieldName(f), werte.value(f)});
     } else {
+        // The rows the table shows, the fields in bands of columns that fit the page side by
+        // side, each band from a new page.
         QTableView* grid = daten_->grid();
         int first = grid->rowAt(0), last = grid->rowAt(grid->viewport()->height() - 1);
         if (first < 0)
             first = std::max(0, browser_->position());
         if (last < 0)
             last = std::min(browser_->rowCount() - 1, first + 40);
-        QStringList kopf;
-        for (int f = 0; f < browser_->fieldCount(); ++f)
-            kopf << browser_->fieldName(f);
-        zeilen << kopf.join(QStringLiteral(" | "));
+        std::vector<QStringList> zeilen;
         for (int r = first; r <= last && r < browser_->rowCount(); ++r)
-            zeilen << browser_->row(r).join(QStringLiteral(" | "));
-    }
-    printkit::pageMode(doc);
-    auto seite = [doc] {
-        printkit::newPage(doc);
-        printkit::selectPaperformat(doc, 9, 2); // A4 landscape
-        printkit::setMargins(doc, 100, 100, 100, 100);
-        printkit::selectFont(doc, QStringLiteral("Courier New"), 35, 0, 0);
-    };
-    seite();
-    int y = 0;
-    for (const QString& z : zeilen) {
-        if (y > printkit::getHeight(doc) - 300) {
-            seite();
-            y = 0;
+            zeilen.push_back(browser_->row(r));
+        const std::vector<std::vector<Spalte>> baender = spaltenBaender(*browser_, zeichen, breite);
+        for (size_t b = 0; b < baender.size(); ++b) {
+            if (b > 0) {
+                seite();
+                y = 0;
+                kopf();
+            }
+            QStringList namen;
+            for (const Spalte& s : baender[b])
+                namen << browser_->fieldName(s.feld);
+            zeile(baender[b], namen);
+            for (const QStringList& werte : zeilen) {
+                QStringList band;
+                for (const Spalte& s : baender[b])
+                    band << werte.value(s.feld);
+                zeile(baender[b], band);
+            }
         }
-        printkit::textAbsolute(doc, 0, y, z);
-        y += 45;
     }
     const int r = pdf.isEmpty() ? printkit::print(doc, QString(), 1, this)
                                 : printkit::printToFile(doc, pdf, QString(), 1, this);

@@ -3,7 +3,8 @@
 // data path with 50 candidates of Teil 1 and 48 of Teil 2 (and 20 of an earlier season) (talk
 // phases, oral supplements, a kept area, WiSo exempt, failed with a grade of 4, long names,
 // addresses and notes), 70 examiners and task tables of 60 and 45 rows, so that every print breaks
-// pages; each print opened by its menu command and started in its window into a PDF file. Every
+// pages; each print opened by its menu command (the group configuration's, which asks for a login
+// first, as the command opens it after the login) and started in its window into a PDF file. Every
 // word (pdftotext -bbox-layout) and every mark of the rasterised pages (text, rules, frames,
 // shading and the page-head logo that pdfimages lists) lies inside the page less the set-up's
 // margins.
@@ -11,21 +12,27 @@
 #include "common/foundation/print_sample.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Engine.h"
+#include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/printing/printing_fixture.h"
 #include "examdesk/startup/Composition.h"
 #include "examdesk/startup/CompositionRoot.h"
 #include "examdesk/startup/MainWindowServices.h"
 #include "examdesk/support/shell_context.h"
+#include "examdesk/tools/Window_STD_DTA.h"
 #include "support/pdf_probe.h"
 #include "support/run_context.h"
 
 #include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QPageSize>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
+#include <QTest>
 #include <functional>
 
 using namespace printingtest;
@@ -267,13 +274,26 @@ class EveryPrint : public PrintingTest
     // whose print dialog writes into `pdf`.
     void drucke(int befehl, const std::function<void(QDialog&)>& bedienen, const QString& pdf)
     {
+        drucke([this, befehl]() { main->runCommand(befehl); }, bedienen, pdf);
+    }
+    // The same with the print window opened by `oeffne`.
+    void drucke(const std::function<void()>& oeffne, const std::function<void(QDialog&)>& bedienen,
+                const QString& pdf)
+    {
         ui->dialogHandlers.push_back([&bedienen, pdf, this](QDialog& d) {
             ui->dialogHandlers.push_front(printtest::answer({"toFile", pdf}));
             bedienen(d);
             return int(QDialog::Accepted);
         });
-        main->runCommand(befehl);
+        oeffne();
         ui->dialogHandlers.clear();
+    }
+
+    // The PDF file of the print `name` at the page set-up `e`.
+    QString pdfDatei(const Einrichtung& e, const char* name) const
+    {
+        return root.file(QString::fromLatin1(name).replace(' ', '_') +
+                         QString::fromLatin1(e.name).replace(' ', '_') + QStringLiteral(".pdf"));
     }
 
     // The print `name` at the page set-up `e` into a PDF of its own; its path, or empty when
@@ -281,10 +301,15 @@ class EveryPrint : public PrintingTest
     QString druckeIn(const Einrichtung& e, const char* name, int befehl,
                      const std::function<void(QDialog&)>& bedienen)
     {
-        const QString pdf =
-            root.file(QString::fromLatin1(name).replace(' ', '_') +
-                      QString::fromLatin1(e.name).replace(' ', '_') + QStringLiteral(".pdf"));
-        drucke(befehl, bedienen, pdf);
+        return druckeIn(
+            e, name, [this, befehl]() { main->runCommand(befehl); }, bedienen);
+    }
+    // The same with the print's window opened by `oeffne`.
+    QString druckeIn(const Einrichtung& e, const char* name, const std::function<void()>& oeffne,
+                     const std::function<void(QDialog&)>& bedienen)
+    {
+        const QString pdf = pdfDatei(e, name);
+        drucke(oeffne, bedienen, pdf);
         return QFileInfo::exists(pdf) ? pdf : QString();
     }
 
@@ -340,8 +365,15 @@ TEST_F(EveryPrint, EveryPageKeepsInsideTheMarginsOfTheSetUp)
         const char* name;
         int befehl;
         std::function<void(QDialog&)> bedienen;
-        int seitenMindestens; // pages the print must break into
-        bool logo;            // its page head carries the logo
+        int seitenMindestens;              // pages the print must break into
+        bool logo;                         // its page head carries the logo (or its page a picture)
+        std::function<void()> oeffne = {}; // opens its window where no menu command does
+    };
+    // The group configuration (F3) as its menu command opens it once the login let it.
+    const auto konfiguration = [this]() {
+        edk::groups::GroupsShell k;
+        k.requireRight = [](QWidget*, const QString&, int) { return true; };
+        edk::groups::KONFIG(testsupport::context(), main.get(), QStringLiteral("J "), {}, k);
     };
     const Druck faelle[] = {
         {"result list Teil 1", 28785, [](QDialog& d) { klick(d, "PSHDRUCK"); }, 50, true},
@@ -397,13 +429,17 @@ TEST_F(EveryPrint, EveryPageKeepsInsideTheMarginsOfTheSetUp)
          },
          2, true},
         {"examiner list", 28799, [](QDialog& d) { klick(d, "PSHDRUCK"); }, 3, true},
+        // The group configuration (F3) prints the picture of its window.
+        {"group configuration", 0, [](QDialog& d) { klick(d, "PSHDRUCK"); }, 1, true,
+         konfiguration},
     };
     for (const Einrichtung& e : kEinrichtungen) {
         SCOPED_TRACE(e.name);
         einrichten(e);
         for (const Druck& d : faelle) {
             SCOPED_TRACE(d.name);
-            const QString pdf = druckeIn(e, d.name, d.befehl, d.bedienen);
+            const QString pdf = d.oeffne ? druckeIn(e, d.name, d.oeffne, d.bedienen)
+                                         : druckeIn(e, d.name, d.befehl, d.bedienen);
             ASSERT_FALSE(pdf.isEmpty())
                 << log().toStdString() << " dialogs: " << ui->dialogs.size();
             int seiten = 0, logos = 0;
@@ -522,4 +558,79 @@ TEST_F(LongTexts, PrintWholeInsideTheirCellsAndBesideTheLogo)
             ui->boxes.clear();
         }
     }
+}
+
+// The print button of the capture windows of Teil 1 and Teil 2 opens the result list for the
+// candidate shown: the longest name, examiner's name and trade-area title print whole there as
+// well, at both page set-ups.
+TEST_F(LongTexts, PrintWholeFromTheCaptureWindows)
+{
+    const QString fachrichtung = QStringLiteral("Fachrichtung ") + kLangerTitel;
+    const struct {
+        const char* name;
+        int befehl; // the menu command that opens the capture window
+    } faelle[] = {{"capture window Teil 1", 28752}, {"capture window Teil 2", 28753}};
+    for (const Einrichtung& e : kEinrichtungen) {
+        SCOPED_TRACE(e.name);
+        einrichten(e);
+        for (const auto& f : faelle) {
+            SCOPED_TRACE(f.name);
+            main->runCommand(f.befehl);
+            ASSERT_EQ(main->childWindows().size(), 1) << log().toStdString();
+            QPointer<QWidget> w = main->childWindows().first();
+            w->setAttribute(Qt::WA_DontShowOnScreen);
+            // The candidate with the long name by its number.
+            auto* nummer = w->findChild<QLineEdit*>(QStringLiteral("SLE2"));
+            ASSERT_TRUE(nummer);
+            nummer->setFocus();
+            QTest::keyClicks(nummer, QStringLiteral("1"));
+            QTest::keyClick(nummer, Qt::Key_Return);
+            auto* drucken = w->findChild<QPushButton*>(QStringLiteral("PSHDRUCK"));
+            ASSERT_TRUE(drucken && drucken->isEnabled()) << log().toStdString();
+            const QString pdf = pdfDatei(e, f.name);
+            drucke([drucken]() { QTest::mouseClick(drucken, Qt::LeftButton); },
+                   [](QDialog& d) { klick(d, "PSHDRUCK"); }, pdf);
+            w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_FALSE(w) << "the capture window stays open";
+            ASSERT_TRUE(QFileInfo::exists(pdf)) << log().toStdString();
+            const QStringList fehler =
+                pdfprobe::longTextFaults(pdf, {kLangerName, kLangerPruefer, fachrichtung});
+            EXPECT_TRUE(fehler.isEmpty()) << fehler.join('\n').toStdString();
+            ui->boxes.clear();
+        }
+    }
+}
+
+// The table browser prints the rows it shows of the candidate table, whose fields are many and
+// wide, at A4 landscape, and the record its form shows: every field's name is on a page, no word
+// reaches past the margins, and the long name keeps inside its column, whole.
+TEST_F(LongTexts, TableBrowserPrintsEveryCellInItsOwnColumn)
+{
+    edk::tools::STDDATAWINDOW w(testsupport::context(), nullptr,
+                                dp + QStringLiteral("PRUEFUNG.DBF"), true);
+    w.resize(1000, 600);
+    for (const bool formular : {false, true}) {
+        SCOPED_TRACE(formular ? "form" : "table");
+        if (formular)
+            w.VIEWFORM();
+        const QString pdf = root.file(formular ? QStringLiteral("tabellenbrowser_formular.pdf")
+                                               : QStringLiteral("tabellenbrowser.pdf"));
+        ASSERT_TRUE(w.FILEPRINT(pdf)) << log().toStdString();
+        int seiten = 0, logos = 0;
+        const QStringList fehler = ausserhalb(pdf, QSizeF(2970, 2100), 100, &seiten, &logos);
+        EXPECT_TRUE(fehler.isEmpty()) << fehler.size() << " findings:\n"
+                                      << fehler.mid(0, 12).join('\n').toStdString();
+        const pdfprobe::Layout l = pdfprobe::read(pdf);
+        ASSERT_TRUE(l.ok) << l.error.toStdString();
+        QSet<QString> woerter;
+        for (const pdfprobe::Box& b : l.words)
+            woerter.insert(b.text);
+        for (int f = 0; f < w.browser().fieldCount(); ++f)
+            EXPECT_TRUE(woerter.contains(w.browser().fieldName(f)))
+                << w.browser().fieldName(f).toStdString();
+        const QStringList lang = pdfprobe::longTextFaults(pdf, {kLangerName});
+        EXPECT_TRUE(lang.isEmpty()) << lang.join('\n').toStdString();
+    }
+    w.close();
 }

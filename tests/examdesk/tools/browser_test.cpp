@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QToolBar>
 
@@ -463,8 +464,9 @@ TEST_F(Browser, PrintToPdfShowsTheView)
     ASSERT_TRUE(w.FILEPRINT(pdf)) << ui->log().join("\n").toStdString();
     QString text;
     ASSERT_EQ(testsupport::runProgram("pdftotext", {"-layout", pdf, "-"}, &text), 0);
-    EXPECT_TRUE(text.contains("NAME | ZAHL | AM | JA | NOTIZ")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Schmidt | 15"));
+    EXPECT_TRUE(text.contains(QRegularExpression("NAME +ZAHL +AM +JA +NOTIZ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("Schmidt +15"))) << text.toStdString();
     w.close();
 }
 
