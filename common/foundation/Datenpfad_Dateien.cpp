@@ -2,9 +2,11 @@
 #include "common/foundation/Datenpfad_Dateien.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/Tempordner.h"
 #include "platform/xbase/data_file.h"
+#include "platform/xbase/durable_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,12 +176,17 @@ bool anlegen(const QString& path, const std::function<void(const QString&)>& geb
         if (QFileInfo(p).absolutePath() == p)
             break;
     }
+    // Each folder made is a name in the folder above it, brought to the disk before anything is
+    // put into it.
     for (const QString& p : fehlend) {
         std::error_code ec;
-        if (fs::create_directory(lokal(p), ec))
+        if (fs::create_directory(lokal(p), ec)) {
             geben(p);
-        else if (!QFileInfo(p).isDir())
+            if (!xbase::syncFolderOf(lokal(p)))
+                return false;
+        } else if (!QFileInfo(p).isDir()) {
             return false;
+        }
     }
     return QFileInfo(voll).isDir();
 }
@@ -247,19 +254,55 @@ void ausgabeWieSeinOrdner(const RunContext& context, const QString& path)
     errno = saved;
 }
 
-bool dateiKopieren(const QString& from, const QString& to, bool ersetzen)
+bool dateiKopieren(const QString& from, const QString& to, bool ersetzen,
+                   xbase::FileStepFailure* failed)
 {
     std::error_code ec;
-    const bool stand = fs::exists(fs::symlink_status(lokal(to), ec));
-    if (stand && !ersetzen)
+    if (!ersetzen && fs::exists(fs::symlink_status(lokal(to), ec)))
         return false;
-    if (!fs::copy_file(lokal(from), lokal(to),
-                       ersetzen ? fs::copy_options::overwrite_existing : fs::copy_options::none,
-                       ec))
-        return false;
-    if (!stand)
-        wieSeinOrdner(to);
-    return true;
+    const QString arbeit = arbeitsname(to);
+    return xbase::copyFileInPlace(
+        lokal(from), lokal(to), lokal(arbeit), "copy", [&](int) { wieDasErsetzte(arbeit, to); },
+        failed);
+}
+
+bool dateiEntfernen(const QString& path, std::string_view what, xbase::FileStepFailure* failed)
+{
+    return xbase::removeFileDurably(lokal(path), what, failed);
+}
+
+bool dateiSyncen(const QString& path, std::string_view what, xbase::FileStepFailure* failed)
+{
+    const std::string p = lokal(path);
+    return xbase::syncFile(p, what, failed) && xbase::syncFolderOf(p, failed);
+}
+
+QString dateiSchrittText(const xbase::FileStepFailure& failed)
+{
+    const QString datei = QDir::toNativeSeparators(QFile::decodeName(failed.path.c_str()));
+    const std::string_view step = failed.step;
+    QString was;
+    if (step.ends_with(".read"))
+        was = QStringLiteral("Die Datei %1 konnte nicht gelesen werden.");
+    else if (step.ends_with(".write"))
+        was = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.");
+    else if (step.ends_with(".rename"))
+        was = QStringLiteral("Die Datei %1 konnte nicht ersetzt werden.");
+    else if (step.ends_with(".remove"))
+        was = QStringLiteral("Die Datei %1 konnte nicht gelöscht werden.");
+    else if (QFileInfo(QFile::decodeName(failed.path.c_str())).isDir())
+        was = QStringLiteral("Die Einträge des Ordners %1 konnten nicht dauerhaft auf den "
+                             "Datenträger geschrieben werden.");
+    else
+        was = QStringLiteral("Die Datei %1 konnte nicht dauerhaft auf den Datenträger "
+                             "geschrieben werden.");
+    QString text = was.arg(datei) + QStringLiteral("\r\n") + QStringLiteral("Grund: ") +
+                   QString::fromStdString(xbase::errorText(failed.error, failed.path));
+    if (!failed.leftover.empty())
+        text += QStringLiteral("\r\nDie Arbeitsdatei ") +
+                QDir::toNativeSeparators(QFile::decodeName(failed.leftover.c_str())) +
+                QStringLiteral(" blieb zurück und konnte nicht gelöscht werden.");
+    return text;
 }
 
 QString fehlendesRecht(const QString& quelle, const QString& ziel)

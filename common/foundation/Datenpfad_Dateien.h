@@ -14,13 +14,21 @@
 
 #include <QString>
 
+#include <string_view>
+
+namespace xbase
+{
+struct FileStepFailure;
+}
+
 namespace edk
 {
 
 class RunContext;
 
 // Makes `path` and every missing folder above it; each folder made gets the mode and group of
-// the folder it is made in. True when `path` is a folder afterwards.
+// the folder it is made in, and its name is brought to the disk (the sync of the folder above
+// it). True when `path` is a folder afterwards and every name made is on the disk.
 bool ordnerAnlegen(const QString& path);
 
 // Gives the file or folder this program has just made at `path` the mode and group its folder
@@ -47,10 +55,30 @@ void ausgabeWieSeinOrdner(const RunContext& context, const QString& path);
 // ordnerAnlegen for such a maker: each folder made gets its mode by ausgabeWieSeinOrdner.
 bool ausgabeOrdnerAnlegen(const RunContext& context, const QString& path);
 
-// Copies the file `from` to `to`; an existing `to` is replaced only with `ersetzen` (it keeps its
-// own mode), a file the copy makes gets the mode and group of its folder. True when `to` holds
-// the copy.
-bool dateiKopieren(const QString& from, const QString& to, bool ersetzen = false);
+// Copies the file `from` to `to`; an existing `to` is replaced only with `ersetzen` (the copy
+// takes its mode and group), a file the copy makes gets the mode and group of its folder. The
+// copy is written beside `to` under the working name (arbeitsname), brought to the disk, renamed
+// into place and the folder's names brought to the disk (xbase::copyFileInPlace, fault steps
+// "copy.<step>:<path>"): `to` holds the old file or the whole copy, and the copy is on the disk
+// once this says true. `failed` (when given) says which step failed, for dateiSchrittText.
+bool dateiKopieren(const QString& from, const QString& to, bool ersetzen = false,
+                   xbase::FileStepFailure* failed = nullptr);
+
+// Removes the file `path` (a copy no longer needed, an original whose copy is on the disk) and
+// brings the removal to the disk (xbase::removeFileDurably, fault step "<what>.remove:<path>").
+// A file that is not there counts as removed.
+bool dateiEntfernen(const QString& path, std::string_view what = "remove",
+                    xbase::FileStepFailure* failed = nullptr);
+
+// Brings the bytes of the file `path` and its name in its folder to the disk (fault steps
+// "<what>.sync:<path>" and the folder's sync): a run that wrote the file through other means (a
+// table it closed) relies on it, or removes another copy, only after this said true.
+bool dateiSyncen(const QString& path, std::string_view what,
+                 xbase::FileStepFailure* failed = nullptr);
+
+// German lines for a box about a file step that failed: what could not be done with which file
+// and why, and a working file left beside it.
+QString dateiSchrittText(const xbase::FileStepFailure& failed);
 
 // "(Eigentümer: anna, Gruppe: pruefung, Rechte: rwxrws---)" for the file or folder at `path`;
 // empty when it cannot be looked at.

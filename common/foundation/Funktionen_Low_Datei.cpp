@@ -8,6 +8,7 @@
 #include "platform/system/codepage.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/data_file.h"
+#include "platform/xbase/durable_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -392,37 +393,38 @@ bool DATEI_ERSETZEN(edk::RunContext& context, QWidget* owner, const QByteArray& 
 {
     const QString arbeit = arbeitsname(fileName);
     const bool privat = imTempOrdner(context.tempFolder(), fileName);
-    int err = 0;
-    // A link in the working name's place is never written through.
-    const int fd =
-        openFile(arbeit, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, &err, privat ? 0600 : 0666);
-    gezaehlt();
-    if (fd < 0) {
-        schreibFehler(context, owner, err, fileName);
-        return false;
-    }
-    if (privat)
-        nurFuerBesitzer(fd);
+    // Written beside under the working name, brought to the disk, renamed over the file and the
+    // folder's names brought to the disk: a power cut leaves the old file or the whole new one.
+    xbase::FileStepFailure f;
+    int schreibErr = -1; // the write's own error number once the content was written to
+    gezaehlt(4);         // the open, the write, the sync and the close
+    const bool ok = xbase::putFileInPlace(
+        QFile::encodeName(fileName).toStdString(), QFile::encodeName(arbeit).toStdString(),
+        "replace", privat ? 0600 : 0666,
+        [&](int fd) {
+            const bool alles = allesSchreiben(fd, text, &schreibErr);
+            errno = schreibErr; // 0 for a short write without a reason
+            return alles;
+        },
+        [&](int fd) {
+            if (privat)
+                nurFuerBesitzer(fd);
+            else
+                ausgabeWieSeinOrdner(context, arbeit);
+        },
+        &f);
+    gezaehlt(2); // the rename and the folder's sync
+    if (ok)
+        return true;
+    // The box of the step that failed, naming the file and why; a working file that could not
+    // be removed again is named as well.
+    if (f.step == "replace.write" && f.leftover.empty() && schreibErr < 0)
+        schreibFehler(context, owner, f.error, fileName);
+    else if (f.step == "replace.write" && f.leftover.empty())
+        zuWenigGeschrieben(context, owner, f.error, fileName);
     else
-        ausgabeWieSeinOrdner(context, arbeit);
-    gezaehlt(2); // the write and the close
-    bool complete = allesSchreiben(fd, text, &err);
-    if (::close(fd) != 0 && complete) {
-        complete = false;
-        err = errno;
-    }
-    if (complete) {
-        gezaehlt();
-        if (::rename(QFile::encodeName(arbeit).constData(),
-                     QFile::encodeName(fileName).constData()) == 0)
-            return true;
-        err = errno;
-        QFile::remove(arbeit);
-        schreibFehler(context, owner, err, fileName);
-        return false;
-    }
-    QFile::remove(arbeit);
-    zuWenigGeschrieben(context, owner, err, fileName);
+        DOS_ERRORBOX(context, owner, dosFehlerAusErrno(f.error, fileName),
+                     QDir::toNativeSeparators(fileName), dateiSchrittText(f));
     return false;
 }
 

@@ -53,9 +53,11 @@ QString arbeitsname(const QString& fileName);
 int arbeitsdateiAbschliessen(const QString& arbeit, const QString& ziel, bool uebergeben);
 
 // Replaces the content of `fileName` with `text` (unchanged bytes): written beside it under a
-// working name (arbeitsname) and renamed onto it when every byte was written, so
-// that the file is either as it was or whole. A failure shows the writer's box, naming
-// `fileName` and why, and leaves no working file.
+// working name (arbeitsname), brought to the disk and renamed onto it when every byte was
+// written, and the folder's names brought to the disk (xbase::putFileInPlace, fault steps
+// "replace.<step>:<path>"), so that the file is either as it was or whole, also after a power
+// cut, and the new one is on the disk once this says true. A failure shows the writer's box,
+// naming `fileName` and why, and leaves no working file (or names the one it could not remove).
 bool DATEI_ERSETZEN(edk::RunContext& context, QWidget* owner, const QByteArray& text,
                     const QString& fileName);
 

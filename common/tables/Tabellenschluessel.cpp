@@ -2,14 +2,13 @@
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 
+#include "platform/xbase/data_file.h"
+#include "platform/xbase/durable_files.h"
 #include "platform/xbase/durable_names.h"
-#include "platform/xbase/fault.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tables
 {
@@ -104,15 +103,9 @@ bool retireFormerTaskTable(const QString& path)
         return true;
     // The new file's bytes, then its name, reach the disk before the old one goes: a power cut
     // in between leaves at least one whole table.
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    bool durable = fd >= 0 && !xbase::failAt("tasktable.sync", name.toStdString()) &&
-                   (!xbase::diskSyncs() || ::fdatasync(fd) == 0);
-    if (fd >= 0)
-        ::close(fd);
-    durable = durable &&
-              xbase::syncFolder(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString());
-    return durable && QFile::remove(old);
+    const std::string neu = QFile::encodeName(path).toStdString();
+    return xbase::syncFile(neu, "tasktable") && xbase::syncFolder(xbase::folderOf(neu)) &&
+           xbase::removeFileDurably(QFile::encodeName(old).toStdString(), "tasktable");
 }
 
 } // namespace tables

@@ -8,6 +8,7 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/durable_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,10 +85,12 @@ bool PFADGEN1(edk::RunContext& context, QWidget* owner, const QString& path)
     // can be completed.
     std::error_code ec;
     const bool fresh = !p.isEmpty() && fs::create_directory(toFs(p), ec);
-    // A new folder is open to every user who may write the data path.
+    // A new folder is open to every user who may write the data path; its name is on the disk
+    // before anything is put into it.
     if (fresh)
         edk::wieSeinOrdner(p);
-    const bool made = fresh || (!p.isEmpty() && fs::is_directory(toFs(p), ec));
+    const bool made = fresh ? xbase::syncFolderOf(QFile::encodeName(p).toStdString())
+                            : !p.isEmpty() && fs::is_directory(toFs(p), ec);
     if (!made) {
         context.ui().error(owner, QString(),
                            QStringLiteral("Pfad ") + path +
@@ -332,29 +335,25 @@ void ZEITRAUMCOPY(edk::RunContext& context, QWidget* owner, const QString& setup
         return;
     // The data path keeps what it holds (its task tables, documents and PDFs) and gets what it
     // lacks; only the stale weighting table, which the user agreed to replace, is swapped for
-    // the installation's, through a copy beside it that is renamed into place.
+    // the installation's, through a copy beside it that is brought to the disk and renamed into
+    // place (edk::dateiKopieren); a failed step names the file and why.
     const QString ziel = dataPath(context) + period + QLatin1Char('/');
     QString grund;
     bool ok = edk::ORDNERKOPIE(context, owner, source, ziel, false, false, true, &grund);
     if (ok) {
-        const QString neu = ziel + file + QStringLiteral(".neu");
-        QFile::remove(neu);
-        ok = QFile::copy(weighting, neu);
-        if (ok) {
-            // The new weighting table gets the mode and group of the one it replaces.
-            edk::wieDasErsetzte(neu, ziel + file);
-            std::error_code ec;
-            std::filesystem::rename(QFile::encodeName(neu).toStdString(),
-                                    QFile::encodeName(ziel + file).toStdString(), ec);
-            ok = !ec;
-        }
-        QFile::remove(neu);
+        xbase::FileStepFailure fehler;
+        ok = edk::dateiKopieren(weighting, ziel + file, true, &fehler);
+        if (!ok)
+            grund = edk::dateiSchrittText(fehler);
     }
-    context.ui().information(
-        owner, caption,
-        ok ? QStringLiteral("Der Zeitraum-Ordner wurde zum Server kopiert.")
-           : QStringLiteral("Der Zeitraum-Ordner konnte nicht zum Server kopiert werden.") +
-                 (grund.isEmpty() ? QString() : kCrLf + kCrLf + grund));
+    if (ok)
+        context.ui().information(owner, caption,
+                                 QStringLiteral("Der Zeitraum-Ordner wurde zum Server kopiert."));
+    else
+        context.ui().error(
+            owner, caption,
+            QStringLiteral("Der Zeitraum-Ordner konnte nicht zum Server kopiert werden.") +
+                (grund.isEmpty() ? QString() : kCrLf + kCrLf + grund));
 }
 
 } // namespace tables

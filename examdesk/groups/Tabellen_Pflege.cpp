@@ -8,6 +8,7 @@
 #include "common/tables/Tabellenschluessel.h"
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/durable_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,7 +46,9 @@ void umbenennen(edk::RunContext& context, QWidget* owner, const QString& teil,
             name.left(name.size() - altKey.size() - kTab.size()) + neuKey + kTab;
         const QString von = fi.absoluteFilePath();
         const QString nach = fi.absolutePath() + QLatin1Char('/') + neuName;
-        if (QFileInfo::exists(nach) || !QFile::rename(von, nach))
+        if (QFileInfo::exists(nach) ||
+            !xbase::renameDurably(QFile::encodeName(von).toStdString(),
+                                  QFile::encodeName(nach).toStdString(), "tasktable.rename"))
             ui.information(owner, QStringLiteral("Fehler"),
                            QStringLiteral("Die Datei") + kCrLf + von + kCrLf +
                                QStringLiteral("konnte nicht in") + kCrLf + nach + kCrLf +
@@ -81,8 +84,9 @@ void verschieben(edk::RunContext& context, QWidget* owner, const QString& teil,
             // The table moves under the current form of its name.
             const QString nach =
                 ziel + neuZeitraum.right(4) + tables::currentTaskTableName(fi.fileName()).mid(4);
+            // The copy is on the disk before its source goes.
             if (!ziel.isEmpty() && !QFileInfo::exists(nach) &&
-                QFile::copy(fi.absoluteFilePath(), nach)) {
+                dateiKopieren(fi.absoluteFilePath(), nach)) {
                 // The copy takes the place of the table: its mode and group go with it.
                 wieDasErsetzte(nach, fi.absoluteFilePath());
                 zuLoeschen << fi;
@@ -105,7 +109,7 @@ void verschieben(edk::RunContext& context, QWidget* owner, const QString& teil,
         zuLoeschen = gefunden;
     }
     for (const QFileInfo& fi : zuLoeschen)
-        if (!QFile::remove(fi.absoluteFilePath()))
+        if (!dateiEntfernen(fi.absoluteFilePath(), "tasktable"))
             loeschFehler(ui, owner, fi.absoluteFilePath(), alt.name);
 }
 
@@ -183,7 +187,7 @@ void TABELLENNACHLOESCHEN(edk::RunContext& context, QWidget* owner,
                         break;
                     continue;
                 }
-                if (!QFile::remove(fi.absoluteFilePath()))
+                if (!dateiEntfernen(fi.absoluteFilePath(), "tasktable"))
                     loeschFehler(context.ui(), owner, fi.absoluteFilePath(),
                                  saetze[it.value()].name);
                 break;

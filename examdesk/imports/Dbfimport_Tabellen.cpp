@@ -12,12 +12,12 @@
 #include "common/tables/Tabellenschluessel.h"
 #include "examdesk/groups/Services.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/durable_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <filesystem>
 
 namespace edk::imports
 {
@@ -99,25 +99,14 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
                                 kCrLf;
                         continue;
                     }
-                    // Copied under a temporary name and renamed, so a failed copy leaves no file.
-                    const QString tmp = nach + zielName + QStringLiteral(".kopie");
-                    std::error_code ec;
-                    std::filesystem::copy_file(
-                        QFile::encodeName(fi.absoluteFilePath()).toStdString(),
-                        QFile::encodeName(tmp).toStdString(),
-                        std::filesystem::copy_options::overwrite_existing, ec);
-                    // The copy gets the mode and group of the folder it comes into, for
-                    // every user of the data path.
-                    if (!ec)
-                        wieDasErsetzte(tmp, nach + zielName);
-                    if (!ec)
-                        std::filesystem::rename(QFile::encodeName(tmp).toStdString(),
-                                                QFile::encodeName(nach + zielName).toStdString(),
-                                                ec);
-                    if (ec) {
-                        QFile::remove(tmp);
+                    // Copied beside under a working name, brought to the disk and renamed, so a
+                    // failed copy leaves no file; the copy gets the mode and group of the folder
+                    // it comes into, for every user of the data path.
+                    xbase::FileStepFailure fehler;
+                    if (!dateiKopieren(fi.absoluteFilePath(), nach + zielName, false, &fehler)) {
                         text += QStringLiteral("Die Tabelle > ") + name +
-                                QStringLiteral(" < konnte nicht kopiert werden.") + kCrLf;
+                                QStringLiteral(" < konnte nicht kopiert werden.") + kCrLf +
+                                dateiSchrittText(fehler) + kCrLf;
                         continue;
                     }
                     ++zahl;

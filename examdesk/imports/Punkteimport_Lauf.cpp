@@ -20,10 +20,10 @@
 #include "common/tables/Tabellenschluessel.h"
 #include "examdesk/groups/Services.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/durable_files.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <filesystem>
 #include <memory>
 
 namespace edk::imports
@@ -248,40 +248,31 @@ struct Lauf {
                     QStringLiteral(" bereits im Zielverzeichnis vorhanden. Keine Kopie erfolgt."));
                 continue;
             }
-            if (kopiere(fi.absoluteFilePath(), nach + zielName)) {
+            // The copy is written beside the table, brought to the disk and renamed over it;
+            // a failed step is told with the file and why, and the table stands as it stood.
+            xbase::FileStepFailure fehler;
+            if (dateiKopieren(fi.absoluteFilePath(), nach + zielName, true, &fehler)) {
                 (n == 1 ? r.tabellenT1 : r.tabellenT2)++;
                 zeile(QStringLiteral("Tabelle ") + zielName +
                       QStringLiteral(" an Zielverzeichnis übergeben."));
-                if (!da.isEmpty() && da != nach + zielName &&
-                    !tables::retireFormerTaskTable(nach + zielName))
-                    zeile(QStringLiteral("Die Tabelle ") + QFileInfo(da).fileName() +
+                // Also when the table stood under both names (a run cut off before the former
+                // one went): the copy is the candidate's table, the former name goes.
+                const QString frueher = tables::formerTaskTable(nach + zielName);
+                if (!frueher.isEmpty() && !tables::retireFormerTaskTable(nach + zielName))
+                    zeile(QStringLiteral("Die Tabelle ") + QFileInfo(frueher).fileName() +
                           QStringLiteral(" mit dem früheren Namen konnte nicht entfernt werden."));
             } else {
+                const QString warum = dateiSchrittText(fehler);
                 zeile(QStringLiteral("Tabelle ") + name +
                       QStringLiteral(" konnte nicht in das Zielverzeichnis kopiert werden. Keine "
-                                     "Kopie erfolgt."));
+                                     "Kopie erfolgt.") +
+                      kCrLf + warum);
+                context_.ui().error(owner, QStringLiteral("Fehler"),
+                                    QStringLiteral("Die Tabelle ") + name +
+                                        QStringLiteral(" konnte nicht in das Zielverzeichnis ") +
+                                        nach + QStringLiteral(" kopiert werden.") + kCrLf + warum);
             }
         }
-    }
-
-    // Copies under a temporary name beside the target, then renames it over the target.
-    static bool kopiere(const QString& von, const QString& nach)
-    {
-        const QString tmp = nach + QStringLiteral(".kopie");
-        QFile::remove(tmp);
-        if (!QFile::copy(von, tmp))
-            return false;
-        // The copy gets the mode and group of the table it replaces, or of the folder, for
-        // every user of the data path.
-        wieDasErsetzte(tmp, nach);
-        std::error_code ec;
-        std::filesystem::rename(QFile::encodeName(tmp).toStdString(),
-                                QFile::encodeName(nach).toStdString(), ec);
-        if (ec) {
-            QFile::remove(tmp);
-            return false;
-        }
-        return true;
     }
 
     // The values of the flagged parts of the source row that the capture windows refuse: an

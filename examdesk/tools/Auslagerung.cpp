@@ -6,7 +6,10 @@
 // leave its folder is found before anything is removed; only then are the records marked and
 // the set-aside tables deleted. Any failure keeps the whole group in the candidate table with
 // its tables and takes its copies back, so every record and task table stays in exactly one
-// place.
+// place. Every copy, the folders made for it and the new table's records are on the disk before
+// an original is set aside (dateiKopieren, ordnerAnlegen, dateiSyncen), so that a power cut
+// leaves each table at least once whole; a table a cut-off run left set aside is put back under
+// its name by the next move-out before it looks for tables.
 #include "common/foundation/CancelToken.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
@@ -28,14 +31,15 @@
 #include "examdesk/groups/Services.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/durable_files.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QWidget>
 #include <algorithm>
-#include <filesystem>
 #include <map>
 
 namespace edk::tools
@@ -45,12 +49,6 @@ namespace
 {
 
 constexpr int kDbTools = 28759;
-namespace fs = std::filesystem;
-
-fs::path pfad(const QString& p)
-{
-    return fs::path(QFile::encodeName(p).toStdString());
-}
 
 void problem(RunContext& context, QWidget* owner, const QString& text)
 {
@@ -197,6 +195,7 @@ class Auslagerung
         protokollKopf();
         if (!neueTabelle())
             return false;
+        abgelegteZurueck();
         context_.mainWindow().showWaitBox(QStringLiteral("Prüflinge auslagern\r\nbitte warten !"));
         saetze();
         schliessen();
@@ -416,7 +415,42 @@ class Auslagerung
                 return QStringLiteral("Der Datensatz >") + QString::number(g.saetze[i]) +
                        QStringLiteral("< konnte nicht kopiert werden: ") + neu_->lastError();
         }
+        // The group's records in the new table are on the disk before an original goes.
+        for (const QString& datei : neueDateien()) {
+            xbase::FileStepFailure fehler;
+            if (!dateiSyncen(datei, "moveout", &fehler))
+                return dateiSchrittText(fehler);
+        }
         return {};
+    }
+
+    // The new table and its memo file.
+    QStringList neueDateien() const
+    {
+        QStringList out{neueDatei_};
+        for (const char* endung : {".FPT", ".DBT"})
+            if (const QString memo = neueDatei_.chopped(4) + QLatin1String(endung);
+                QFileInfo::exists(memo))
+                out << memo;
+        return out;
+    }
+
+    // Tables a cut-off run left set aside (beiseite) go back under their own names, where no
+    // file took those meanwhile: their records are still in the candidate table or in the new
+    // table of that run, whose copies stand on the disk. A table that cannot go back is named
+    // in the protocol.
+    void abgelegteZurueck()
+    {
+        QDirIterator it(tables::dataPath(context_), {QStringLiteral("*.AUS~")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString abgelegt = it.next();
+            const QString alt = abgelegt.chopped(5);
+            if (QFileInfo::exists(alt) || !context_.renameFile(abgelegt, alt) ||
+                !xbase::syncFolderOf(QFile::encodeName(alt).toStdString()))
+                text_ += QStringLiteral("Tabelle ") + alt +
+                         QStringLiteral(" liegt im Stammordner als ") + abgelegt + kCrLf;
+        }
     }
 
     // 2. Set every original aside under a name beside it, so that a table which cannot leave
@@ -437,21 +471,27 @@ class Auslagerung
         return {};
     }
 
-    // Renames the set-aside originals of the group's record `i` back.
+    // Renames the set-aside originals of the group's record `i` back, each name on the disk
+    // before its copy goes.
     void zuruecklegen(Gruppe& g, size_t i)
     {
         for (const Tabelle& t : g.abgelegt[i])
-            if (!context_.renameFile(beiseite(t), t.alt))
+            if (!context_.renameFile(beiseite(t), t.alt) ||
+                !xbase::syncFolderOf(QFile::encodeName(t.alt).toStdString()))
                 text_ += QStringLiteral("Tabelle ") + t.alt +
                          QStringLiteral(" liegt im Stammordner als ") + beiseite(t) + kCrLf;
         g.abgelegt[i].clear();
     }
 
-    static void kopienWeg(const std::vector<Tabelle>& kopiert)
+    // Removes the copies of tables whose originals stay; a copy that cannot go is named.
+    void kopienWeg(const std::vector<Tabelle>& kopiert)
     {
         for (const Tabelle& t : kopiert) {
-            std::error_code ec;
-            fs::remove(pfad(t.neu), ec);
+            xbase::FileStepFailure fehler;
+            if (!dateiEntfernen(t.neu, "moveout", &fehler))
+                text_ += QStringLiteral("Die Kopie ") + t.neu +
+                         QStringLiteral(" konnte nicht gelöscht werden: ") +
+                         dateiSchrittText(fehler) + kCrLf;
         }
     }
 
@@ -514,10 +554,11 @@ class Auslagerung
             zeilen += QStringLiteral("Tabelle ") + QFileInfo(t.alt).path() + QLatin1Char('/') +
                       t.datei + QStringLiteral(" wurde kopiert und im Stammordner gelöscht") +
                       kCrLf;
-            std::error_code ec;
-            if (!fs::remove(pfad(beiseite(t)), ec) || ec)
+            xbase::FileStepFailure fehler;
+            if (!dateiEntfernen(beiseite(t), "moveout", &fehler))
                 zeilen += QStringLiteral("Tabelle ") + beiseite(t) +
-                          QStringLiteral(" konnte im Stammordner nicht gelöscht werden") + kCrLf;
+                          QStringLiteral(" konnte im Stammordner nicht gelöscht werden: ") +
+                          dateiSchrittText(fehler) + kCrLf;
         }
         return zeilen +
                (anzahl > 0 ? QString::number(anzahl) + QStringLiteral(" Tabellen gefunden.") + kCrLf

@@ -14,6 +14,7 @@
 #include "examdesk/tools/Fremdsaetze.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/data_file.h"
+#include "platform/xbase/durable_files.h"
 #include "platform/xbase/table.h"
 
 #include <QDir>
@@ -48,6 +49,24 @@ QString memoDatei(const QString& table)
     return {};
 }
 
+// The copy of a table's file (table or memo) that an empty-then-append keeps until it is done.
+QString sicherung(const QString& datei)
+{
+    return datei + QStringLiteral(".sich");
+}
+
+// Removes the copies of `dateien`; the lines of those that could not be removed.
+QString sicherungenWeg(const QStringList& dateien)
+{
+    QString rest;
+    for (const QString& d : dateien) {
+        xbase::FileStepFailure fehler;
+        if (!dateiEntfernen(sicherung(d), "browser", &fehler))
+            rest += kCrLf + dateiSchrittText(fehler);
+    }
+    return rest;
+}
+
 } // namespace
 
 Tabellenbrowser::Tabellenbrowser(RunContext& context, QWidget* owner, const QString& file,
@@ -59,9 +78,90 @@ Tabellenbrowser::Tabellenbrowser(RunContext& context, QWidget* owner, const QStr
     if (xbase::Table::readHeader(QFile::encodeName(file).toStdString(), h, err))
         ansi_ = xbase::codePageFromMark(h.codePageMark, xbase::CodePage::Oem850) ==
                 xbase::CodePage::Ansi1252;
+    if (!readOnly_ && abgebrochenesLeerenZurueck())
+        return;
     if (!reopen(tables::Share::Shared))
         context_.ui().error(owner, QStringLiteral("Datei Öffnungs-Fehler"),
                             file + kCrLf + context_.engine().lastError());
+}
+
+QStringList Tabellenbrowser::sicherungsDateien() const
+{
+    QStringList dateien{file_};
+    if (const QString memo = memoDatei(file_); !memo.isEmpty())
+        dateien << memo;
+    return dateien;
+}
+
+bool Tabellenbrowser::abgebrochenesLeerenZurueck()
+{
+    const QStringList dateien = sicherungsDateien();
+    // The working files of a copy or a copy-back cut off before its rename hold nothing anyone
+    // relies on.
+    for (const QString& d : dateien)
+        for (const QString& arbeit : {arbeitsname(sicherung(d)), arbeitsname(d)})
+            if (QFileInfo::exists(arbeit))
+                (void)dateiEntfernen(arbeit, "browser");
+    int kopien = 0;
+    for (const QString& d : dateien)
+        kopien += QFileInfo::exists(sicherung(d)) ? 1 : 0;
+    if (kopien == 0)
+        return false;
+    // The table changes only once every copy stands: with a copy missing it is as it was.
+    if (kopien < dateien.size()) {
+        (void)sicherungenWeg(dateien);
+        return false;
+    }
+    const QString why = QStringLiteral("Das Leeren der Tabelle ") + file_ +
+                        QStringLiteral(" mit anschließendem Anhängen wurde unterbrochen.");
+    if (!reopen(tables::Share::Exclusive)) {
+        QString liste;
+        for (const QString& d : dateien)
+            liste += kCrLf + QDir::toNativeSeparators(sicherung(d));
+        context_.ui().error(owner_, QStringLiteral("Fehler"),
+                            why + kCrLf +
+                                QStringLiteral("Die Tabelle ist anderweitig geöffnet und konnte "
+                                               "nicht wiederhergestellt werden. Der Stand vor dem "
+                                               "Leeren bleibt in der Sicherung erhalten:") +
+                                liste);
+        db_.reset();
+        return true;
+    }
+    (void)sicherungZurueck(dateien, why); // its box says whether the table is back
+    return true;
+}
+
+bool Tabellenbrowser::sicherungZurueck(const QStringList& dateien, const QString& why)
+{
+    if (db_)
+        db_->close();
+    db_.reset();
+    // Each file is copied back over what the run made of it and brought to the disk; the copies
+    // go only when every one is back. A copy that cannot be put back is kept.
+    for (const QString& d : dateien) {
+        xbase::FileStepFailure fehler;
+        if (dateiKopieren(sicherung(d), d, true, &fehler))
+            continue;
+        QString kopien;
+        for (const QString& k : dateien)
+            kopien += QDir::toNativeSeparators(sicherung(k)) + kCrLf;
+        reopen(tables::Share::Shared);
+        context_.ui().error(owner_, QStringLiteral("Fehler"),
+                            why + kCrLf + kCrLf +
+                                QStringLiteral("Die Tabelle konnte nicht wiederhergestellt "
+                                               "werden.") +
+                                kCrLf + dateiSchrittText(fehler) + kCrLf + kCrLf +
+                                QStringLiteral("Der Stand vor dem Leeren bleibt in der Sicherung "
+                                               "erhalten:") +
+                                kCrLf + kopien);
+        return false;
+    }
+    const QString rest = sicherungenWeg(dateien);
+    reopen(tables::Share::Shared);
+    context_.ui().error(owner_, QStringLiteral("Fehler"),
+                        why + kCrLf + QStringLiteral("Die Tabelle wurde wiederhergestellt.") +
+                            rest);
+    return true;
 }
 
 Tabellenbrowser::~Tabellenbrowser()
@@ -334,50 +434,39 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
             zurueckgehalteneNennen(source, pruefung, n);
         return n >= 0;
     }
-    // Zap and append: keep a copy of table and memo until the append has worked.
-    const QString memo = memoDatei(file_);
-    const QString sicherung = file_ + QStringLiteral(".sich");
-    const QString memoSicherung = memo + QStringLiteral(".sich");
-    // Every copy gets the mode and group of the table's file, for every user of the data path.
-    const auto kopieren = [](const QString& von, const QString& nach, const QString& vorbild) {
-        if (!QFile::copy(von, nach))
-            return false;
-        wieDasErsetzte(nach, vorbild);
-        return true;
-    };
+    // Zap and append: the table is held alone first, so that nobody writes between the copy
+    // and the change; then a copy of table and memo is put on the disk beside them, and it goes
+    // only once the emptied and appended table is on the disk, or once it was copied back. A
+    // run cut off by a power cut is put right at the table's next opening here
+    // (abgebrochenesLeerenZurueck).
+    const QStringList dateien = sicherungsDateien();
     db_->close();
     db_.reset();
-    QFile::remove(sicherung);
-    QFile::remove(memoSicherung);
-    auto zurueck = [&](const QString& why) {
-        if (db_)
-            db_->close();
-        db_.reset();
-        QFile::remove(file_);
-        kopieren(sicherung, file_, sicherung);
-        if (!memo.isEmpty()) {
-            QFile::remove(memo);
-            kopieren(memoSicherung, memo, memoSicherung);
-        }
-        QFile::remove(sicherung);
-        QFile::remove(memoSicherung);
+    if (!reopen(tables::Share::Exclusive)) {
+        // Nothing was changed: the table is opened for everyone again as it stands.
         reopen(tables::Share::Shared);
         context_.ui().error(owner_, QStringLiteral("Fehler"),
-                            why + kCrLf + QStringLiteral("Die Tabelle wurde wiederhergestellt."));
-        return false;
-    };
-    if (!kopieren(file_, sicherung, file_) ||
-        (!memo.isEmpty() && !kopieren(memo, memoSicherung, memo))) {
-        QFile::remove(sicherung);
-        reopen(tables::Share::Shared);
-        context_.ui().error(
-            owner_, QStringLiteral("Fehler"),
-            QStringLiteral("Von der Tabelle konnte keine Sicherung angelegt werden."));
+                            nichtAngehaengt(QStringLiteral("Die Tabelle ist noch anderweitig "
+                                                           "geöffnet und kann nicht geleert "
+                                                           "werden.")));
         return false;
     }
-    if (!reopen(tables::Share::Exclusive))
-        return zurueck(QStringLiteral(
-            "Die Tabelle ist noch anderweitig geöffnet und kann nicht geleert werden."));
+    for (const QString& d : dateien) {
+        xbase::FileStepFailure fehler;
+        if (!dateiKopieren(d, sicherung(d), true, &fehler)) {
+            (void)sicherungenWeg(dateien); // copies of a table that stays as it stands
+            reopen(tables::Share::Shared);
+            context_.ui().error(
+                owner_, QStringLiteral("Fehler"),
+                QStringLiteral("Von der Tabelle konnte keine Sicherung angelegt werden.") + kCrLf +
+                    dateiSchrittText(fehler));
+            return false;
+        }
+    }
+    const auto zurueck = [&](const QString& why) {
+        (void)sicherungZurueck(dateien, why); // its box says whether the table is back
+        return false;
+    };
     const uint32_t n = db_->recordCount();
     for (uint32_t r = 1; r <= n; ++r)
         if (db_->goTo(r) && !db_->deleted() && !db_->deleteRecord())
@@ -390,8 +479,19 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
     const long long angehaengt = fremdeSaetzeAnhaengen(context_, *db_, source, pruefung, grund);
     if (angehaengt < 0)
         return zurueck(nichtAngehaengt(grund));
-    QFile::remove(sicherung);
-    QFile::remove(memoSicherung);
+    if (!db_->flush())
+        return zurueck(nichtAngehaengt(db_->lastError()));
+    db_->close();
+    db_.reset();
+    // The table and its memo are on the disk before their copies go.
+    for (const QString& d : dateien) {
+        xbase::FileStepFailure fehler;
+        if (!dateiSyncen(d, "browser", &fehler))
+            return zurueck(nichtAngehaengt(dateiSchrittText(fehler)));
+    }
+    if (const QString rest = sicherungenWeg(dateien); !rest.isEmpty())
+        context_.ui().information(owner_, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Die Sicherung der Tabelle blieb zurück.") + rest);
     reopen(tables::Share::Shared);
     setPosition(0);
     zurueckgehalteneNennen(source, pruefung, angehaengt);

@@ -264,9 +264,8 @@ int TABELLENCOPY(groups::Services& groups, const AvnrSeite& alt, const QString& 
         const QString ziel = pfadInnerhalb(fi.absolutePath(), neuName);
         if (ziel.isEmpty() || ziel == fi.absoluteFilePath())
             continue;
-        if (QFileInfo::exists(ziel))
-            QFile::remove(ziel);
-        if (QFile::copy(fi.absoluteFilePath(), ziel)) {
+        // Put in place whole and on the disk (a table there is replaced only by the whole copy).
+        if (dateiKopieren(fi.absoluteFilePath(), ziel, true)) {
             // Whoever may write the table may write its copy.
             wieDasErsetzte(ziel, fi.absoluteFilePath());
             ++n;

@@ -12,6 +12,10 @@
 
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include <QProcess>
+#include <cstdio>
+#include <map>
+
+#include "../../platform/xbase/disk_power_cut.h"
 
 using namespace edk::imports;
 using importstest::Satz;
@@ -339,6 +343,67 @@ TEST_F(ImportsPunkte, AFormerNameStaysWhenTheCopyCannotReachTheDisk)
     EXPECT_TRUE(r.protokoll.contains("Die Tabelle " + n123 +
                                      " mit dem früheren Namen konnte nicht entfernt werden."))
         << r.protokoll.toStdString();
+}
+
+// The copies over the task tables under the rules a disk follows (disk_power_cut.h), cut by a
+// power cut before any write that reached the folder, keeping any part of what no sync had
+// brought there: every candidate's table stands whole at least once (the old one, under either
+// form of its name, or the new one), no table is a half, and once the import said it was done
+// every table is the new one under its current name. A repeat of the import then leaves every
+// table new, under its current name alone.
+TEST_F(ImportsPunkte, ACutAnywhereInTheTableCopiesLeavesEveryTableWholeAndARepeatPutsItRight)
+{
+    lauf();
+    const QString n123 = "24SO1GP1_1_MusterMax" + D + "123.TAB";
+    const QString neu123 = tables::currentTaskTableName(n123);
+    std::map<QString, QByteArray> neu, alt;
+    for (const QString& n : QDir(ziel).entryList({"*.TAB"}, QDir::Files)) {
+        neu[n] = importstest::readAll(ziel + n);
+        alt[n] = "T;alt " + n.toUtf8() + "\r\n";
+        importstest::writeAll(ziel + n, alt[n]);
+    }
+    ASSERT_TRUE(neu.count(neu123));
+    ASSERT_GE(neu.size(), 2u);
+    // The candidate's table under the former name.
+    ASSERT_TRUE(QFile::rename(ziel + neu123, ziel + n123));
+    const auto former = [&](const QString& n) { return n == neu123 ? n123 : QString(); };
+
+    disk_power_cut::DiskLog log;
+    log.record(ziel.chopped(1).toStdString(), 512, [&] {
+        ui->replies.push_back(ui::Reply::Yes);
+        lauf();
+        log.done();
+    });
+    ASSERT_EQ(importstest::readAll(ziel + neu123), neu[neu123]);
+    const disk_power_cut::Sweep sweep =
+        disk_power_cut::sweepCuts(log, [&](const disk_power_cut::State& cut) -> std::string {
+            const bool done = log.reportedDone(0, cut);
+            for (const auto& [n, bytes] : neu) {
+                const QString f = former(n);
+                const bool da = QFileInfo::exists(ziel + n);
+                const QByteArray jetzt = da ? importstest::readAll(ziel + n) : QByteArray();
+                if (da && jetzt != bytes && jetzt != alt[n])
+                    return (n + " is neither the old nor the whole new table").toStdString();
+                if (!da && (f.isEmpty() || importstest::readAll(ziel + f) != alt[n]))
+                    return (n + " is lost").toStdString();
+                if (done && (jetzt != bytes || (!f.isEmpty() && QFileInfo::exists(ziel + f))))
+                    return (n + " is not the new table alone after the import said it was done")
+                        .toStdString();
+            }
+            ui->boxes.clear();
+            ui->replies.clear();
+            ui->replies.push_back(ui::Reply::Yes);
+            lauf();
+            for (const auto& [n, bytes] : neu)
+                if (importstest::readAll(ziel + n) != bytes ||
+                    (!former(n).isEmpty() && QFileInfo::exists(ziel + former(n))))
+                    return (n + " is not the new table alone after a repeat").toStdString();
+            return {};
+        });
+    std::printf("[ points import table copies ] power cuts %d (and %d the same), wrong %d\n",
+                sweep.states, sweep.same, sweep.wrong);
+    EXPECT_GT(sweep.states, 1);
+    EXPECT_EQ(sweep.wrong, 0) << "first: " << sweep.first;
 }
 
 TEST_F(ImportsPunkte, RecordLockedByAnotherProcessIsReportedAndNotCounted)

@@ -13,12 +13,14 @@
 namespace
 {
 
-// The fault hook of the test, removed on every exit path.
+// The fault hook of the test, removed on every exit path: the steps that begin with `schritt`
+// fail, but for the first `auslassen` of them.
 struct Fehlerhaken {
-    explicit Fehlerhaken(std::string schritt)
+    explicit Fehlerhaken(std::string schritt, int auslassen)
     {
-        xbase::setFaultHook(
-            [schritt](std::string_view s) { return s.substr(0, schritt.size()) == schritt; });
+        xbase::setFaultHook([schritt, auslassen](std::string_view s) mutable {
+            return s.substr(0, schritt.size()) == schritt && auslassen-- <= 0;
+        });
     }
     ~Fehlerhaken() { xbase::setFaultHook({}); }
 };
@@ -38,14 +40,17 @@ TEST_F(TasktablesWindow, ATableUnderAFormerNameIsLoadedAndSavedUnderTheCurrentNa
         const char* name;
         QString alt;
         const char* fehler; // fault step of the save, nullptr for none
+        int auslassen;      // the first steps of that name that pass
         bool altBleibt;
     } cases[] = {
-        {"character 127", mitDel, nullptr, false},
+        {"character 127", mitDel, nullptr, 0, false},
         // The new file could not be brought to the disk: the old one stays, and a box says so.
-        {"character 127, sync fails", mitDel, "tasktable.sync", true},
-        {"character 127, folder sync fails", mitDel, "swap.sync", true},
+        {"character 127, sync fails", mitDel, "tasktable.sync", 0, true},
+        // The save's own folder sync passes (the table is saved); the one before the former
+        // name goes fails.
+        {"character 127, folder sync fails", mitDel, "swap.sync", 1, true},
         // The oldest form may be another candidate's of the same name: it stays.
-        {"without AVNR", ohneAvnr, nullptr, true},
+        {"without AVNR", ohneAvnr, nullptr, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,7 +79,7 @@ TEST_F(TasktablesWindow, ATableUnderAFormerNameIsLoadedAndSavedUnderTheCurrentNa
         {
             std::optional<Fehlerhaken> haken;
             if (c.fehler)
-                haken.emplace(c.fehler);
+                haken.emplace(c.fehler, c.auslassen);
             w->PSHSAVE();
         }
         ASSERT_EQ(ui->dialogFolders.size(), 1u);

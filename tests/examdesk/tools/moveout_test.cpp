@@ -3,10 +3,16 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
+#include "platform/xbase/fault.h"
 #include "support/run_context.h"
 
+#include "../../platform/xbase/table_test_util.h"
+
 #include <QDir>
+#include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -395,3 +401,151 @@ TEST_F(MoveOut, RefusalsChangeNothing)
 }
 
 } // namespace
+
+namespace
+{
+
+using Haken = table_test::ScopedFaultHook;
+
+std::string lokal(const QString& p)
+{
+    return QFile::encodeName(p).toStdString();
+}
+
+} // namespace
+
+// The move-out's order on the disk: each copy (its bytes, its name, the folders made for it up
+// to the move-out folder) and the new table's records are on the disk before the original of a
+// moved table goes.
+TEST_F(MoveOut, CopiesFoldersAndTheNewTableAreOnTheDiskBeforeAnOriginalGoes)
+{
+    makeCandidates(standard());
+    const QString annaT1 = tab("1", "Anna", "123");
+    const QString annaT2 = tab("2", "Anna", "123");
+    for (const QString& f : {annaT1, annaT2})
+        makeTab(f);
+    std::vector<std::string> steps;
+    {
+        Haken h([&](std::string_view s) {
+            steps.emplace_back(s);
+            return false;
+        });
+        ASSERT_TRUE(run());
+    }
+    const auto at = [&](const QString& step) {
+        const auto it = std::find(steps.begin(), steps.end(), lokal(step));
+        return it == steps.end() ? -1 : int(it - steps.begin());
+    };
+    const QString rel = QStringLiteral("2021WI/Tabellen/1_EnGeb/");
+    const int neueTabelle = at("moveout.sync:" + ziel() + "PRUEFUNG.DBF");
+    ASSERT_GE(neueTabelle, 0);
+    for (const QString& f : {annaT1, annaT2}) {
+        SCOPED_TRACE(f.toStdString());
+        const int weg = at("moveout.remove:" + tabDir + f + ".AUS~");
+        ASSERT_GE(weg, 0);
+        const int kopie = at("copy.sync:" + ziel() + rel + "~" + f + ".tmp");
+        const int name = at("copy.rename:" + ziel() + rel + f);
+        ASSERT_GE(kopie, 0);
+        ASSERT_GT(name, kopie);
+        EXPECT_EQ(steps.at(size_t(name) + 1), lokal("swap.sync:" + ziel() + rel.chopped(1)));
+        EXPECT_LT(name + 1, weg);
+        EXPECT_LT(neueTabelle, weg);
+        // Each folder made for the copy is a name in the folder above it, on the disk first.
+        for (const QString& ordner :
+             {basis, ziel().chopped(1), ziel() + "2021WI", ziel() + "2021WI/Tabellen"}) {
+            const int sync = at("swap.sync:" + ordner);
+            EXPECT_GE(sync, 0) << ordner.toStdString();
+            EXPECT_LT(sync, weg) << ordner.toStdString();
+        }
+    }
+    EXPECT_EQ(QDir(tabDir).entryList({"*.AUS~"}, QDir::Files).size(), 0);
+}
+
+// A step that fails before an original goes keeps the group with its tables and takes the
+// copies back; a copy that cannot be taken back, or an original that cannot go after its copy
+// is on the disk, is named in the protocol.
+TEST_F(MoveOut, EachFailingStepKeepsEveryTableAtLeastOnceAndIsNamed)
+{
+    const QString annaT1 = tab("1", "Anna", "123");
+    const QString rel = QStringLiteral("2021WI/Tabellen/1_EnGeb/");
+    struct Fall {
+        const char* name;
+        std::vector<QString> fails;
+        bool moved; // Anna's group left the candidate table
+        bool originalBleibt, kopieBleibt;
+        QString meldung; // in the protocol
+    };
+    const Fall faelle[] = {
+        {"the copy cannot be brought to the disk",
+         {"copy.sync:{ziel}{rel}~{t1}.tmp"},
+         false,
+         true,
+         false,
+         "konnte nicht kopiert werden!"},
+        {"the new table cannot be brought to the disk",
+         {"moveout.sync:{ziel}PRUEFUNG.DBF"},
+         false,
+         true,
+         false,
+         "konnte nicht dauerhaft"},
+        {"the new table cannot be brought to the disk, nor the copy taken back",
+         {"moveout.sync:{ziel}PRUEFUNG.DBF", "moveout.remove:{ziel}{rel}{t1}"},
+         false,
+         true,
+         true,
+         "Die Kopie "},
+        {"the set-aside original cannot go",
+         {"moveout.remove:{tab}{t1}.AUS~"},
+         true,
+         true,
+         true,
+         "konnte im Stammordner nicht gelöscht werden: "},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        makeCandidates(standard());
+        for (const QString& n : QDir(tabDir).entryList({"*.TAB", "*.AUS~"}, QDir::Files))
+            QFile::remove(tabDir + n);
+        makeTab(annaT1);
+        QDir(basis).removeRecursively();
+        QDir().mkpath(basis);
+        ui->boxes.clear();
+        std::vector<std::string> fails;
+        for (QString s : f.fails)
+            fails.push_back(lokal(s.replace("{ziel}", ziel())
+                                      .replace("{rel}", rel)
+                                      .replace("{t1}", annaT1)
+                                      .replace("{tab}", tabDir)));
+        {
+            Haken h([&](std::string_view s) {
+                return std::find(fails.begin(), fails.end(), s) != fails.end();
+            });
+            ASSERT_TRUE(run());
+        }
+        EXPECT_EQ(column("PNR").contains("001"), !f.moved);
+        const QByteArray inhalt = "Tabelle " + annaT1.toUtf8();
+        const bool original = importstest::readAll(tabDir + annaT1) == inhalt ||
+                              importstest::readAll(tabDir + annaT1 + ".AUS~") == inhalt;
+        const bool kopie = importstest::readAll(ziel() + rel + annaT1) == inhalt;
+        EXPECT_EQ(original, f.originalBleibt);
+        EXPECT_EQ(kopie, f.kopieBleibt);
+        EXPECT_TRUE(original || kopie) << "the table is lost";
+        const QString protokoll =
+            edk::fromAnsi(importstest::readAll(ziel() + "Prot_TorvexAuslagern_Bestanden.txt"));
+        EXPECT_TRUE(protokoll.contains(f.meldung)) << protokoll.toStdString();
+    }
+}
+
+// A table a move-out cut off by a power cut left set aside goes back under its own name at the
+// next move-out, and moves out with its record.
+TEST_F(MoveOut, ATableLeftSetAsideByACutOffRunIsPutBackAndMovesWithItsRecord)
+{
+    makeCandidates(standard());
+    const QString annaT1 = tab("1", "Anna", "123");
+    importstest::writeAll(tabDir + annaT1 + ".AUS~", "Tabelle " + annaT1.toUtf8());
+    ASSERT_TRUE(run());
+    const QString rel = QStringLiteral("2021WI/Tabellen/1_EnGeb/");
+    EXPECT_EQ(importstest::readAll(ziel() + rel + annaT1), "Tabelle " + annaT1.toUtf8());
+    EXPECT_FALSE(QFile::exists(tabDir + annaT1));
+    EXPECT_FALSE(QFile::exists(tabDir + annaT1 + ".AUS~"));
+}

@@ -263,6 +263,15 @@ inline std::string_view stepKind(std::string_view step)
     return step.substr(0, step.find(':'));
 }
 
+// Installs a fault hook (fault.h) for as long as it lives: the hook is removed however a test
+// ends, a failed assertion included.
+struct ScopedFaultHook {
+    explicit ScopedFaultHook(xbase::FaultHook hook) { xbase::setFaultHook(std::move(hook)); }
+    ~ScopedFaultHook() { xbase::setFaultHook({}); }
+    ScopedFaultHook(const ScopedFaultHook&) = delete;
+    ScopedFaultHook& operator=(const ScopedFaultHook&) = delete;
+};
+
 // The steps of the engine (fault.h) that write a table, memo or index file, or bring one to the
 // disk: those a failing disk makes fail.
 inline bool isWriteStep(std::string_view step)
