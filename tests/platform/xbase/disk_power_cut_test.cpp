@@ -25,16 +25,11 @@
 using namespace xbase;
 using namespace table_test;
 using disk_power_cut::DiskLog;
+using disk_power_cut::Row;
 using disk_power_cut::State;
 
 namespace
 {
-
-// A record as the test looks for it: its name and its note.
-struct Row {
-    std::string name;
-    std::string note;
-};
 
 std::string noteOf(const std::string& what, int lines)
 {
@@ -230,15 +225,6 @@ struct Tally {
     std::string firstWrong;
 };
 
-// Whether the indexes could be rebuilt: an exclusive open of the table with its index files and a
-// rebuild of them.
-bool rebuild(const Setup& s, Error& err)
-{
-    Table t;
-    return openWithIndexes(t, s.path, ShareMode::Exclusive, s.indexes, err) && t.reindex(err) &&
-           t.close(&err);
-}
-
 // The next start on the folder as it is: the count put right (the indexes rebuilt after it),
 // the indexes a change left unfinished rebuilt, then a shared open with every index, the whole
 // check and the records that must stand (`must`; of them the first `kept` stand whatever the
@@ -251,21 +237,11 @@ std::string startAndSave(const Setup& s, const std::vector<Row>& must, size_t ke
         ++tally.refused;
         return must.size() == kept ? std::string() : "refused after a run said it was done: " + why;
     };
+    if (const std::string failed =
+            disk_power_cut::startRepairs(s.path, s.indexes, tally.putRight, tally.rebuilt);
+        !failed.empty())
+        return refused(failed);
     Error err;
-    const TailRepair r = putCountRight(s.path);
-    if (r.kind == TailRepair::Kind::Kept || r.kind == TailRepair::Kind::Counted) {
-        ++tally.putRight;
-        if (!rebuild(s, err))
-            return refused("the rebuild after the count repair: " + err.message);
-    }
-    bool interrupted = false;
-    for (const auto& i : s.indexes)
-        interrupted = Index::changeInterrupted(i) || interrupted;
-    if (interrupted) {
-        ++tally.rebuilt;
-        if (!rebuild(s, err))
-            return refused("the rebuild of an interrupted change: " + err.message);
-    }
     for (int round = 0; round < 2; ++round) {
         Table t;
         if (!openSharedWithIndexes(t, s.path, s.indexes, err))
