@@ -29,6 +29,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace xbase;
@@ -345,6 +346,23 @@ TEST_P(SaveSync, WhatARunReportedDoneIsOnTheDiskAfterAnyPowerCut)
                 tally.rebuilt, tally.refused, tally.peerRuns, tally.wrong);
     EXPECT_EQ(tally.wrong, 0) << "first: " << tally.firstWrong;
     EXPECT_GT(tally.states, 5);
+}
+
+// The same runs with the table's first sync failing: none reports success, and the failure is
+// told.
+TEST_P(SaveSync, ARunWhoseTableSyncFailsReportsItsFailure)
+{
+    const Case& c = GetParam().c;
+    bool failed = false;
+    setFaultHook([&](std::string_view step) {
+        return stepKind(step) == "record.sync" && !std::exchange(failed, true);
+    });
+    Error err;
+    const bool ran = c.run(folder, err);
+    setFaultHook({});
+    ASSERT_TRUE(failed) << "the run never synced its table";
+    EXPECT_FALSE(ran) << "a run whose table sync failed reported success";
+    EXPECT_FALSE(err.message.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, SaveSync, ::testing::ValuesIn(eachFormat(kCases)),
