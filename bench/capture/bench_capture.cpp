@@ -1,7 +1,8 @@
 // Teil-1 capture on a candidate table of 20,000 records: loading a candidate by exam number and
 // by name, one page recomputation with the summary panel, and a save with the reload that
 // follows it. Targets: a load under 100 ms, a recomputation under 1 ms, a save with reload under
-// 200 ms. Each figure is the median of the runs (the recomputation: the mean of 1,000).
+// 200 ms. Each figure is the median of the runs (the recomputation: the mean of 1,000); the
+// saves' 95th percentile too (target under 50 ms: each save brings its change to the disk).
 // Teil 2 on the same table: a load by record number with all its checks (target under 150 ms)
 // and a save with its reload (under 200 ms).
 //
@@ -32,6 +33,13 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The 95th percentile (the nearest rank): what a save costs but for its rare slow runs.
+double p95(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, (v.size() * 95 + 99) / 100 - 1)];
 }
 
 } // namespace
@@ -113,7 +121,9 @@ int main(int argc, char** argv)
     zeile("load by name", median(byName), 100);
     zeile("page recomputation", recompute, 1, ", with the summary panel");
     zeile("save with reload", median(save), 200);
+    zeile("save, 95th percentile", p95(save), 50, ", every sync on");
     zeile("Teil 2: load with checks", median(load2), 150);
     zeile("Teil 2: save with reload", median(save2), 200);
+    zeile("Teil 2: save, 95th pct.", p95(save2), 50, ", every sync on");
     return 0;
 }

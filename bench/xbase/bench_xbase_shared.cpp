@@ -21,7 +21,7 @@
 //   keys, a key change of a random record after every 7th append). Printed with its ratio to the
 //   same work done by one process on an exclusive open (the engine's bulk path) and to the
 //   independent engine's writers with their syncs off; neither is judged (the work differs, and
-//   an exclusive open syncs nothing).
+//   an exclusive open syncs only at its close).
 //
 // The three runs (the same work by ours and by theirs, in an order that alternates from turn to
 // turn, then the candidate-like work) take turns three times, each on a fresh table; the best of
@@ -321,7 +321,7 @@ void printCandidateWork(const Driver& d, const SharedRuns& runs, double exclusiv
                         int each)
 {
     const double toExclusive = runs.candidate / exclusive;
-    char toPeer[200] = " (not judged: an exclusive open syncs nothing)";
+    char toPeer[200] = " (not judged: an exclusive open syncs only at its close)";
     if (runs.peerNoSync > 0)
         std::snprintf(toPeer, sizeof toPeer,
                       " (not judged); to the independent engine's writers with their syncs off "
@@ -428,9 +428,13 @@ RealisticRun runRealistic(const Driver& d, const std::string& dir, int procs, in
 }
 
 // The realistic load's line: the mean, the 99th percentile and the longest of its saves against
-// their goals, its syncs per save and what one sync costs here.
+// their goals, its syncs per save, what one sync costs here and the machine's load (the
+// one-minute load average at its end): other work on the machine shows in the tail.
 void printRealistic(const Driver& d, const RealisticRun& run, int procs, int saves, double sync)
 {
+    double load[1] = {-1};
+    if (getloadavg(load, 1) != 1)
+        load[0] = -1;
     const size_t n = run.times.size();
     double sum = 0;
     for (const double t : run.times)
@@ -441,11 +445,12 @@ void printRealistic(const Driver& d, const RealisticRun& run, int procs, int sav
     std::printf("%s, realistic load: %d workstations x %d saves, each one every %d ms, on %d "
                 "records with six index files, a key of one of them changed per save: a save "
                 "mean %.2f ms, 99%% %.2f ms (goal < %.0f)%s, longest %.2f ms (goal < %.0f)%s; %.1f "
-                "syncs and %.1f calls per save; one fdatasync here %.3f ms%s\n",
+                "syncs and %.1f calls per save; one fdatasync here %.3f ms; load average "
+                "%.1f%s\n",
                 d.label, procs, saves, kRealisticEveryMs, kRealisticRecords, mean, p99,
                 kRealisticP99Ms, over(p99 >= kRealisticP99Ms), longest, kRealisticLongestMs,
                 over(longest >= kRealisticLongestMs), n ? double(run.calls.syncs) / double(n) : 0.0,
-                n ? double(run.calls.total()) / double(n) : 0.0, sync * 1e3,
+                n ? double(run.calls.total()) / double(n) : 0.0, sync * 1e3, load[0],
                 run.ok ? "" : "  FAILED");
 }
 

@@ -325,6 +325,9 @@ class IndexOwner
     // Every tag's changed nodes, then (a journaled change) the pages of the file, header last.
     bool writePages(Error& err);
     bool clearMark(Error& err);
+    // Brings every write a running change made to the file since its last sync to the disk (a
+    // file held alone, before its mark goes); nothing when there was none.
+    bool syncWrites(Error& err);
     void end();
     // Back to the file as at begin (true when its mark is off again); abandon leaves the mark and
     // journal of a committed change for the next writer.

@@ -264,6 +264,15 @@ bool IndexOwner::clearMark(Error& err)
     return lead().guard(err, true, [&] { file_->clearMark(); });
 }
 
+bool IndexOwner::syncWrites(Error& err)
+{
+    // Only a change's writes are owed: the clearing of its mark may be lost (the file is then
+    // rebuilt at the next open, never trusted wrongly).
+    if (lead().readOnly || !changing() || !file_->unsynced())
+        return true;
+    return lead().guard(err, true, [&] { file_->syncWrites(); });
+}
+
 void IndexOwner::end()
 {
     if (!changing())

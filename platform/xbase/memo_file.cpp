@@ -2,6 +2,7 @@
 
 #include "platform/xbase/bytes.h"
 #include "platform/xbase/data_file.h"
+#include "platform/xbase/durable_names.h"
 #include "platform/xbase/file_lock.h"
 
 #include <algorithm>
@@ -114,10 +115,15 @@ bool MemoFile::create(const std::string& path, MemoKind kind, Error& err, uint32
                 "Memodatei " + path + " kann nicht angelegt werden: " + errorText(errno, path));
         return false;
     }
-    const bool ok = pwriteAll(fd, header.data(), header.size(), 0);
+    // The new file and its name are on the disk before a record points into it (the table
+    // made with it has its name brought there by the same folder sync).
+    const bool ok = pwriteAll(fd, header.data(), header.size(), 0) &&
+                    detail::syncData(fd, "memo.sync", path) && syncFolder(folderOf(path));
+    const int e = errno;
     ::close(fd);
     if (!ok)
-        err.set(ErrorCode::WriteFailed, "Memodatei " + path + " kann nicht geschrieben werden.");
+        err.set(ErrorCode::WriteFailed,
+                "Memodatei " + path + " kann nicht geschrieben werden: " + errorText(e));
     return ok;
 }
 

@@ -196,7 +196,9 @@ void SharedIndexFile::beginDirect()
         return;
     require(state_ == State::Locked && hold_ != Hold::Read && stamp_,
             "Änderung ohne Protokoll beginnen");
-    // A journal left beside the file must not be taken for this change's.
+    // A journal left beside the file must not be taken for this change's. The pages reach the
+    // disk before the mark goes (the table that holds the file alone syncs them first,
+    // Table::syncHeldAlone).
     io_.clearJournal();
     stamp_->writeMark(true);
     state_ = State::Direct;

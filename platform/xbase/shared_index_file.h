@@ -22,7 +22,8 @@
 //   owner refuses the clearing otherwise (owesSync). A recovery is a change like a save: the
 //   pages it puts back from a dead writer's journal are written under that writer's mark, and
 //   the change that brings the keys in line syncs them before its own clearing of the mark. A
-//   change of a file held alone (Direct) is the exception: it is not synced this way.
+//   change of a file held alone (Direct) keeps no journal: the table holding the file brings
+//   its pages (and its mark with them) to the disk before the mark goes.
 // - Every move is checked against the state: an illegal move (a commit before begin, pages
 //   without a journal, a begin without the update lock, an unlock while a change runs, anything
 //   but rollback, abandon, unlock or close after an error) throws IllegalMove and writes nothing.
@@ -134,6 +135,8 @@ class SharedIndexFile
     // Brings every write made so far to the disk (step "index.sync:" and its path); throws
     // IoFailure.
     void syncWrites() { io_.syncWrites(); }
+    // Whether a write reached the file since the last syncWrites.
+    bool unsynced() const { return io_.unsynced(); }
     void forgetReads() const { io_.forgetReads(); }
     std::map<uint64_t, std::string> takeReads() const { return io_.takeReads(); }
     void keepOlderReads(std::map<uint64_t, std::string>&& older) const
@@ -186,7 +189,7 @@ class SharedIndexFile
     void writePages();
     // Whether writes made while the file carries its mark are not on the disk yet (the pages a
     // recovery put back): the mark may not go before writePages (or a rollback) brings them
-    // there. Never for a Direct change (a file held alone is not synced this way).
+    // there. Never for a Direct change (the table holding the file alone syncs its pages).
     bool owesSync() const;
     // Whether the change keeps writes that its journal does not hold yet (commit writes it).
     bool keepsWrites() const { return io_.holdsChanges(); }

@@ -6,6 +6,7 @@
 // handles; afterwards the object is ready for the next open().
 #include "platform/xbase/data_file.h"
 #include "platform/xbase/dbf_tail.h"
+#include "platform/xbase/durable_names.h"
 #include "platform/xbase/file_swap.h"
 #include "platform/xbase/table_internal.h"
 
@@ -111,13 +112,22 @@ bool Table::create(const std::string& path, const std::vector<FieldInfo>& fields
                 "Die Tabelle " + path + " wird von einem anderen Programm benutzt.");
         return false;
     }
-    const bool ok = ::ftruncate(fd, 0) == 0 && pwriteAll(fd, bytes.data(), bytes.size(), 0);
+    // The new file is on the disk before anything is saved into it, and its name with it (below).
+    const bool ok = ::ftruncate(fd, 0) == 0 && pwriteAll(fd, bytes.data(), bytes.size(), 0) &&
+                    detail::syncData(fd, "record.sync", path);
+    const int e = errno;
     ::close(fd);
     if (!ok) {
-        err.set(ErrorCode::WriteFailed, "Die Tabelle " + path + " kann nicht geschrieben werden.");
+        err.set(ErrorCode::WriteFailed,
+                "Die Tabelle " + path + " kann nicht geschrieben werden: " + errorText(e));
         return false;
     }
     const MemoKind mk = h.memoKind();
+    if (mk == MemoKind::None && !syncFolder(folderOf(path))) {
+        err.set(ErrorCode::WriteFailed,
+                "Die Tabelle " + path + " kann nicht angelegt werden: " + errorText(errno));
+        return false;
+    }
     if (mk != MemoKind::None) {
         const std::filesystem::path p(path);
         const std::string ext = p.extension().string();

@@ -436,9 +436,18 @@ class Table final : public RecordView
     // is taken from it instead of being asked.
     bool refreshCount(uint64_t* fileSize = nullptr, uint32_t endKnownAt = 0);
     bool writeHeaderCounters(Error& err);
+    // Every write to the table's file (a record, the header, the end mark, a shortening) goes
+    // through these: it waits for the next syncRecords (tableUnsynced_).
+    bool putBytes(const void* data, size_t n, off_t pos);
+    bool cutFile(off_t size);
     // Brings the records and the header written so far to the disk: before the marks of the
-    // index change they belong to go, and before the files go back when they were put back.
+    // index change they belong to go, before the files go back when they were put back, and
+    // before a save, an append or a batch reports success.
     bool syncRecords(Error& err);
+    // An exclusive open before its marks go and before its flush (and so its close) reports
+    // success: the notes, the records and the header, and every index file's pages written since
+    // the last sync reach the disk. Nothing when nothing was written.
+    bool syncHeldAlone(Error& err);
     // Before a record of a shared table is written: the notes it may point at are brought to the
     // disk (MemoFile::sync), so that no power cut keeps a record whose note it lost. Nothing
     // when no note was written since the last sync.
@@ -503,6 +512,10 @@ class Table final : public RecordView
     bool pendingInsert_ = false; // appended record whose keys are not in the indexes yet
     bool staging_ = false;       // appendRecord's fill runs: puts go to the new record's buffer
     bool headerDirty_ = false;   // exclusive: counters to write on flush
+    // A write reached the table's file (putBytes, cutFile) since the last syncRecords, or that
+    // sync failed (what it was to bring to the disk may be lost: the next one is owed all the
+    // same).
+    bool tableUnsynced_ = false;
     bool hideDeleted_ = false;
     bool found_ = false;
     std::unique_ptr<Expression> filter_;

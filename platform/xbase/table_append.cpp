@@ -158,8 +158,8 @@ bool Table::appendImage(std::string image, Error& err)
         if (waits)
             return true;
         if (!tail.empty())
-            pwriteAll(fd_, tail.data(), tail.size(), off_t(pos));
-        if (io::ftruncate(fd_, off_t(sizeBefore)) != 0) {
+            putBytes(tail.data(), tail.size(), off_t(pos));
+        if (!cutFile(off_t(sizeBefore))) {
             // The count was not raised, so the bytes behind it stay invisible.
         }
         return true;
@@ -193,7 +193,7 @@ bool Table::appendImage(std::string image, Error& err)
         out.reserve(image.size() + 1);
         out += image;
         out += '\x1A';
-        if (failAt("append.record") || !pwriteAll(fd_, out.data(), out.size(), off_t(pos))) {
+        if (failAt("append.record") || !putBytes(out.data(), out.size(), off_t(pos))) {
             err.set(ErrorCode::WriteFailed,
                     "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
             return undo(true);
@@ -305,15 +305,15 @@ bool Table::discardAppended(Error& err)
     // whole records back into the table; this one comes back deleted.
     const bool onFile = shared || keysOnFile;
     const char gone = '*';
-    const bool marked = onFile && pwriteAll(fd_, &gone, 1, off_t(end));
+    const bool marked = onFile && putBytes(&gone, 1, off_t(end));
     if ((onFile && !marked) || !writeHeaderCounters(err) || failAt("discard.shorten") ||
-        io::ftruncate(fd_, off_t(end)) != 0 || !writeEndMark(err)) {
+        !cutFile(off_t(end)) || !writeEndMark(err)) {
         // The count and the record come back before the index files go back.
         const auto putBack = [&] {
             ++count_;
             Error ignored;
             const bool counted = writeHeaderCounters(ignored);
-            return (!marked || pwriteAll(fd_, orig_.data(), 1, off_t(end))) && counted;
+            return (!marked || putBytes(orig_.data(), 1, off_t(end))) && counted;
         };
         if (keysOnFile)
             takeBackIndexChanges(done, putBack);
@@ -334,7 +334,7 @@ bool Table::discardAppended(Error& err)
         std::string out = orig_;
         out += '\x1A';
         Error ignored;
-        return pwriteAll(fd_, out.data(), out.size(), off_t(end)) && writeHeaderCounters(ignored);
+        return putBytes(out.data(), out.size(), off_t(end)) && writeHeaderCounters(ignored);
     };
     if (keysOnFile && !flushIndexesAndUnlock(err, restore))
         return false;

@@ -361,8 +361,10 @@ void Table::undoIndexFiles(const std::function<bool()>& putBack)
 
 // Ends the change of the index files of a shared table once the records it is for are written,
 // and gives up the index locks: the pages of every file are on the disk already
-// (commitIndexFiles); the records follow them there, and only then do the marks go. When the
-// records cannot be brought to the disk, the files are put back as they were before the change
+// (commitIndexFiles); the records follow them there, and only then do the marks go. The records
+// reach the disk also when no index file changed (no key moved, or the table has none): a save,
+// an append or a batch reports success only once what it wrote is there. When the records
+// cannot be brought to the disk, the files are put back as they were before the change
 // (undoIndexFiles, with `putBack` for the record) and nothing the change did stays in the cache,
 // so that a retry starts afresh. Past that point the change is final (endIndexChanges).
 bool Table::flushIndexesAndUnlock(Error& err, const std::function<bool()>& putBack)
@@ -377,7 +379,7 @@ bool Table::flushIndexesAndUnlock(Error& err, const std::function<bool()>& putBa
             }
         const bool marked = std::any_of(owners->begin(), owners->end(),
                                         [](const IndexOwner& o) { return o.marked(); });
-        ok = ok && (!marked || syncRecords(err));
+        ok = ok && (!(marked || tableUnsynced_) || syncRecords(err));
         if (!ok) {
             undoIndexFiles(putBack);
         } else {

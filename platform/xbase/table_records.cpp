@@ -242,7 +242,7 @@ bool Table::writeRecord(uint32_t recno, const std::string& rec, Error& err)
             backlogOnFile_ += recno == recno_ ? orig_ : rec;
         } else
             backlogBytes_.replace(at->second, rl, rec);
-    } else if (!pwriteAll(fd_, rec.data(), rl, off_t(pos)))
+    } else if (!putBytes(rec.data(), rl, off_t(pos)))
         return fail(&err, ErrorCode::WriteFailed,
                     "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
     if (!window_.empty() && pos >= windowStart_ && pos + rl <= windowStart_ + window_.size())
@@ -345,24 +345,11 @@ bool Table::writeHeaderCounters(Error& err)
     hdr_.recordCount = count_;
     unsigned char b[12];
     encodeHeaderCounters(hdr_, b);
-    if (!pwriteAll(fd_, b + 1, 7, 1))
+    if (!putBytes(b + 1, 7, 1))
         return fail(&err, ErrorCode::WriteFailed,
                     "Schreibfehler im Kopf der Tabelle " + path_ + ".");
     headerDirty_ = false;
     return true;
-}
-
-bool Table::syncRecords(Error& err)
-{
-    if (detail::syncData(fd_, "record.sync", path_))
-        return true;
-    return fail(&err, ErrorCode::WriteFailed,
-                "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
-}
-
-bool Table::notesOnDisk(Error& err)
-{
-    return mode_ != ShareMode::Shared || !memo_.isOpen() || memo_.sync(err);
 }
 
 // The memo blocks the records point at (deleted records included), read past the record cache.
@@ -402,7 +389,7 @@ bool Table::writeEndMark(Error& err)
 {
     const char eofMark = 0x1A;
     const uint64_t end = hdr_.headerLength + uint64_t(count_) * hdr_.recordLength;
-    if (!pwriteAll(fd_, &eofMark, 1, off_t(end)))
+    if (!putBytes(&eofMark, 1, off_t(end)))
         return fail(&err, ErrorCode::WriteFailed, "Schreibfehler in der Tabelle " + path_ + ".");
     return true;
 }
@@ -615,8 +602,7 @@ bool Table::settleAdopted(const std::vector<std::pair<uint32_t, std::string>>& r
 {
     const uint32_t rl = hdr_.recordLength;
     for (const auto& [recno, rec] : records)
-        if (!pwriteAll(fd_, rec.data(), rec.size(),
-                       off_t(hdr_.headerLength + uint64_t(recno - 1) * rl)))
+        if (!putBytes(rec.data(), rec.size(), off_t(hdr_.headerLength + uint64_t(recno - 1) * rl)))
             return fail(&err, ErrorCode::WriteFailed,
                         "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
     if (mode_ != ShareMode::Shared)
@@ -634,7 +620,7 @@ bool Table::settleAdopted(const std::vector<std::pair<uint32_t, std::string>>& r
     if (!preadAll(fd_, h, sizeof h, 0) || !io::fileSize(fd_, size))
         return fail(&err, ErrorCode::ReadFailed,
                     "Der Kopf der Tabelle " + path_ + " kann nicht gelesen werden.");
-    if (!pwriteAll(fd_, h, sizeof h, 0))
+    if (!putBytes(h, sizeof h, 0))
         return fail(&err, ErrorCode::WriteFailed,
                     "Schreibfehler im Kopf der Tabelle " + path_ + ".");
     const uint32_t onFile = detail::get32(h + 4);
@@ -651,7 +637,7 @@ bool Table::cutBehindCount(Error& err)
 {
     window_.clear();
     const uint64_t end = hdr_.headerLength + uint64_t(count_) * hdr_.recordLength;
-    if (io::ftruncate(fd_, off_t(end)) != 0)
+    if (!cutFile(off_t(end)))
         return fail(&err, ErrorCode::WriteFailed,
                     "Die Tabelle " + path_ + " kann nicht gekürzt werden.");
     return writeEndMark(err);
@@ -693,15 +679,15 @@ bool Table::writeBacklog(Error& err)
                 break;
         }
         const uint64_t pos = hdr_.headerLength + uint64_t(first - 1) * rl;
-        const bool written = !failAt("batch.records") &&
-                             pwriteAll(fd_, bytesOf(backlogBytes_, backlog_.begin(), end, inPlace),
-                                       n * rl, off_t(pos));
+        const bool written =
+            !failAt("batch.records") &&
+            putBytes(bytesOf(backlogBytes_, backlog_.begin(), end, inPlace), n * rl, off_t(pos));
         if (!written) {
             fail(&err, ErrorCode::WriteFailed,
                  "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
             // A write cut off inside the run may have changed some of its records.
-            if (!pwriteAll(fd_, bytesOf(backlogOnFile_, backlog_.begin(), end, inPlace), n * rl,
-                           off_t(pos)))
+            if (!putBytes(bytesOf(backlogOnFile_, backlog_.begin(), end, inPlace), n * rl,
+                          off_t(pos)))
                 keepIndexMarks_ = true;
             dropBacklog();
             return false;
@@ -781,11 +767,12 @@ bool Table::flush(Error& err)
     for (auto& s : indexes_)
         if (!s->index->flush(err))
             indexesOk = false;
-    // An exclusive table's marks go once the record and every page are written; a failed write
-    // keeps them (and the pages), so that a later flush may still succeed or the next open
-    // rebuilds the files.
-    if (ok && indexesOk && mode_ == ShareMode::Exclusive && !keepIndexMarks_ &&
-        !endIndexChanges(err))
+    // An exclusive table's marks go once the record and every page are written and brought to
+    // the disk with the notes; a failed write or sync keeps them (and the pages), so that a
+    // later flush may still succeed or the next open rebuilds the files. A flush that changed
+    // anything reports success only once it is on the disk.
+    if (ok && indexesOk && mode_ == ShareMode::Exclusive && !readOnly_ &&
+        (!syncHeldAlone(err) || (!keepIndexMarks_ && !endIndexChanges(err))))
         indexesOk = false;
     return ok && indexesOk;
 }

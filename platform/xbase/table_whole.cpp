@@ -467,8 +467,7 @@ bool Table::zap(Error& err)
     backlogOnFile_.clear();
     count_ = 0;
     window_.clear();
-    if (io::ftruncate(fd_, off_t(hdr_.headerLength)) != 0 || !writeEndMark(err) ||
-        !writeHeaderCounters(err))
+    if (!cutFile(off_t(hdr_.headerLength)) || !writeEndMark(err) || !writeHeaderCounters(err))
         return fail(&err, ErrorCode::WriteFailed,
                     "Die Tabelle " + path_ + " kann nicht geleert werden.");
     if (memo_.isOpen()) {

@@ -19,6 +19,9 @@
 #include "sweep_workers.h"
 #include "table_test_util.h"
 
+#include "platform/xbase/dbf_tail.h"
+#include "platform/xbase/index.h"
+
 #include <QString>
 
 #include <functional>
@@ -33,6 +36,12 @@ namespace disk_power_cut
 {
 
 using swap_power_cut::FolderShot;
+
+// A record as a test looks for it: its name and its note.
+struct Row {
+    std::string name;
+    std::string note;
+};
 
 struct Unit {
     size_t step = 0;    // the picture it first shows in
@@ -142,6 +151,35 @@ std::vector<State> cutFamily(const std::vector<U>& units,
             });
     }
     return out;
+}
+
+// The next start's repairs of the table at `path` as a power cut left it: the count put right
+// (its index files `indexes` rebuilt after it), then the index files a change left marked
+// rebuilt; `putRight` and `rebuilt` count them. "" when they went through, else what failed.
+inline std::string startRepairs(const std::string& path, const std::vector<std::string>& indexes,
+                                int& putRight, int& rebuilt)
+{
+    xbase::Error err;
+    const auto rebuild = [&] {
+        xbase::Table t;
+        return table_test::openWithIndexes(t, path, xbase::ShareMode::Exclusive, indexes, err) &&
+               t.reindex(err) && t.close(&err);
+    };
+    const xbase::TailRepair r = xbase::putCountRight(path);
+    if (r.kind == xbase::TailRepair::Kind::Kept || r.kind == xbase::TailRepair::Kind::Counted) {
+        ++putRight;
+        if (!indexes.empty() && !rebuild())
+            return "the rebuild after the count repair: " + err.message;
+    }
+    bool interrupted = false;
+    for (const auto& i : indexes)
+        interrupted = xbase::Index::changeInterrupted(i) || interrupted;
+    if (interrupted) {
+        ++rebuilt;
+        if (!rebuild())
+            return "the rebuild of an interrupted change: " + err.message;
+    }
+    return {};
 }
 
 // Whether a file is written as one (a journal, a swap record) rather than block by block.

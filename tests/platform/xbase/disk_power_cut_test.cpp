@@ -24,18 +24,13 @@
 using namespace xbase;
 using namespace table_test;
 using disk_power_cut::DiskLog;
+using disk_power_cut::Row;
 using disk_power_cut::State;
 using disk_power_cut::Sweep;
 using disk_power_cut::sweepCuts;
 
 namespace
 {
-
-// A record as the test looks for it: its name and its note.
-struct Row {
-    std::string name;
-    std::string note;
-};
 
 std::string noteOf(const std::string& what, int lines)
 {
@@ -327,20 +322,11 @@ std::string startAndSave(const Setup& s, const std::vector<Row>& must, size_t ke
         if (repair && err.message.find("Hinter dem letzten gezählten Satz") == std::string::npos)
             return refused("Index neu: " + err.message);
     }
-    const TailRepair r = repair ? putCountRight(s.path) : TailRepair{};
-    if (r.kind == TailRepair::Kind::Kept || r.kind == TailRepair::Kind::Counted) {
-        ++tally.putRight;
-        if (!rebuild(s, err))
-            return refused("the rebuild after the count repair: " + err.message);
-    }
-    bool interrupted = false;
-    for (const auto& i : s.indexes)
-        interrupted = Index::changeInterrupted(i) || interrupted;
-    if (interrupted) {
-        ++tally.rebuilt;
-        if (!rebuild(s, err))
-            return refused("the rebuild of an interrupted change: " + err.message);
-    }
+    if (repair)
+        if (const std::string failed =
+                disk_power_cut::startRepairs(s.path, s.indexes, tally.putRight, tally.rebuilt);
+            !failed.empty())
+            return refused(failed);
     for (int round = 0; round < 2; ++round) {
         Table t;
         if (!openSharedWithIndexes(t, s.path, s.indexes, err))

@@ -194,9 +194,10 @@ TEST_P(IndexJournalCost, EachChangeWritesTheFormerPagesOfEachIndexInOneWrite)
 
 // As the programs run (the disk's syncs on): a save brings its change to the disk with two
 // fdatasync per index file whose keys it changes (the mark before the pages, the pages before the
-// record) and one of the table (the record before the marks go); a save that changes no key syncs
-// nothing. The first change of an index file also syncs its folder once, for the journal it makes
-// beside the file; later saves sync no folder.
+// record), one of the memo file when it wrote a note (before the record), and one of the table
+// (the record before the marks go, and before the save reports success): also a save that changes
+// no key, and one into a table without index files. The first change of an index file also syncs
+// its folder once, for the journal it makes beside the file; later saves sync no folder.
 TEST_P(IndexJournalCost, ASaveSyncsTwicePerChangedIndexFileAndOnceItsRecords)
 {
     const bool syncs = diskSyncs();
@@ -204,12 +205,16 @@ TEST_P(IndexJournalCost, ASaveSyncsTwicePerChangedIndexFileAndOnceItsRecords)
     setDiskSyncs(true);
     Table t;
     ASSERT_NO_FATAL_FAILURE(openSharedSample("SYNC.DBF", 2, t));
+    // The same table's records without its index files.
+    Table alone;
     Error err;
+    ASSERT_TRUE(alone.open(path, ShareMode::Shared, false, err)) << err.message;
     const struct {
         const char* label;
         std::function<bool()> save;
         uint64_t changed;
         uint64_t journalsMade; // by this save: each one's name is synced into its folder once
+        uint64_t notes;        // the memo file's sync, when the save wrote a note
     } cases[] = {
         {"an append with its fields",
          [&] {
@@ -221,28 +226,78 @@ TEST_P(IndexJournalCost, ASaveSyncsTwicePerChangedIndexFileAndOnceItsRecords)
                         err) &&
                     t.unlockAll(&err);
          },
-         3, 3},
+         3, 3, 0},
         {"a change of two keys",
          [&] {
              return t.go(2, &err) && t.lockRecord(err) && t.putString("NAME", "Anders", err) &&
                     t.putDouble("BETRAG", -3, err) && t.unlockAll(&err);
          },
-         2, 0},
+         2, 0, 0},
         {"a change of no key",
          [&] {
              return t.go(3, &err) && t.lockRecord(err) && t.putDouble("ANZAHL", 5, err) &&
                     t.unlockAll(&err);
          },
-         0, 0},
+         0, 0, 0},
+        {"a change of no key with a note",
+         [&] {
+             return t.go(3, &err) && t.lockRecord(err) &&
+                    t.putString("NOTIZ", "Neue Notiz ohne Schlüssel", err) && t.unlockAll(&err);
+         },
+         0, 0, 1},
+        {"a save into the table without its index files",
+         [&] {
+             return alone.go(4, &err) && alone.lockRecord(err) &&
+                    alone.putDouble("ANZAHL", 6, err) && alone.unlockAll(&err);
+         },
+         0, 0, 0},
+        {"a batch of two appends into the table without its index files",
+         [&] {
+             return alone.lockFile(err) && alone.appendBlank(err) &&
+                    alone.putDouble("ANZAHL", 1, err) && alone.appendBlank(err) &&
+                    alone.putDouble("ANZAHL", 2, err) && alone.unlockAll(&err);
+         },
+         0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const IoCalls before = ioCalls();
         ASSERT_TRUE(c.save()) << err.message;
-        EXPECT_EQ((ioCalls() - before).syncs,
-                  2 * c.changed + (c.changed > 0 ? 1 : 0) + c.journalsMade);
+        EXPECT_EQ((ioCalls() - before).syncs, 2 * c.changed + 1 + c.notes + c.journalsMade);
     }
+    ASSERT_TRUE(alone.close(&err)) << err.message;
     ASSERT_TRUE(t.close(&err)) << err.message;
+}
+
+// A table held alone (an exclusive open): its close brings the notes, the records and every
+// changed index file to the disk before the marks go and before it reports success. A close that
+// changed nothing syncs nothing.
+TEST_P(IndexJournalCost, AnExclusiveOpenSyncsItsChangesAtItsClose)
+{
+    const bool syncs = diskSyncs();
+    const auto restore = HeldLock([syncs] { setDiskSyncs(syncs); });
+    setDiskSyncs(true);
+    makeIndexedSample(dir, GetParam(), "ALONE.DBF", 1, path, indexes);
+    const auto run = [&](const std::function<bool(Table&, Error&)>& change) {
+        Table t;
+        Error err;
+        EXPECT_TRUE(openWithIndexes(t, path, ShareMode::Exclusive, indexes, err)) << err.message;
+        const IoCalls before = ioCalls();
+        EXPECT_TRUE(change(t, err) && t.close(&err)) << err.message;
+        return (ioCalls() - before).syncs;
+    };
+    const uint64_t files = indexes.size();
+    EXPECT_EQ(run([](Table& t, Error& err) {
+                  for (int i = 0; i < 5; ++i)
+                      if (!t.appendBlank(err) ||
+                          !t.putString("NAME", "Allein " + std::to_string(i), err) ||
+                          !t.putString("NOTIZ", "Notiz " + std::to_string(i), err))
+                          return false;
+                  return true;
+              }),
+              1 + 1 + files)
+        << "the memo file, the table, the index files";
+    EXPECT_EQ(run([](Table& t, Error& err) { return t.go(1, &err); }), 0u);
 }
 
 // The processor time of one workstation's appends, the only writer on a shared table whose

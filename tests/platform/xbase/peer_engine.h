@@ -128,14 +128,17 @@ inline int peerAppend(const std::string& folder, const char* driver, int records
     return crew.status(w);
 }
 
-// Runs the other engine's check of the LOAD table and its three index files in `folder`: its
-// exit status (0: every record, note and key as it should be; -1: it did not run or hung), its
-// report in `report`.
-inline int peerCheck(const std::string& folder, const char* driver, std::string& report)
+// Runs the other engine's check of the LOAD table and its index files `indexes` (its three
+// unless named) in `folder`: its exit status (0: every record, note and key as it should be; -1:
+// it did not run or hung), its report in `report`.
+inline int peerCheck(const std::string& folder, const char* driver, std::string& report,
+                     const std::vector<std::string>& indexes = {"lw", "ln", "li"})
 {
     Crew crew;
     const std::string out = folder + "/check.out";
-    const pid_t c = startPeer(kPeerDir + "/check", {folder, "load", driver, "lw", "ln", "li"}, out);
+    std::vector<std::string> args{folder, "load", driver};
+    args.insert(args.end(), indexes.begin(), indexes.end());
+    const pid_t c = startPeer(kPeerDir + "/check", args, out);
     if (c <= 0)
         return -1;
     crew.add(c);
@@ -211,6 +214,20 @@ struct Format {
 // Its two drivers.
 inline const Format kPeerFormats[] = {{"CDX/FPT", "DBFCDX", ".CDX", ".FPT"},
                                       {"NTX/DBT", "DBFNTX", ".NTX", ".DBT"}};
+
+// A case of a test run with each of the other engine's formats.
+template <class Case> struct FormatCase {
+    Format format;
+    Case c;
+};
+template <class Case, size_t N> std::vector<FormatCase<Case>> eachFormat(const Case (&cases)[N])
+{
+    std::vector<FormatCase<Case>> out;
+    for (const Format& f : kPeerFormats)
+        for (const Case& c : cases)
+            out.push_back({f, c});
+    return out;
+}
 
 // Makes the other engine's table in `folder` (emptied first) and, with `upperLinks`, the
 // upper-case names this engine opens as links to its files; false when it could not.

@@ -223,19 +223,7 @@ bool appendOwn(Table& t, int i, Error& err)
         err);
 }
 
-struct Param {
-    Format format;
-    Case c;
-};
-
-std::vector<Param> params()
-{
-    std::vector<Param> out;
-    for (const Format& f : kPeerFormats)
-        for (const Case& c : kCases)
-            out.push_back({f, c});
-    return out;
-}
+using Param = FormatCase<Case>;
 
 class WriteOrder : public ::testing::TestWithParam<Param>
 {
@@ -460,7 +448,7 @@ TEST_P(WriteOrder, NothingIsSilentlyWrongAfterTheRunOrAnyPowerCutOfIt)
     std::printf("[ %s, %s ] power cut states %zu\n", GetParam().format.label, c.label, states);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, WriteOrder, ::testing::ValuesIn(params()),
+INSTANTIATE_TEST_SUITE_P(Runs, WriteOrder, ::testing::ValuesIn(eachFormat(kCases)),
                          [](const ::testing::TestParamInfo<Param>& p) {
                              return std::string(p.param.format.driver) + "_" + p.param.c.label;
                          });

@@ -1,0 +1,58 @@
+// Table: what its writes bring to the disk and when (see table.h and the durability paragraph of
+// the README).
+//
+// Every write to the table's file goes through putBytes or cutFile, which note that a sync is
+// owed. A shared save, append or batch brings its notes to the disk before the record that points
+// at them (notesOnDisk) and its records and count before it reports success or a mark goes
+// (syncRecords, from flushIndexesAndUnlock): also when no key moved or the table has no index
+// file. An exclusive open brings its notes, its records and every index file's pages to the disk
+// at its flush, before the marks go (syncHeldAlone).
+#include "platform/xbase/table_internal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace xbase
+{
+
+using namespace table_internal;
+
+bool Table::putBytes(const void* data, size_t n, off_t pos)
+{
+    // Whatever reaches the file from here on, in part or whole, waits for the next sync.
+    tableUnsynced_ = true;
+    return pwriteAll(fd_, data, n, pos);
+}
+
+bool Table::cutFile(off_t size)
+{
+    tableUnsynced_ = true;
+    return io::ftruncate(fd_, size) == 0;
+}
+
+bool Table::syncRecords(Error& err)
+{
+    if (detail::syncData(fd_, "record.sync", path_)) {
+        tableUnsynced_ = false;
+        return true;
+    }
+    return fail(&err, ErrorCode::WriteFailed,
+                "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
+}
+
+bool Table::syncHeldAlone(Error& err)
+{
+    if (!memo_.sync(err) || (tableUnsynced_ && !syncRecords(err)))
+        return false;
+    const IndexOwners owners = indexOwners();
+    return std::all_of(owners->begin(), owners->end(),
+                       [&](IndexOwner& o) { return o.syncWrites(err); });
+}
+
+bool Table::notesOnDisk(Error& err)
+{
+    return mode_ != ShareMode::Shared || !memo_.isOpen() || memo_.sync(err);
+}
+
+} // namespace xbase

@@ -1,0 +1,373 @@
+// A run that reported success is on the disk, whatever it changed: under the rules a disk
+// follows (disk_power_cut.h), over the other engine's table (../shared/xbase-peer, both formats).
+// One table of runs that change files without moving an index key or without any index file to
+// mark: a shared save that moves no key, a save and a batch into a table without index files, an
+// exclusive open that appends and closes, a new table made and its first record saved; each is
+// followed by a later shared append of this engine. After every power cut of the family the next
+// start puts the count right and rebuilds what a change left marked; then every record a run
+// reported done stands with its note, no record within the count is without its deletion flag,
+// the whole check passes, and the other engine appends (where the table has its index files) and
+// checks the files, after which this engine's check passes again. A file the start cannot open is
+// allowed only while no run had reported done.
+#include "disk_power_cut.h"
+#include "peer_engine.h"
+#include "table_test_util.h"
+
+#include "platform/xbase/dbf_tail.h"
+#include "platform/xbase/fault.h"
+#include "platform/xbase/index.h"
+#include "platform/xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <cctype>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace xbase;
+using namespace table_test;
+using namespace peer_engine;
+using disk_power_cut::DiskLog;
+using disk_power_cut::Row;
+using disk_power_cut::State;
+
+namespace
+{
+
+// The folder of a case: the other engine's table under the names this engine opens.
+struct Folder {
+    testsupport::TempDir& dir;
+    const Format& format;
+    std::string path;
+    std::vector<std::string> indexes; // empty: a table without index files
+
+    // This engine's names of the files (upper case) with the other engine's (lower case).
+    std::vector<std::pair<QString, QString>> names() const
+    {
+        std::vector<std::pair<QString, QString>> out = {
+            {"LOAD.DBF", "load.dbf"},
+            {QString("LOAD") + format.memoExt,
+             QString("load") + QString(format.memoExt).toLower()}};
+        for (const char* n : kIndexNames)
+            out.push_back({QString(n) + format.indexExt, (QString(n) + format.indexExt).toLower()});
+        return out;
+    }
+    // Gives the files the other engine's names (`peer`) or this engine's.
+    void rename(bool peer) const
+    {
+        for (const auto& [up, low] : names())
+            if (peer)
+                QFile::rename(dir.file(up), dir.file(low));
+            else
+                QFile::rename(dir.file(low), dir.file(up));
+    }
+};
+
+bool appendRow(Table& t, int i, const Row& r, Error& err)
+{
+    return t.appendRecord(
+        [&](Error& e) {
+            return t.putString("W", "8", e) && t.putDouble("I", i, e) &&
+                   t.putString("NAME", r.name, e) && t.putString("NOTIZ", r.note, e);
+        },
+        err);
+}
+
+Row ownRow(int i)
+{
+    return {ownName(i), ownNote(ownName(i))};
+}
+
+const Row kLater{"Spaeter 8-9", "Notiz von Spaeter 8-9\r\nzweite Zeile"};
+
+enum class Start {
+    PeerTable,    // the other engine's table with its three index files and two records of ours
+    NoIndexFiles, // the same without its index files
+    NoTable,      // an empty folder
+};
+
+struct Case {
+    const char* label;
+    Start start;
+    std::function<bool(Folder&, Error&)> run; // whether it reported success
+    std::vector<Row> expect;                  // what stands once it did
+    // Whether the cuts inside the run are judged too. A run on a table held alone promises its
+    // changes once it reported done; a cut inside it may keep records it appended behind the
+    // count without their notes (the start's count repair takes them in, the whole check names
+    // their notes as lost), so those cuts are only counted.
+    bool insideJudged = true;
+};
+
+constexpr int kBefore = 2;
+const Row kSavedAlone{"Geaendert 8-0", "Geaenderte Notiz\r\nvon Eigener 8-0"};
+
+std::vector<Row> rowsFrom(int first, int n)
+{
+    std::vector<Row> out;
+    for (int i = first; i < first + n; ++i)
+        out.push_back(ownRow(i));
+    return out;
+}
+
+bool appendRows(Table& t, int first, int n, Error& err)
+{
+    for (int i = first; i < first + n; ++i)
+        if (!appendRow(t, i, ownRow(i), err))
+            return false;
+    return true;
+}
+
+const Case kCases[] = {
+    // A points save: the name written again in other letters keeps every key (UPPER(NAME)).
+    {"save_moving_no_key",
+     Start::PeerTable,
+     [](Folder& f, Error& err) {
+         Table t;
+         return openSharedWithIndexes(t, f.path, f.indexes, err) && t.go(1, &err) &&
+                t.lockRecord(err) && t.putString("NAME", "EIGENER 8-0", err) && t.unlockAll(&err) &&
+                t.close(&err);
+     },
+     {{"EIGENER 8-0", ownNote(ownName(0))}}},
+    {"save_without_index_files",
+     Start::NoIndexFiles,
+     [](Folder& f, Error& err) {
+         Table t;
+         return openSharedWithIndexes(t, f.path, f.indexes, err) && t.go(1, &err) &&
+                t.lockRecord(err) && t.putString("NAME", kSavedAlone.name, err) &&
+                t.putString("NOTIZ", kSavedAlone.note, err) && t.unlockAll(&err) && t.close(&err);
+     },
+     {kSavedAlone}},
+    {"batch_without_index_files", Start::NoIndexFiles,
+     [](Folder& f, Error& err) {
+         Table t;
+         return openSharedWithIndexes(t, f.path, f.indexes, err) && t.lockFile(err) &&
+                appendRows(t, kBefore, 3, err) && t.unlockAll(&err) && t.close(&err);
+     },
+     rowsFrom(kBefore, 3)},
+    {"exclusive_appends_and_close", Start::PeerTable,
+     [](Folder& f, Error& err) {
+         Table t;
+         return openWithIndexes(t, f.path, ShareMode::Exclusive, f.indexes, err) &&
+                appendRows(t, kBefore, 5, err) && t.close(&err);
+     },
+     rowsFrom(kBefore, 5), false},
+    {"new_table_and_its_first_save", Start::NoTable,
+     [](Folder& f, Error& err) {
+         const std::vector<FieldInfo> fields = {
+             {"W", 'C', 3, 0}, {"I", 'N', 7, 0}, {"NAME", 'C', 30, 0}, {"NOTIZ", 'M', 10, 0}};
+         const TableFormat format = std::string(f.format.memoExt) == ".FPT"
+                                        ? TableFormat::FoxPro2
+                                        : TableFormat::DBase3Memo;
+         Table t;
+         return Table::create(f.path, fields, format, CodePage::Ansi1252, err) &&
+                openSharedWithIndexes(t, f.path, f.indexes, err) && appendRows(t, 0, 1, err) &&
+                t.unlockAll(&err) && t.close(&err);
+     },
+     rowsFrom(0, 1)},
+};
+
+using Param = FormatCase<Case>;
+
+// The other engine's check of the table with the index files the folder has; its exit status.
+int peerCheckFolder(const Folder& f, std::string& report)
+{
+    return f.indexes.empty() ? peerCheck(f.dir.str(), f.format.driver, report, {})
+                             : peerCheck(f.dir.str(), f.format.driver, report);
+}
+
+struct Tally {
+    int states = 0, putRight = 0, rebuilt = 0, refused = 0, peerRuns = 0, inside = 0, wrong = 0;
+    std::string firstWrong;
+};
+
+// This engine's look at the files: every record within the count with its deletion flag, the
+// whole check, and the records of `must` with their notes. "" when all is right.
+std::string ownCheck(const Folder& f, const std::vector<Row>& must)
+{
+    const QByteArray dbf = fileBytes(QString::fromStdString(f.path));
+    if (dbf.size() < 12)
+        return "the table's header is short";
+    const auto u16 = [&](int at) { return uint8_t(dbf[at]) | uint8_t(dbf[at + 1]) << 8; };
+    const uint32_t count = uint8_t(dbf[4]) | uint8_t(dbf[5]) << 8 | uint8_t(dbf[6]) << 16 |
+                           uint32_t(uint8_t(dbf[7])) << 24;
+    const uint32_t hl = u16(8), rl = u16(10);
+    for (uint32_t r = 0; r < count; ++r) {
+        const qsizetype at = qsizetype(hl) + qsizetype(r) * rl;
+        if (at < dbf.size() && dbf[at] != ' ' && dbf[at] != '*')
+            return "record " + std::to_string(r + 1) + " is counted without a deletion flag";
+    }
+    Table t;
+    Error err;
+    if (!openSharedWithIndexes(t, f.path, f.indexes, err))
+        return "the table cannot be opened after the start: " + err.message;
+    if (!t.check(err))
+        return "the start took the files for sound, the whole check says: " + err.message;
+    std::map<std::string, std::string> records;
+    for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+        if (!t.go(r, &err))
+            return "record " + std::to_string(r) + " cannot be read: " + err.message;
+        std::string note;
+        if (!t.getMemo(t.fieldIndex("NOTIZ"), note, err))
+            note = "\x01";
+        records[t.getTrimmed("NAME")] = note;
+    }
+    for (const Row& w : must) {
+        const auto found = records.find(w.name);
+        if (found == records.end())
+            return "the record " + w.name + " is lost";
+        if (found->second != w.note)
+            return "the note of " + w.name + " reads \"" + found->second.substr(0, 40) + "\"";
+    }
+    return {};
+}
+
+// The next start on the folder as a power cut left it, the checks of both engines and the other
+// engine's append between them. "" when nothing is wrong.
+std::string startAndCheck(const Folder& f, const std::vector<Row>& must, Tally& tally)
+{
+    const auto refused = [&](const std::string& why) {
+        ++tally.refused;
+        return must.empty() ? std::string() : "refused after a run said it was done: " + why;
+    };
+    if (!QFile::exists(QString::fromStdString(f.path)))
+        return refused("the table is not there");
+    if (const std::string failed =
+            disk_power_cut::startRepairs(f.path, f.indexes, tally.putRight, tally.rebuilt);
+        !failed.empty())
+        return refused(failed);
+    Error err;
+    {
+        Table t;
+        if (!openSharedWithIndexes(t, f.path, f.indexes, err))
+            return refused(err.message);
+    }
+    if (const std::string wrong = ownCheck(f, must); !wrong.empty())
+        return wrong;
+    ++tally.peerRuns;
+    std::string report;
+    f.rename(true);
+    const int appended =
+        f.indexes.empty() ? 0 : peerAppend(f.dir.str(), f.format.driver, 3, report);
+    const std::string appendReport = report;
+    const int checked = peerCheckFolder(f, report);
+    f.rename(false);
+    if (appended != 0)
+        return "the other engine's append failed: " + appendReport;
+    if (checked != 0)
+        return "the other engine's check failed: " + report;
+    if (const std::string wrong = ownCheck(f, must); !wrong.empty())
+        return "after the other engine's append: " + wrong;
+    return {};
+}
+
+class SaveSync : public ::testing::TestWithParam<Param>
+{
+  protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(QString::fromStdString(kPeerDir + "/hload")))
+            GTEST_SKIP() << "no independent xBase engine at " << kPeerDir;
+        const Format& format = GetParam().format;
+        folder.path = dir.str() + "/LOAD.DBF";
+        const Start start = GetParam().c.start;
+        if (start == Start::NoTable)
+            return;
+        ASSERT_TRUE(makePeerTable(dir, format, false));
+        folder.rename(false);
+        for (const char* n : kIndexNames)
+            folder.indexes.push_back(dir.str() + "/" + n + format.indexExt);
+        Table t;
+        Error err;
+        ASSERT_TRUE(openSharedWithIndexes(t, folder.path, folder.indexes, err)) << err.message;
+        for (int i = 0; i < kBefore; ++i)
+            ASSERT_TRUE(appendRow(t, i, ownRow(i), err) && t.unlockAll(&err)) << err.message;
+        ASSERT_TRUE(t.close(&err)) << err.message;
+        if (start == Start::NoIndexFiles) {
+            for (const auto& i : folder.indexes)
+                ASSERT_TRUE(QFile::remove(QString::fromStdString(i)));
+            folder.indexes.clear();
+        }
+    }
+    void TearDown() override { setFaultHook({}); }
+
+    testsupport::TempDir dir;
+    Folder folder{dir, GetParam().format, {}, {}};
+};
+
+TEST_P(SaveSync, WhatARunReportedDoneIsOnTheDiskAfterAnyPowerCut)
+{
+    const Case& c = GetParam().c;
+    DiskLog log;
+    Error err;
+    bool ran = false, later = false;
+    log.record(dir.str(), 512, [&] {
+        ran = c.run(folder, err);
+        log.done();
+        if (!ran)
+            return;
+        Table t;
+        later = openSharedWithIndexes(t, folder.path, folder.indexes, err) &&
+                appendRow(t, 9, kLater, err) && t.unlockAll(&err) && t.close(&err);
+        log.done();
+    });
+    ASSERT_TRUE(ran) << err.message;
+    ASSERT_TRUE(later) << err.message;
+    Tally tally;
+    std::set<size_t> seen;
+    for (const State& cut : log.powerCuts()) {
+        if (!seen.insert(log.digest(cut)).second)
+            continue;
+        if (!c.insideJudged && !log.reportedDone(0, cut)) {
+            ++tally.inside;
+            continue;
+        }
+        log.layDown(cut);
+        std::vector<Row> must;
+        if (log.reportedDone(0, cut))
+            must = c.expect;
+        if (log.reportedDone(1, cut))
+            must.push_back(kLater);
+        ++tally.states;
+        const std::string wrong = startAndCheck(folder, must, tally);
+        if (!wrong.empty() && tally.wrong++ == 0)
+            tally.firstWrong = cut.label + ": " + wrong;
+    }
+    std::printf("[ %s, %s ] power cuts %d (and %d inside a run held alone), count put right %d, "
+                "rebuilt %d, refused %d, other engine after %d, wrong %d\n",
+                GetParam().format.label, c.label, tally.states, tally.inside, tally.putRight,
+                tally.rebuilt, tally.refused, tally.peerRuns, tally.wrong);
+    EXPECT_EQ(tally.wrong, 0) << "first: " << tally.firstWrong;
+    EXPECT_GT(tally.states, 5);
+}
+
+// The same runs with the table's first sync failing: none reports success, and the failure is
+// told.
+TEST_P(SaveSync, ARunWhoseTableSyncFailsReportsItsFailure)
+{
+    const Case& c = GetParam().c;
+    bool failed = false;
+    setFaultHook([&](std::string_view step) {
+        return stepKind(step) == "record.sync" && !std::exchange(failed, true);
+    });
+    Error err;
+    const bool ran = c.run(folder, err);
+    setFaultHook({});
+    ASSERT_TRUE(failed) << "the run never synced its table";
+    EXPECT_FALSE(ran) << "a run whose table sync failed reported success";
+    EXPECT_FALSE(err.message.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SaveSync, ::testing::ValuesIn(eachFormat(kCases)),
+                         [](const ::testing::TestParamInfo<Param>& p) {
+                             return std::string(p.param.format.driver) + "_" + p.param.c.label;
+                         });
+
+} // namespace
