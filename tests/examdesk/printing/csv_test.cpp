@@ -264,7 +264,7 @@ TEST_F(CsvTest, TheScanUnderTheFileLockWritesTheSameFile)
                 return;
             dateiGesperrt = !andere->lockFile();
             if (!dateiGesperrt)
-                andere->unlockAll();
+                EXPECT_TRUE(andere->unlockAll());
         };
         w.PSHOK();
         EXPECT_EQ(dateiGesperrt, !satzGesperrt);
@@ -272,9 +272,9 @@ TEST_F(CsvTest, TheScanUnderTheFileLockWritesTheSameFile)
         QFile f(w.letzterLauf().datei);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         dateien[satzGesperrt] = f.readAll();
-        andere->unlockAll();
+        EXPECT_TRUE(andere->unlockAll());
         EXPECT_TRUE(andere->lockFile());
-        andere->unlockAll();
+        EXPECT_TRUE(andere->unlockAll());
     }
     EXPECT_EQ(dateien[0].count("\r\n"), 3);
     EXPECT_EQ(dateien[0], dateien[1]);
