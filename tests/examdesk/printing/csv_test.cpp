@@ -263,8 +263,9 @@ TEST_F(CsvTest, TheScanUnderTheFileLockWritesTheSameFile)
             if (rec != 1 || satzGesperrt)
                 return;
             dateiGesperrt = !andere->lockFile();
-            if (!dateiGesperrt)
+            if (!dateiGesperrt) {
                 EXPECT_TRUE(andere->unlockAll());
+            }
         };
         w.PSHOK();
         EXPECT_EQ(dateiGesperrt, !satzGesperrt);
