@@ -43,7 +43,7 @@ const QString kNamensmarke = QStringLiteral("AZUBI");
 void schliesse(std::unique_ptr<tables::Db>& tabelle)
 {
     if (tabelle)
-        tabelle->close();
+        tabelle->closeUnchanged();
     tabelle.reset();
 }
 

@@ -68,7 +68,7 @@ void DATABASECLOSE(const edk::RunContext& context)
     for (std::unique_ptr<tables::Db>* slot :
          {&t.SERVER_PRUEFUNG, &t.SERVER_PRUEFER, &t.SERVER_VORLAGEN, &t.SERVER_WICHTUNG})
         if (*slot && (*slot)->isOpen()) {
-            (*slot)->close();
+            (*slot)->closeUnchanged();
             slot->reset();
         }
 }

@@ -83,7 +83,7 @@ Ladeergebnis ladeZeilen(edk::RunContext& context, const QString& zeitraum, bool 
         std::stable_sort(e.zeilen.begin(), e.zeilen.end(),
                          [](const Listenzeile& a, const Listenzeile& b) { return a.pnr < b.pnr; });
     }
-    db.close();
+    db.closeUnchanged();
     context.runTables().SERVER_PRUEFUNG.reset();
     return e;
 }

@@ -76,7 +76,7 @@ bool OPENDB(edk::RunContext& context, const QString& name, bool shared)
         return false;
     std::unique_ptr<Db>* slot = slotFor(context, name);
     if (*slot && (*slot)->isOpen())
-        (*slot)->close();
+        (*slot)->closeUnchanged();
     slot->reset();
     *slot = oeffne(context, file, shared);
     return *slot != nullptr;

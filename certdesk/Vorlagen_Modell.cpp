@@ -90,7 +90,7 @@ void VorlagenModell::FILLBOX()
     if (!db)
         return;
     if (db->recordCount() == 0) {
-        db->close();
+        db->closeUnchanged();
         listeAktiv = false;
         context_.ui().information(
             owner, QStringLiteral("Hinweis"),
@@ -101,7 +101,7 @@ void VorlagenModell::FILLBOX()
     for (const VorlagenZeile& z : leseVorlagen(*db))
         if (alleAnzeigen || (z.fachb == CSEL_.mid(0, 1) && z.art == CSEL_.mid(1, 2)))
             ALIST_.push_back(z);
-    db->close();
+    db->closeUnchanged();
     std::stable_sort(ALIST_.begin(), ALIST_.end(),
                      [](const VorlagenZeile& a, const VorlagenZeile& b) { return a.pos < b.pos; });
     listeAktiv = !ALIST_.empty();
@@ -396,7 +396,7 @@ void VorlagenModell::PSHSAVE()
     const uint32_t eigeneZeile = LNEU_ ? 0 : NRECNO_;
     for (const VorlagenZeile& z : schluesselNeu ? leseVorlagen(*db) : std::vector<VorlagenZeile>{})
         if (z.recno != eigeneZeile && z.fachb == kennung.mid(0, 1) && z.art == kennung.mid(1, 2)) {
-            db->close();
+            db->closeUnchanged(); // only read
             context_.ui().information(owner, QStringLiteral("Fehler"),
                                       QStringLiteral("Für diesen Fachbereich ist bereits ein "
                                                      "solches Dokument gespeichert!"));
@@ -404,8 +404,8 @@ void VorlagenModell::PSHSAVE()
         }
     if (LNEU_) {
         if (!db->lockFile() || !db->appendBlank()) {
-            db->unlockAll();
-            db->close();
+            (void)db->unlockAll(); // nothing appended: nothing waits for it
+            db->closeUnchanged();
             context_.ui().information(
                 owner, QStringLiteral("Hinweis"),
                 QStringLiteral("Eine neue Vorlagendatei konnte nicht gespeichert "
@@ -416,28 +416,37 @@ void VorlagenModell::PSHSAVE()
         // Lock, read again and compare with the row picked before writing over it.
         const bool frei = zeileUnveraendert(*db) && db->lockRecord();
         if (!frei || !zeileUnveraendert(*db)) {
-            db->unlockAll();
-            db->close();
+            (void)db->unlockAll(); // this lock wrote nothing: nothing waits for it
+            db->closeUnchanged();
             meldeGeaendert(QStringLiteral("gespeichert"));
             FILLBOX();
             return;
         }
     }
-    const bool ok =
+    bool ok =
         db->putStr(QStringLiteral("BEGRIFF"), pad(beschreibung, 50)) &&
         db->putStr(QStringLiteral("DATEI"), pad(datei, 30)) &&
         db->putStr(QStringLiteral("FACHB"), kennung.mid(0, 1)) &&
         db->putStr(QStringLiteral("ART"), kennung.mid(1, 2)) &&
         db->putStr(QStringLiteral("POS"), position.trimmed().rightJustified(2, QLatin1Char('0'))) &&
         db->flush();
+    QString ursache = db->lastError();
     // A new row whose write failed leaves no blank record behind.
     if (!ok && LNEU_)
-        db->deleteRecord();
-    db->unlockAll();
-    db->close();
+        (void)db->deleteRecord(); // the write's failure is the one told
+    // The unlock (and the close) may be where the row reaches the disk: a new row appended under
+    // the file lock waits for it. Its failure fails the save.
+    const bool entsperrt = db->unlockAll();
+    if (ok && !(entsperrt && db->close())) {
+        ok = false;
+        ursache = db->lastError();
+    }
+    if (db->isOpen())
+        db->closeUnchanged(); // its failure is the one told below
     if (!ok) {
         context_.ui().information(owner, QStringLiteral("Hinweis"),
-                                  QStringLiteral("Die Vorlage konnte nicht gespeichert werden !"));
+                                  QStringLiteral("Die Vorlage konnte nicht gespeichert werden !") +
+                                      (ursache.isEmpty() ? QString() : CRLF + ursache));
         // What was typed stays for another try.
         bearbeitbar = saveAktiv = true;
         return;
@@ -458,17 +467,19 @@ void VorlagenModell::PSHDEL()
     if (!db)
         return;
     if (!zeileUnveraendert(*db)) {
-        db->close();
+        db->closeUnchanged();
         meldeGeaendert(QStringLiteral("gelöscht"));
         FILLBOX();
         return;
     }
     db->goTo(NRECNO_);
     // Removed for good only when the pack succeeds too; otherwise the user hears of it.
-    if (!(db->deleteRecord() && db->pack()))
+    // The exclusive open's pack reaches the disk at its close.
+    if (!(db->deleteRecord() && db->pack() && db->close()))
         context_.ui().information(owner, QStringLiteral("Hinweis"),
                                   QStringLiteral("Die Vorlage konnte nicht gelöscht werden !"));
-    db->close();
+    if (db->isOpen())
+        db->closeUnchanged(); // its failure is told above
     FILLBOX();
 }
 

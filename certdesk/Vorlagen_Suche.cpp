@@ -40,14 +40,14 @@ QString VORLAGEN(edk::RunContext& context, QWidget* owner, const VorlagenAnfrage
     if (!db)
         return {};
     if (db->recordCount() == 0) {
-        db->close();
+        db->closeUnchanged();
         context.ui().information(
             owner, QStringLiteral("Hinweis"),
             QStringLiteral("Noch kein Datensatz in Tabelle VORLAGEN vorhanden !"));
         return {};
     }
     const std::vector<VorlagenZeile> rows = leseVorlagen(*db);
-    db->close();
+    db->closeUnchanged();
 
     const QChar art = !zeugnis                    ? QLatin1Char('1')
                       : (a.teil2 && !a.bestanden) ? QLatin1Char('3')

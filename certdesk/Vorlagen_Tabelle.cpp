@@ -14,7 +14,7 @@ VorlagenZugriff::VorlagenZugriff(edk::RunContext& context, bool shared)
 VorlagenZugriff::~VorlagenZugriff()
 {
     if (context_.runTables().SERVER_VORLAGEN && context_.runTables().SERVER_VORLAGEN->isOpen())
-        context_.runTables().SERVER_VORLAGEN->close();
+        context_.runTables().SERVER_VORLAGEN->closeUnchanged();
 }
 
 tables::Db& VorlagenZugriff::operator*() const

@@ -44,7 +44,7 @@ DbTabelle::DbTabelle(edk::RunContext& context, std::unique_ptr<tables::Db> db, Q
 DbTabelle::~DbTabelle()
 {
     if (db_ && db_->isOpen())
-        db_->close();
+        db_->closeUnchanged(); // every write was checked at its unlock (modify)
 }
 
 QString DbTabelle::text(const QString& field) const
@@ -175,9 +175,13 @@ bool DbTabelle::modify(const QString& field,
         return false;
     const std::optional<QString> value = change(*this);
     vergiss();
-    const bool ok = value && put(*f, field, *value);
-    const QString why = db_->lastError();
-    db_->unlockAll();
+    bool ok = value && put(*f, field, *value);
+    QString why = db_->lastError();
+    // The unlock may be where the change reaches the disk: its failure fails the write.
+    if (!db_->unlockAll() && ok) {
+        ok = false;
+        why = db_->lastError();
+    }
     if (value && !ok)
         context_.ui().error(owner_, QStringLiteral("Satz-Speicherung"),
                             QStringLiteral("Das Feld ") + field +

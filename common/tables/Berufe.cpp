@@ -83,8 +83,9 @@ void HOLEBERUFE(edk::RunContext& context, QWidget* owner, bool withJobTitle)
             stored = db.putStr(QStringLiteral("FOLGE"), b.folge) && stored;
         }
         stored = db.flush() && stored;
+        // The rows appended under the file lock reach the table at its unlock.
         if (locked)
-            db.unlockAll();
+            stored = db.unlockAll() && stored;
         if (!stored)
             context.ui().information(
                 owner, QStringLiteral("Fehler"),
@@ -102,7 +103,7 @@ void HOLEBERUFE(edk::RunContext& context, QWidget* owner, bool withJobTitle)
             << QString::number(i) + QLatin1Char('_') +
                    cleanFolderPart(db.str(QStringLiteral("KURZ")).trimmed());
     }
-    db.close();
+    db.closeUnchanged();
 }
 
 QString TAB_BERUF(edk::RunContext& context)

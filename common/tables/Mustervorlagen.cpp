@@ -142,7 +142,8 @@ bool MUSTERVORLAGEN_ANLEGEN(edk::RunContext& context, const QString& programFold
             kopiert << ziel + d;
     }
     ok = ok && registriere(*db, bereiche(context, dataPath));
-    db->close();
+    // The exclusive open's rows reach the disk at its close.
+    ok = db->close() && ok;
     if (!ok) {
         for (const QString& f : kopiert)
             QFile::remove(f);

@@ -30,7 +30,7 @@ SetPruefer PRUEFERSET(edk::RunContext& context, const QString& keyIn)
             ++j;
         }
     }
-    db.close();
+    db.closeUnchanged();
     return result;
 }
 
@@ -53,7 +53,7 @@ QStringList HOLEPRSET(edk::RunContext& context)
                 keys << part;
         }
     }
-    db.close();
+    db.closeUnchanged();
     return keys;
 }
 

@@ -211,8 +211,12 @@ std::unique_ptr<Db::KeptRecords> buildTable(edk::RunContext& context, QWidget* o
     std::unique_ptr<Db::KeptRecords> kept;
     if (keep)
         kept = db.closeKeepingRecords();
-    else
-        db.close();
+    else if (!db.close()) {
+        tell(QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ") +
+             tableFileName + kCrLf + db.lastError());
+        failures.failures.push_back(
+            {QStringLiteral("Datei ") + tableFileName, db.lastError(), !quiet});
+    }
     progress->end();
     return kept;
 }

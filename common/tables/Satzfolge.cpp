@@ -218,7 +218,7 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
     if (query)
         run.planOnly();
     if (!run.load()) {
-        db.close();
+        db.closeUnchanged(); // nothing written yet
         return result;
     }
     auto progress =
@@ -345,7 +345,13 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
         if (o == indexOrders().end() || !db.createIndex(intind, o->keyExpr, {}))
             QFile::remove(intind);
     }
-    db.close();
+    // Every record write was checked at its unlock (releaseTable); a table held alone writes
+    // at its close what waited for it: a failure there is told.
+    if (!db.close())
+        context.ui().error(owner, QStringLiteral("Prüfung der Wiederholer-Folge"),
+                           QStringLiteral("Die Prüflingsdatenbank konnte nicht vollständig "
+                                          "gespeichert werden !") +
+                               kCrLf + db.lastError());
     progress->end();
     return result;
 }

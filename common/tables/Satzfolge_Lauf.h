@@ -291,7 +291,7 @@ class ChainRun
         // they were read, nothing is overwritten.
         if (!alone_ && !sameValues(values(), r.stored)) {
             if (!tableHeld_)
-                db_.unlockAll();
+                (void)db_.unlockAll(); // this lock wrote nothing: nothing waits for it
             return false;
         }
         bool ok = true;
@@ -308,8 +308,9 @@ class ChainRun
         if (r.cur.zu2 != r.stored.zu2)
             ok = db_.putLog(QStringLiteral("ZU2"), r.cur.zu2) && ok;
         ok = db_.flush() && ok;
+        // The unlock may be where the record's keys reach the disk: its failure fails the write.
         if (!tableHeld_)
-            db_.unlockAll();
+            ok = db_.unlockAll() && ok;
         if (ok)
             r.stored = r.cur;
         if (ok && tableHeld_)

@@ -28,7 +28,20 @@ class Db
     virtual ~Db() = default;
 
     virtual bool isOpen() const = 0;
-    virtual void close() = 0;
+    // Closes the table. A table that holds locks gives them up as unlockAll() does, and an
+    // exclusive open writes what waited for its close: false (lastError()) when that could not
+    // be written. A close after reading only has nothing to write.
+    //
+    // close(), unlockAll() and flush() are the calls where a change can reach the disk: a
+    // caller that wrote must look at their result. They are not virtual themselves, so that the
+    // compiler holds every call of unlockAll() and flush() to that (a [[nodiscard]] on a virtual
+    // call is not checked by every compiler); engines and test tables override doClose(),
+    // doUnlockAll() and doFlush(). A caller that only read closes with closeUnchanged().
+    bool close() { return doClose(); }
+    // Closes a table that this caller only read, or whose changes it has seen reach the disk
+    // at a checked unlock or flush: nothing waits for this close, so there is nothing to report.
+    // A caller whose change may wait for the close (an exclusive open that wrote) calls close().
+    void closeUnchanged() { (void)doClose(); }
     // What an open table holds of its file's records that the next open of the same file can
     // use (see closeKeepingRecords); opaque outside the engine.
     class KeptRecords
@@ -38,9 +51,10 @@ class Db
     };
     // Closes the table as close() does and hands over what it holds of the records, for a run
     // that opens the same file again soon after (Engine::reopen); null when there is nothing.
-    virtual std::unique_ptr<KeptRecords> closeKeepingRecords()
+    // A close that fails to write what waited for it hands over nothing: lastError() says why.
+    [[nodiscard]] virtual std::unique_ptr<KeptRecords> closeKeepingRecords()
     {
-        close();
+        (void)close(); // what failed stays in lastError()
         return nullptr;
     }
     virtual QString path() const = 0;
@@ -107,7 +121,7 @@ class Db
     virtual bool lockRecord() = 0; // the current record
     // Gives up every lock. False (lastError()) when records or index pages that waited for the
     // unlock could not be written: those records read as the file holds them.
-    virtual bool unlockAll() = 0;
+    [[nodiscard]] bool unlockAll() { return doUnlockAll(); }
     // Appends a blank record and stands on it.
     [[nodiscard]] virtual bool appendBlank() = 0;
     // Takes back the record just appended (still current and held): it goes away, or, when
@@ -115,7 +129,8 @@ class Db
     [[nodiscard]] virtual bool discardAppended() { return deleteRecord() && flush(); }
     // Marks the current record as deleted (a pack removes it).
     [[nodiscard]] virtual bool deleteRecord() = 0;
-    [[nodiscard]] virtual bool flush() = 0;
+    // Writes the current record (and under a record lock the index keys it moves).
+    [[nodiscard]] bool flush() { return doFlush(); }
 
     // Exclusive opens only: removes records marked as deleted (records renumbered).
     [[nodiscard]] virtual bool pack() = 0;
@@ -172,6 +187,12 @@ class Db
     virtual bool seek(const QString& key) = 0;
     virtual bool skip() = 0; // next record in the controlling order; false on a fault
     virtual bool eof() const = 0;
+
+  protected:
+    // What close(), unlockAll() and flush() do.
+    virtual bool doClose() = 0;
+    virtual bool doUnlockAll() = 0;
+    virtual bool doFlush() = 0;
 };
 
 enum class Share { Shared, Exclusive };

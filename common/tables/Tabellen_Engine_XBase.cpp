@@ -42,16 +42,14 @@ class XDb final : public Db
 {
   public:
     explicit XDb(std::unique_ptr<xbase::Table> t) : t_(std::move(t)) {}
-    ~XDb() override { close(); }
+    // A table still open here was left by a caller that has nothing more to write (a caller
+    // that wrote closes it and checks): there is no one left to tell.
+    ~XDb() override { (void)close(); }
 
     xbase::Table& table() { return *t_; }
 
     bool isOpen() const override { return t_ && t_->isOpen(); }
-    void close() override
-    {
-        if (t_ && t_->isOpen())
-            t_->close(&err_);
-    }
+    bool doClose() override { return !(t_ && t_->isOpen()) || t_->close(&err_); }
     // The mapping of the records goes with the close to the next open of the file.
     class KeptMap final : public KeptRecords
     {
@@ -62,7 +60,8 @@ class XDb final : public Db
     std::unique_ptr<KeptRecords> closeKeepingRecords() override
     {
         std::unique_ptr<xbase::RecordMap> m = t_ ? t_->takeRecordMap() : nullptr;
-        close();
+        if (!close())
+            return nullptr; // what failed stays in lastError()
         return m ? std::make_unique<KeptMap>(std::move(m)) : nullptr;
     }
     QString path() const override { return q(t_->path()); }
@@ -198,11 +197,11 @@ class XDb final : public Db
     bool lockFile() override { return t_->lockFile(err_); }
     bool lockRecord() override { return t_->lockRecord(err_); }
     // A table under its file lock writes its batch at the unlock: its result counts.
-    bool unlockAll() override { return t_->unlockAll(&err_); }
+    bool doUnlockAll() override { return t_->unlockAll(&err_); }
     bool appendBlank() override { return t_->appendBlank(err_); }
     bool discardAppended() override { return t_->discardAppended(err_); }
     bool deleteRecord() override { return t_->deleteRecord(err_); }
-    bool flush() override { return t_->flush(err_); }
+    bool doFlush() override { return t_->flush(err_); }
     // A pack puts its new files in place of the table's by renaming: where this user may not
     // rename one of them (a folder with the sticky bit, another owner's file), it is refused
     // before it starts, naming the file, its owner and who is to run it.

@@ -235,8 +235,9 @@ void removeBlankRecords(edk::RunContext& context, QWidget* owner, const QString&
         if (blank && db->deleteRecord())
             ++removed;
     }
-    const bool written = db->flush();
-    db->close();
+    // The exclusive open's deletions reach the disk at its close.
+    const bool flushed = db->flush();
+    const bool written = db->close() && flushed;
     if (removed > 0 && written)
         context.ui().information(owner, QStringLiteral("Datenbank-Überprüfung"),
                                  QStringLiteral("In der Datenbank ") + file + kCrLf +
@@ -260,7 +261,7 @@ bool readTable(edk::RunContext& context, QWidget* owner, TableFound& found)
     std::unique_ptr<Db> probe = context.engine().open(found.file, Share::Shared, true);
     if (probe && probe->isOpen()) {
         found.layout = probe->structure();
-        probe->close();
+        probe->closeUnchanged();
         // A version byte that disagrees with the memo files beside the table is named, and
         // nothing of the data path is changed on either guess.
         const QString disagreement = memoFormatDisagreement(found.file);
@@ -310,7 +311,7 @@ bool FUELLENEUEFELDER(edk::RunContext& context, QWidget* owner, const QString& f
     if (!db || !db->isOpen())
         return false;
     if (!db->hasField(field)) {
-        db->close();
+        db->closeUnchanged();
         context.ui().information(owner, QStringLiteral("Fehler !"),
                                  QStringLiteral("Das Feld ") + field +
                                      QStringLiteral(" ist in der Datenbank ") + table +
@@ -331,7 +332,7 @@ bool FUELLENEUEFELDER(edk::RunContext& context, QWidget* owner, const QString& f
             ok = db->putStr(field, value) && ok;
     }
     ok = db->flush() && ok;
-    db->close();
+    ok = db->close() && ok; // the exclusive open's writes reach the disk at its close
     context.mainWindow().closeWaitBox();
     return ok;
 }
@@ -389,7 +390,13 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
             if (made && name == QLatin1String("PARAM") && OPENDB(context, name)) {
                 std::unique_ptr<Db> db = std::move(context.runTables().SERVER_PARAM);
                 PARAM_VORBELEGEN(context, owner, *db);
-                db->close();
+                if (!db->close()) {
+                    ok = false;
+                    context.ui().error(owner, QStringLiteral("Fehler !"),
+                                       QStringLiteral("Die Datei ") + name +
+                                           QStringLiteral(" konnte nicht geschrieben werden !") +
+                                           kCrLf + db->lastError());
+                }
             }
             continue;
         }

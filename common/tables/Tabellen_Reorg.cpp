@@ -105,7 +105,7 @@ long long visibleCount(edk::RunContext& context, const QString& file)
     if (!db || !db->isOpen())
         return -1;
     const long long n = visibleCount(*db);
-    db->close();
+    db->closeUnchanged();
     return n;
 }
 
@@ -237,7 +237,7 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
             ok = ok && dst->pack();
             ok = ok && (!plan.fill || plan.fill(*original, *dst));
             ok = ok && dst->flush();
-            dst->close();
+            ok = dst->close() && ok; // the exclusive copy reaches the disk at its close
         }
         if (!ok) {
             out.failed = ReorgStep::Copy;
@@ -378,11 +378,14 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
             if (!dst->createIndexAs(m.temp, shown.completeBaseName(), key->keyExpr,
                                     [&](uint32_t) { progress->updateBar(++n); })) {
                 progress->end();
-                dst->close();
+                dst->closeUnchanged(); // abandoned: its failure is the one reported
                 return abandon(ReorgStep::Copy, m.index);
             }
         }
-        dst->close();
+        if (!dst->close()) {
+            progress->end();
+            return abandon(ReorgStep::Copy, {});
+        }
         progress->end();
     }
 
@@ -471,8 +474,9 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
             out.backupRemoved = removed && out.backupRemoved;
     }
     record.remove();
-    // Released only now: whoever opens the table next finds the new one complete.
-    original->close();
+    // Released only now: whoever opens the table next finds the new one complete. It was only
+    // held and read: its files were replaced, not written through it.
+    original->closeUnchanged();
     return out;
 }
 

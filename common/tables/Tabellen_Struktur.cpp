@@ -33,7 +33,7 @@ bool readStructure(edk::RunContext& context, const QString& file, Structure& out
     if (!db || !db->isOpen())
         return false;
     out = db->structure();
-    db->close();
+    db->closeUnchanged();
     return true;
 }
 
@@ -47,7 +47,7 @@ bool DAT_CREATE(edk::RunContext& context, QWidget* owner, const QString& pathIn,
         std::unique_ptr<Db> db = context.engine().open(file, Share::Shared, true);
         const uint32_t count = db && db->isOpen() ? db->recordCount() : 0;
         if (db)
-            db->close();
+            db->closeUnchanged();
         if (count > 0 &&
             !context.ui().askYesNo(owner, QStringLiteral("Anfrage Datei"),
                                    QStringLiteral("Die Datei ") + pathIn + QStringLiteral(".dbf") +

@@ -111,7 +111,7 @@ WeightingSave saveWeighting(edk::RunContext& context, QWidget* owner, Db& db, co
     if (db.str(QStringLiteral("TEIL")) != teil ||
         db.str(QStringLiteral("KZ")).remove(QLatin1Char(' ')) != kz ||
         db.str(QStringLiteral("VO")).trimmed() != kWichtungVO) {
-        db.unlockAll();
+        (void)db.unlockAll(); // this lock wrote nothing: nothing waits for it
         return WeightingSave::Missing;
     }
     const Structure structure = db.structure();
@@ -123,7 +123,12 @@ WeightingSave saveWeighting(edk::RunContext& context, QWidget* owner, Db& db, co
     written &= db.flush();
     if (!written && error)
         *error = db.lastError();
-    db.unlockAll();
+    // The unlock may be where the record's keys reach the disk: its failure fails the save.
+    if (!db.unlockAll() && written) {
+        written = false;
+        if (error)
+            *error = db.lastError();
+    }
     return written ? WeightingSave::Written : WeightingSave::Incomplete;
 }
 

@@ -73,8 +73,9 @@ bool OPENDB(edk::RunContext& context, const QString& name, bool lShared, bool lM
     }
     // A table still open in the slot is closed before the slot takes the new one, so that no
     // handle or lock is left behind.
+    // Every write through a slot is checked at its own unlock.
     if (*slot && (*slot)->isOpen())
-        (*slot)->close();
+        (*slot)->closeUnchanged();
     const Share share = lShared ? Share::Shared : Share::Exclusive;
     *slot = kept ? context.engine().reopen(file, share, std::move(kept))
                  : context.engine().open(file, share);
@@ -209,10 +210,17 @@ bool ADD_REC(edk::RunContext& context, QWidget* owner, Db* server,
                 // Taking the new record back after a failure the caller reports; when even that
                 // fails there is nothing further to tell.
                 (void)server->discardAppended();
-                server->unlockAll();
+                (void)server->unlockAll();
                 return false;
             }
-            server->unlockAll();
+            // The record appended under the file lock reaches the table at the unlock.
+            if (!server->unlockAll()) {
+                context.ui().error(
+                    owner, QStringLiteral("Datei-Satz anhängen"),
+                    QStringLiteral("Der neue Satz konnte nicht in die Datei geschrieben werden !") +
+                        kCrLf + server->lastError());
+                return false;
+            }
             return true;
         }
         counter += ZEITSCHLEIFE(context, 1);
@@ -222,7 +230,7 @@ bool ADD_REC(edk::RunContext& context, QWidget* owner, Db* server,
                     QStringLiteral("Ein neuer Satz kann nicht an die Datei angehängt werden ") +
                         kCrLf + kCrLf + QStringLiteral("Möchten Sie es erneut versuchen ?"),
                     ui::Reply::Yes)) {
-                server->unlockAll();
+                (void)server->unlockAll(); // nothing was appended under this lock
                 return false;
             }
             counter = 0;
@@ -236,7 +244,7 @@ void DATABASECLOSE(const edk::RunContext& context)
     for (std::unique_ptr<Db>* slot : {&t.SERVER_PRUEFUNG, &t.SERVER_PHPRTEIL, &t.SERVER_PRUEFER,
                                       &t.SERVER_BERUFE, &t.SERVER_PARAM, &t.SERVER_WICHTUNG}) {
         if (*slot && (*slot)->isOpen()) {
-            (*slot)->close();
+            (*slot)->closeUnchanged(); // every write through a slot is checked at its unlock
             slot->reset();
         }
     }

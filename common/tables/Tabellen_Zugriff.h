@@ -47,7 +47,8 @@ bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& k
 // Waits `seconds` whole seconds while the windows stay alive; returns `seconds`.
 int ZEITSCHLEIFE(edk::RunContext& context, int seconds);
 // Appends a blank record under a file lock; true: the table stands on the new record and holds
-// no lock.
+// no lock. The record reaches the table at the unlock: when that fails, a box says why and
+// false is returned.
 [[nodiscard]] bool ADD_REC(edk::RunContext& context, QWidget* owner, Db* server);
 // The same with a fill step that runs while the file lock is still held: the new record is
 // filled and written before anybody can lock it. When `fill` returns false or the record cannot

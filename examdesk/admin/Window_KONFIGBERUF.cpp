@@ -231,18 +231,23 @@ void KONFBERUF_WND::PSHSAVE()
             (!lNeuRec_ || db->putStr(QStringLiteral("FOLGE"), QString::number(db->recno())));
         folge = db->str(QStringLiteral("FOLGE")).trimmed();
         gespeichert = db->flush() && gespeichert;
-        if (!gespeichert) {
-            const QString grund = db->lastError();
-            // The new record is taken back; when that fails too, the box below has told why.
-            if (lNeuRec_)
-                (void)db->discardAppended();
+        QString grund = db->lastError();
+        // The new record is taken back; when that fails too, the box below has told why.
+        if (!gespeichert && lNeuRec_)
+            (void)db->discardAppended();
+        // The unlock and the close may be where the record reaches the disk.
+        const bool entsperrt = db->unlockAll();
+        if (gespeichert && !(entsperrt && db->close())) {
+            gespeichert = false;
+            grund = db->lastError();
+        }
+        if (!gespeichert)
             context_.ui().information(
                 this, QStringLiteral("Fehler"),
                 QStringLiteral("Die Berufsdaten wurden nicht gespeichert !\r\n") + grund);
-        }
-        db->unlockAll();
     }
-    db->close();
+    if (db->isOpen())
+        (void)db->close(); // nothing written, or its failure reported above
     if (!ok || !gespeichert) {
         knoepfe(true, true, !lNeuRec_);
         return;

@@ -204,16 +204,23 @@ bool speicherePruefer(RunContext& context, QWidget* owner, bool neu, uint32_t re
                 w.text(QStringLiteral("GRUPPE"), f.gruppe);
                 w.text(QStringLiteral("SET"), set);
                 written = w.abschliessen();
+                QString ursache = db.lastError();
+                // The unlock may be where the record reaches the disk (a new one appended under
+                // the file lock, an edited one's keys): its failure fails the save.
+                if (!db.unlockAll() && written) {
+                    written = false;
+                    ursache = db.lastError();
+                }
                 if (!written)
                     context.ui().error(
                         owner, QStringLiteral("Fehler"),
                         QStringLiteral("Der Prüfer konnte nicht gespeichert werden.") + kCrLf +
-                            db.lastError());
+                            ursache);
             }
         }
-        db.unlockAll();
+        (void)db.unlockAll(); // given up above where anything was written
     }
-    db.close();
+    db.closeUnchanged(); // the write was checked at its unlock
     if (written)
         context.mainWindow().noteDataSaved();
     return written;

@@ -239,8 +239,10 @@ SE Speicherlauf::lauf()
         tables::Db& db;
         ~Schliessen()
         {
+            // The write is checked at its own unlock (schreiben); a way out before it has
+            // written nothing.
             (void)db.unlockAll();
-            db.close();
+            db.closeUnchanged();
         }
     } schliessen{*db_};
     orders_ = indexeAnhaengen(context_, *db_);
@@ -528,7 +530,7 @@ std::optional<SE> Speicherlauf::satzBereitstellen()
     if (!st_.neu && (db.deleted() || db.str(QStringLiteral("TINDEX")) != st_.cTindex ||
                      db.str(QStringLiteral("AVNR")).trimmed() != st_.cAvnr ||
                      (st_.geladen.recno() != 0 && !st_.geladen.unveraendert(db)))) {
-        db.unlockAll();
+        (void)db.unlockAll(); // this lock wrote nothing: nothing waits for it
         return nichtGespeichert(context_, owner_,
                                 QStringLiteral("Der Datensatz wurde inzwischen an einem "
                                                "anderen Arbeitsplatz geändert oder "
@@ -580,9 +582,18 @@ std::optional<SE> Speicherlauf::schreiben()
         stand_ = tables::Satzstand(db, formFelder());
     // A new record is stored with its fields or not at all.
     const QString rest = !written && st_.neu ? neuenSatzZuruecknehmen(db, recno_) : QString();
-    db.unlockAll();
+    // The unlock is where a record appended under the file lock reaches the table (and where an
+    // edited record's keys reach its index files): when it fails, nothing is saved.
+    const bool entsperrt = db.unlockAll();
     if (!written)
         return nichtGespeichert(context_, owner_, ursache + rest);
+    if (!entsperrt) {
+        stand_ = {};
+        return nichtGespeichert(context_, owner_,
+                                QStringLiteral("Der Datensatz konnte nicht in die "
+                                               "Prüflingsdatenbank geschrieben werden.\r\n") +
+                                    db.lastError());
+    }
     return std::nullopt;
 }
 

@@ -130,6 +130,7 @@ bool MEMO_WND::PSHSAVE()
     } else {
         tables::Db& db = *eigen;
         db.goTo(nRecno_);
+        const tables::Satzstand vorher = geladen_;
         if (!tables::LOCK(context_, this, &db, QStringLiteral("R"))) {
             why = QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.");
         } else if (!geladen_.unveraendert(db)) {
@@ -149,8 +150,14 @@ bool MEMO_WND::PSHSAVE()
                 geladen_.erneuern(db); // the next save compares with what this one wrote
             }
         }
-        db.unlockAll();
-        db.close();
+        // The unlock may be where the note reaches the disk: its failure fails the save.
+        if (!db.unlockAll() && why.isEmpty()) {
+            geladen_ = vorher;
+            why = db.lastError();
+            if (why.isEmpty())
+                why = QStringLiteral("Die Notiz konnte nicht in die Tabelle geschrieben werden.");
+        }
+        db.closeUnchanged(); // the write was checked at its unlock
     }
     if (!why.isEmpty()) {
         context_.ui().information(this, QStringLiteral("Problem"),

@@ -47,8 +47,9 @@ bool uebernehmeBeruf(RunContext& context, QWidget* owner, tables::Db& db)
         return false;
     }
     const bool ok = db.putStr(QStringLiteral("BERUF"), tables::beruf(context)) && db.flush();
-    db.unlockAll();
-    return ok;
+    // The unlock may be where the record's keys reach the disk: its failure fails the write.
+    const bool entsperrt = db.unlockAll();
+    return ok && entsperrt;
 }
 } // namespace
 

@@ -174,7 +174,7 @@ bool PRZU_WND::PSHSAVE()
     tables::Db& db = *eigen;
     db.goTo(nRecno_);
     if (!tables::LOCK(context_, this, &db, QStringLiteral("R"))) {
-        db.close();
+        db.closeUnchanged(); // nothing written
         // The input stays in the window for another try.
         context_.ui().information(
             this, QStringLiteral("Daten"),
@@ -184,8 +184,8 @@ bool PRZU_WND::PSHSAVE()
         return false;
     }
     if (!geladen_.unveraendert(db)) {
-        db.unlockAll();
-        db.close();
+        (void)db.unlockAll(); // this lock wrote nothing: nothing waits for it
+        db.closeUnchanged();
         // The input stays in the window; nothing of the other workstation's save is lost.
         context_.ui().information(
             this, QStringLiteral("Daten"),
@@ -213,10 +213,14 @@ bool PRZU_WND::PSHSAVE()
         w.datum(QStringLiteral("LZ1DATUM"), ui_->DTP1->date());
     if (lDate2_)
         w.datum(QStringLiteral("LZ2DATUM"), ui_->DTP2->date());
-    const bool ok = w.abschliessen();
-    const QString ursache = db.lastError();
-    db.unlockAll();
-    db.close();
+    bool ok = w.abschliessen();
+    QString ursache = db.lastError();
+    // The unlock may be where the record reaches the disk: its failure fails the save.
+    if (!db.unlockAll() && ok) {
+        ok = false;
+        ursache = db.lastError();
+    }
+    db.closeUnchanged(); // the write was checked at its unlock
     if (!ok) {
         // Nothing stored: the dialog keeps the input for another try.
         context_.ui().information(this, QStringLiteral("Daten"),

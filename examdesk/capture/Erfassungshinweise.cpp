@@ -13,7 +13,7 @@ QString hoechsteSatznummer(RunContext& context)
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return QString();
     const QString n = QString::number(context.runTables().SERVER_PRUEFUNG->recordCount());
-    context.runTables().SERVER_PRUEFUNG->close();
+    context.runTables().SERVER_PRUEFUNG->closeUnchanged();
     context.runTables().SERVER_PRUEFUNG.reset();
     return n;
 }

@@ -48,7 +48,7 @@ std::array<QStringList, 3> prueferListen(RunContext& context)
             if (db.goTo(r))
                 nimm();
     }
-    db.close();
+    db.closeUnchanged();
     context.runTables().SERVER_PRUEFER.reset();
     return listen;
 }
@@ -230,7 +230,7 @@ void Prueferfamilie::PRUEFERUEBERNEHMEN()
                                           }) ||
                           uebernommen;
         }
-        pr.close();
+        pr.closeUnchanged();
     }
     if (uebernommen)
         LADEPRUEFER();

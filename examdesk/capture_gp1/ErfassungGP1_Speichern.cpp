@@ -29,7 +29,7 @@ namespace
 void schliessen(std::unique_ptr<tables::Db>& slot)
 {
     if (slot) {
-        slot->close();
+        slot->closeUnchanged(); // the write was checked at its unlock
         slot.reset();
     }
 }
@@ -137,7 +137,7 @@ bool ErfassungGP1::PSHSAVE(bool reload)
     // Another workstation saved this record since the load: writing the window's state would
     // put back what it had loaded. Refused; the input stays for the user to compare.
     if (!geladen_.unveraendert(db)) {
-        db.unlockAll();
+        (void)db.unlockAll(); // this lock wrote nothing: nothing waits for it
         schliessen(eigen);
         inzwischenGeaendertMelden(context_, d_.besitzer);
         return nichtGespeichert();
@@ -146,14 +146,24 @@ bool ErfassungGP1::PSHSAVE(bool reload)
     schreibeSatz(db, schreiber);
     if (!schreiber.abschliessen()) {
         const QString ursache = db.lastError();
-        db.unlockAll();
+        (void)db.unlockAll(); // the record was put back: its failure is the one told
         schliessen(eigen);
         nichtGespeichertMelden(context_, d_.besitzer, QStringLiteral("Die geänderten Daten"),
                                ursache);
         return nichtGespeichert();
     }
+    const tables::Satzstand vorher = geladen_;
     geladen_.erneuern(db); // still under the lock: what is stored now is this window's
-    db.unlockAll();
+    // The unlock may be where the record reaches the disk: when it fails, nothing is saved and
+    // the input stays.
+    if (!db.unlockAll()) {
+        geladen_ = vorher;
+        const QString ursache = db.lastError();
+        schliessen(eigen);
+        nichtGespeichertMelden(context_, d_.besitzer, QStringLiteral("Die geänderten Daten"),
+                               ursache);
+        return nichtGespeichert();
+    }
     if (d_.hinweis)
         d_.hinweis(QStringLiteral("Speichern"),
                    QStringLiteral("Geänderte Daten wurden gespeichert !"));

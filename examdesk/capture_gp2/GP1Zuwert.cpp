@@ -45,7 +45,7 @@ GP1Speicherung gp1WertSpeichern(RunContext& context, QWidget* owner, tables::Db&
         return GP1Speicherung::Abgelehnt;
     // Teil 1 closed (read under the lock): its result is no longer changed.
     if (db.log(QStringLiteral("ZU1"))) {
-        db.unlockAll();
+        (void)db.unlockAll(); // this lock wrote nothing: nothing waits for it
         context.ui().information(
             owner, QStringLiteral("Prüfungsabschluss"),
             QStringLiteral("Die Prüfung ist abgeschlossen !") + kCrLf +
@@ -55,19 +55,26 @@ GP1Speicherung gp1WertSpeichern(RunContext& context, QWidget* owner, tables::Db&
     // Saved elsewhere since the Teil-2 window loaded the record (a Teil-1 save or another
     // manual value): not written over.
     if (!geladen.unveraendert(db)) {
-        db.unlockAll();
+        (void)db.unlockAll(); // this lock wrote nothing: nothing waits for it
         inzwischenGeaendertMelden(context, owner);
         return GP1Speicherung::Abgelehnt;
     }
     if (!schreibe(db, gp1Wert(DbSatz(db), text, wichtungT1))) {
         const QString ursache = db.lastError();
-        db.unlockAll();
+        (void)db.unlockAll(); // the record was put back: its failure is the one told
         nichtGespeichertMelden(context, owner, QStringLiteral("Der GP1-Wert und seine Prozente"),
                                ursache);
         return GP1Speicherung::Fehler;
     }
+    const tables::Satzstand vorher = geladen;
     geladen.erneuern(db); // the Teil-2 window's save compares with the value written here
-    db.unlockAll();
+    // The unlock may be where the value reaches the disk: when it fails, nothing is saved.
+    if (!db.unlockAll()) {
+        geladen = vorher;
+        nichtGespeichertMelden(context, owner, QStringLiteral("Der GP1-Wert und seine Prozente"),
+                               db.lastError());
+        return GP1Speicherung::Fehler;
+    }
     context.ui().information(owner, QStringLiteral("Hinweis"),
                              QStringLiteral("Der GP1-Wert wurde gespeichert !"));
     return GP1Speicherung::Gespeichert;

@@ -94,7 +94,7 @@ Speicherung speichernGP2(RunContext& context, QWidget* owner, tables::Satzstand&
         return Speicherung::NichtGeoeffnet;
     auto schliessen = [&eigen] {
         if (eigen) {
-            eigen->close();
+            eigen->closeUnchanged(); // the write was checked at its unlock
             eigen.reset();
         }
     };
@@ -120,7 +120,7 @@ Speicherung speichernGP2(RunContext& context, QWidget* owner, tables::Satzstand&
     // Another workstation saved this record since the load: the window's state is not written
     // over it; the input stays.
     if (!geladen.unveraendert(db)) {
-        db.unlockAll();
+        (void)db.unlockAll(); // this lock wrote nothing: nothing waits for it
         schliessen();
         inzwischenGeaendertMelden(context, owner);
         return Speicherung::Geaendert;
@@ -128,7 +128,7 @@ Speicherung speichernGP2(RunContext& context, QWidget* owner, tables::Satzstand&
     const Feldwerte w = werte(DbSatz(db));
     // A value wider than its field would be refused by the table: nothing is written.
     if (const QString feld = zuLang(db, w); !feld.isEmpty()) {
-        db.unlockAll();
+        (void)db.unlockAll(); // this lock wrote nothing: nothing waits for it
         schliessen();
         context.ui().error(owner, QStringLiteral("Fehler"),
                            QStringLiteral("Der Wert für das Feld ") + feld +
@@ -138,13 +138,22 @@ Speicherung speichernGP2(RunContext& context, QWidget* owner, tables::Satzstand&
     }
     if (!schreibe(db, w)) {
         const QString ursache = db.lastError();
-        db.unlockAll();
+        (void)db.unlockAll(); // the record was put back: its failure is the one told
         schliessen();
         nichtGespeichertMelden(context, owner, QStringLiteral("Die geänderten Daten"), ursache);
         return Speicherung::Fehler;
     }
+    const tables::Satzstand vorher = geladen;
     geladen.erneuern(db); // still under the lock: what is stored now is this window's
-    db.unlockAll();
+    // The unlock may be where the record reaches the disk: when it fails, nothing is saved and
+    // the input stays.
+    if (!db.unlockAll()) {
+        geladen = vorher;
+        const QString ursache = db.lastError();
+        schliessen();
+        nichtGespeichertMelden(context, owner, QStringLiteral("Die geänderten Daten"), ursache);
+        return Speicherung::Fehler;
+    }
     schliessen();
     return Speicherung::Geschrieben;
 }

@@ -333,8 +333,11 @@ class EscapeImportRun
             return;
         if (neu && !startNewRecord(ziel, avnr, pos))
             return;
-        if (!writeFields(texte, ll, tn, person, avnr, pos, ziel))
+        if (!writeFields(texte, ll, tn, person, avnr, pos, ziel)) {
+            if (neu)
+                --e_.zugefuegt; // counted when it was started: it was not written
             return;
+        }
         const QString persnr = db_->str(QStringLiteral("PERSNR")).trimmed();
         const QString name = db_->str(QStringLiteral("NAME"));
         const bool verknuepft = db_->num(QStringLiteral("VRECNO")) != 0;
@@ -524,7 +527,7 @@ class EscapeImportRun
             // it away. The line above has told the failure; a blank record left by a failing
             // take-back holds no data.
             (void)(db_->deleteRecord() && db_->flush());
-            db_->unlockAll();
+            (void)db_->unlockAll();
         }
         return false;
     }
@@ -536,7 +539,7 @@ class EscapeImportRun
         nachAvnr_.insert(avnr, ziel);
         if (!line(QStringLiteral("AVNummer nicht im Datenbestand gefunden, neuer Satz "
                                  "angehangen !"))) {
-            db_->unlockAll();
+            (void)db_->unlockAll(); // the loop ends: the blank record holds no data
             return false;
         }
         put(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
@@ -581,8 +584,12 @@ class EscapeImportRun
             put(QStringLiteral("PNR") + sfx_, mitNullen(a_.start + pos - 1, a_.autoStellen));
         put(QStringLiteral("BERUF"), beruf_);
         satzOk_ = db.flush() && satzOk_;
-        const QString grund = db.lastError();
-        db.unlockAll();
+        QString grund = db.lastError();
+        // The unlock may be where the record reaches the disk: its failure fails the record.
+        if (!db.unlockAll() && satzOk_) {
+            satzOk_ = false;
+            grund = db.lastError();
+        }
         context_.mainWindow().noteDataSaved();
         if (satzOk_)
             return true;

@@ -294,13 +294,17 @@ struct Lauf {
                 }
             }
             punkte();
-            const bool fest = db->flush();
+            bool fest = db->flush();
+            QString grund = db->lastError();
+            // The unlock of the record's own lock may be where it reaches the table.
+            if (!tab.sperre.satzFertig(fest) && fest) {
+                fest = false;
+                grund = tab.sperre.verlorenGrund();
+            }
             if (!fest) {
                 ergaenzt.clear();
-                nichtGespeichert =
-                    QStringLiteral(" Die Werte wurden nicht gespeichert: ") + db->lastError();
+                nichtGespeichert = QStringLiteral(" Die Werte wurden nicht gespeichert: ") + grund;
             }
-            tab.sperre.satzFertig(fest);
         }
         QString ergebnis;
         const QString erg = ergaenzt.isEmpty() ? QString() : ergaenzt + QStringLiteral(" ergänzt.");
@@ -336,13 +340,18 @@ struct Lauf {
                     gespeichert = feldSchreiben(*db, *v.f, v.neu) && gespeichert;
                 }
                 gespeichert = db->flush() && gespeichert;
+                QString grund = db->lastError();
+                // The unlock may be where the record reaches the table.
+                if (!db->unlockAll() && gespeichert) {
+                    gespeichert = false;
+                    grund = db->lastError();
+                }
                 if (gespeichert)
                     ergebnis = QStringLiteral("Übernahme geänderter Wert. ") + erg +
                                hinweise.join(QString());
                 else
                     ergebnis = QStringLiteral("Geänderte Werte nicht vollständig gespeichert: ") +
-                               db->lastError() + hinweise.join(QString());
-                db->unlockAll();
+                               grund + hinweise.join(QString());
             }
         }
         return protokoll(QStringLiteral("Datensatz ") + QString::number(pos) +
@@ -709,10 +718,14 @@ struct Lauf {
                 sperren(true);
                 return;
             }
+            // The records written under the run's lock reach the table here: those that did not
+            // are not counted and are named.
+            tab.sperre.freigeben();
+            r.zugefuegt -= tab.sperre.verloreneNeue();
             const uint32_t anzahl = db->recordCount();
             const bool abgebrochen = m.abbruch.requested();
             bool ok = protokoll(
-                kCrLf + QStringLiteral("Einlesevorgang ") +
+                verlorenZeile(tab.sperre) + kCrLf + QStringLiteral("Einlesevorgang ") +
                 (abgebrochen ? QStringLiteral("wurde abgebrochen") : QStringLiteral("beendet")) +
                 QStringLiteral(". Es wurden ") + QString::number(r.zugefuegt) +
                 QStringLiteral(" von ") + QString::number(r.bearbeitet) +

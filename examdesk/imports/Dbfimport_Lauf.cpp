@@ -32,7 +32,7 @@ class Zeilenimport
         std::unique_ptr<tables::Db> q = quelleOeffnen();
         if (!q || !quelleLesen(*q))
             return false;
-        q->close();
+        q->closeUnchanged(); // only read
         l_.r.gefunden = int(saetze_.size());
         if (!(in_.leeren ? neueTabelleOeffnen() : zielOeffnen()))
             return false;
@@ -387,13 +387,27 @@ class Zeilenimport
     // The shared target is closed; the new table is written out and replaces the target.
     bool abschliessen()
     {
-        if (!in_.leeren) {
-            t_->close();
-            return true;
+        // The records written under the run's lock reach the table at its unlock: those that
+        // did not are not counted, and named.
+        if (l_.sperre) {
+            l_.sperre->freigeben();
+            l_.r.importiert -= l_.sperre->verloreneNeue();
         }
-        const bool fest = t_->flush();
+        const QString verloren = l_.sperre ? verlorenZeile(*l_.sperre) : QString();
+        if (!in_.leeren) {
+            const bool zu = t_->close();
+            if (verloren.isEmpty() && zu)
+                return true;
+            (void)l_.schreiben(verloren +
+                               (zu ? QString()
+                                   : QStringLiteral("Die Datenbank ") + l_.ziel +
+                                         QStringLiteral(" konnte nicht geschlossen werden: ") +
+                                         t_->lastError() + kCrLf));
+            return false;
+        }
+        const bool fest = t_->flush() && verloren.isEmpty();
         if (!fest)
-            t_->close();
+            t_->closeUnchanged(); // the new table is dropped
         if (!fest || !l_.tausch.tauschen(*t_)) {
             l_.nichtEingelesen();
             return false;

@@ -110,7 +110,7 @@ bool Zieltausch::tauschen(tables::Db& neu)
     const QString b = basis();
     const QString tmp = temporaer();
     if (xbase::failAt("import.swap")) {
-        neu.close();
+        neu.closeUnchanged(); // dropped: the temporary table goes
         zielHalter.reset();
         temporaerWeg();
         return false;
@@ -148,13 +148,15 @@ bool Zieltausch::tauschen(tables::Db& neu)
     xbase::SwapRecord protokoll;
     xbase::Error err;
     // The new table's last writes come before the record, which brings its files to the disk.
-    const bool steht = neu.flush() &&
-                       protokoll.create((b + ".DBF").toStdString(), err,
-                                        xbase::SwapSubject::TableFiles, indexDateien) &&
-                       protokoll.write(xbase::SwapRecord::Stage::Swapping, paare, err);
+    bool steht = neu.flush() &&
+                 protokoll.create((b + ".DBF").toStdString(), err, xbase::SwapSubject::TableFiles,
+                                  indexDateien) &&
+                 protokoll.write(xbase::SwapRecord::Stage::Swapping, paare, err);
     // From here the swap record tells others of the import; the new table is renamed closed,
-    // without its duplicate-check index.
-    neu.close();
+    // without its duplicate-check index. Its close writes what waited for it: a table whose
+    // close fails is not put in place.
+    const bool zu = neu.close();
+    steht = steht && zu;
     for (const char* e : {"_X.CDX", "_X.NTX"})
         QFile::remove(tmp + QString::fromLatin1(e));
     if (!steht) {

@@ -39,17 +39,45 @@ bool Laufsperre::versuchen()
 
 void Laufsperre::freigeben()
 {
-    if (gehalten_ && db_ && db_->isOpen())
-        db_->unlockAll();
+    // The records written under the kept lock wait for this unlock (up to the last batch the
+    // engine wrote; all of them count as lost when it fails, none is claimed as written).
+    if (gehalten_ && db_ && db_->isOpen() && !db_->unlockAll()) {
+        verloren_ += offen_;
+        verloreneNeue_ += offeneNeue_;
+        grund_ = db_->lastError();
+    }
+    offen_ = offeneNeue_ = 0;
     gehalten_ = false;
 }
 
-void Laufsperre::satzFertig(bool geschrieben)
+bool Laufsperre::satzFertig(bool geschrieben, bool neu)
 {
-    if (gehalten_ && !geschrieben)
+    if (gehalten_ && geschrieben) {
+        ++offen_;
+        offeneNeue_ += neu ? 1 : 0;
+        return true;
+    }
+    if (gehalten_) {
         freigeben();
-    else if (!gehalten_ && db_)
-        db_->unlockAll();
+        return true;
+    }
+    if (db_ && !db_->unlockAll() && geschrieben) {
+        ++verloren_;
+        verloreneNeue_ += neu ? 1 : 0;
+        grund_ = db_->lastError();
+        return false;
+    }
+    return true;
+}
+
+QString verlorenZeile(const Laufsperre& sperre)
+{
+    if (sperre.verloren() == 0)
+        return {};
+    return QString::number(sperre.verloren()) +
+           QStringLiteral(" Datensätze konnten nicht in die Tabelle geschrieben werden und "
+                          "sind nicht gezählt: ") +
+           sperre.verlorenGrund() + kCrLf;
 }
 
 bool neuerSatz(RunContext& context, QWidget* owner, tables::Db& db,
@@ -60,18 +88,19 @@ bool neuerSatz(RunContext& context, QWidget* owner, tables::Db& db,
     if (!gehalten && !tables::LOCK(context, owner, &db, QStringLiteral("F")))
         return false;
     // A lock of this record alone goes at the end, the run's kept lock only after a failure.
+    // The unlock may be where the record reaches the table: false when it fails.
     auto entsperren = [&](bool geschrieben) {
         if (gehalten)
-            lauf->satzFertig(geschrieben);
-        else
-            db.unlockAll();
+            return lauf->satzFertig(geschrieben, true);
+        return db.unlockAll();
     };
     if (vorher && !vorher()) {
-        entsperren(true);
+        if (!gehalten)
+            (void)db.unlockAll(); // nothing appended: nothing waits for it
         return false;
     }
     if (!db.appendBlank()) {
-        entsperren(false);
+        (void)entsperren(false); // nothing appended
         return false;
     }
     bool ok = fuellen();
@@ -81,8 +110,7 @@ bool neuerSatz(RunContext& context, QWidget* owner, tables::Db& db,
         // fails as well leaves at most an incomplete record behind the reported one.
         (void)(db.deleteRecord() && db.flush());
     }
-    entsperren(ok);
-    return ok;
+    return entsperren(ok) && ok;
 }
 
 QString indexEndung(const RunContext& context)

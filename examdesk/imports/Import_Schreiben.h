@@ -41,17 +41,32 @@ class Laufsperre
     void setzen(tables::Db* db);
     // Takes the file lock at one try when it is not held; true while held.
     bool versuchen();
-    // Gives the file lock up (the pending record is written first).
+    // Gives the file lock up: the records written under it reach the table here. When they
+    // cannot be written, they count as lost (verloren()).
     void freigeben();
     bool gehalten() const { return gehalten_; }
     // After the current record was written under its record lock (or under the kept file
-    // lock): its record lock goes, the kept file lock stays unless the write failed.
-    void satzFertig(bool geschrieben);
+    // lock): its record lock goes, the kept file lock stays unless the write failed. False when
+    // the record's own unlock failed: its write did not reach the table (and counts as lost).
+    // `neu`: the record was appended (neuerSatz).
+    [[nodiscard]] bool satzFertig(bool geschrieben, bool neu = false);
+    // The records counted as written whose unlock failed, and why; the run takes them off its
+    // counts and names them in its protocol.
+    int verloren() const { return verloren_; }
+    int verloreneNeue() const { return verloreneNeue_; } // of them: appended records
+    const QString& verlorenGrund() const { return grund_; }
 
   private:
     tables::Db* db_ = nullptr;
     bool gehalten_ = false;
+    int offen_ = 0, offeneNeue_ = 0; // written under the kept file lock since it was taken
+    int verloren_ = 0, verloreneNeue_ = 0;
+    QString grund_;
 };
+
+// The protocol line for the records of `sperre` whose writes did not reach the table (empty
+// when there are none).
+QString verlorenZeile(const Laufsperre& sperre);
 
 // Takes the file lock (kept by `lauf` when given and free, else with the usual retries and
 // question); when `vorher` (if given) agrees, appends a blank record, lets `fuellen` write its

@@ -326,8 +326,9 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                         QStringLiteral("< gesperrt. Daten nicht übernommen !") + kCrLf;
                 continue;
             }
-            const bool ok = schreiben() && db.flush();
-            db.unlockAll();
+            bool ok = schreiben() && db.flush();
+            // The unlock may be where the record reaches the table: its failure fails it.
+            ok = db.unlockAll() && ok;
             if (!ok) {
                 prot += QStringLiteral("Satz >") + QString::number(n) +
                         QStringLiteral("< konnte nicht geschrieben werden !") + kCrLf;
@@ -372,6 +373,11 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
     // was handled then.
     r.behandelt = zeileOffen ? n - 1 : n;
     tab.schliessen();
+    // New records whose writes did not reach the table at the run lock's unlock are not
+    // counted, and named.
+    r.geschrieben -= tab.sperre.verloreneNeue();
+    r.neu -= tab.sperre.verloreneNeue();
+    prot += verlorenZeile(tab.sperre);
     lTurn = false;
     // The counts are those of what was written: rows held back are named above and counted
     // apart.

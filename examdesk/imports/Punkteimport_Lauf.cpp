@@ -147,7 +147,7 @@ struct Lauf {
         const QStringList vergleich =
             eins ? QStringList{"PP100", "PP", "GGW"} : QStringList{"PP_G", "GGW_G"};
         if (gleich(vergleich)) {
-            db.unlockAll();
+            (void)db.unlockAll(); // this lock wrote nothing: nothing waits for it
             return QStringLiteral("(T") + tn + QStringLiteral("-Summe [") +
                    wert(db, zs, summe).trimmed() + QStringLiteral("] keine Änderung)");
         }
@@ -155,12 +155,12 @@ struct Lauf {
         // before anything is written.
         for (const QString& f : felder) {
             if (!feldInfo(zs, f) || !feldInfo(qs, f)) {
-                db.unlockAll();
+                (void)db.unlockAll(); // this lock wrote nothing: nothing waits for it
                 return QStringLiteral("(T") + tn + QStringLiteral(" Feld ") + f +
                        QStringLiteral(" fehlt, nicht übernommen)");
             }
             if (const QString b = pruefung.befund(f, wert(*quelle, qs, f)); !b.isEmpty()) {
-                db.unlockAll();
+                (void)db.unlockAll(); // this lock wrote nothing: nothing waits for it
                 wertZurueck = true;
                 return QStringLiteral("(T") + tn + QLatin1Char(' ') + tables::feldBefund(f, b) +
                        QStringLiteral(", nicht übernommen)");
@@ -176,7 +176,8 @@ struct Lauf {
             for (int i = 0; i < felder.size(); ++i)
                 schreibe(db, *feldInfo(zs, felder[i]), alt[i]);
         ok = db.flush() && ok;
-        db.unlockAll();
+        // The unlock may be where the values reach the disk: its failure fails the entry.
+        ok = db.unlockAll() && ok;
         if (!ok)
             return QStringLiteral("(T") + tn + QStringLiteral(" Schreibfehler, nicht übernommen)");
         geschrieben = true;
@@ -442,7 +443,7 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(RunContext& context, QWidget* owner,
         if (l.r.quellSaetze == 0 || feldPosition(l.qs, QStringLiteral("AVNR")) !=
                                         feldPosition(l.zs, QStringLiteral("AVNR"))) {
             l.ziel.reset();
-            l.quelle->close();
+            l.quelle->closeUnchanged(); // only read
             context.ui().information(
                 owner, QStringLiteral("Fehler"),
                 QStringLiteral("Die Import-Datei ist leer oder passt nicht zur "
@@ -457,7 +458,7 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(RunContext& context, QWidget* owner,
         }
     }
     l.ziel.reset();
-    l.quelle->close();
+    l.quelle->closeUnchanged(); // only read
 
     const PunkteLaufErgebnis& r = l.r;
     l.zeile(QString());

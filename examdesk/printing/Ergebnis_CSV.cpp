@@ -240,7 +240,7 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
     };
     auto freigeben = [&] {
         if (gesperrt)
-            tabelle->unlockAll();
+            (void)tabelle->unlockAll(); // the export only reads: nothing waits for it
         gesperrt = false;
     };
     // The group definitions of the period are read once for the whole export.

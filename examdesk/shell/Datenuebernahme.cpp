@@ -206,8 +206,9 @@ class Lauf
             const bool kopiert =
                 kopieren(t.quelle, t.stufe, t.ziel) &&
                 (t.quelleMemo.isEmpty() || kopieren(t.quelleMemo, t.stufeMemo, t.zielMemo));
-            q->unlockAll();
-            q->close();
+            // The source was only held for its copy: nothing of it waits for the unlock.
+            (void)q->unlockAll();
+            q->closeUnchanged();
             if (!kopiert) {
                 fehler(name, QStringLiteral("konnte nicht kopiert werden"));
                 return;
@@ -237,7 +238,10 @@ class Lauf
             fehler(t.name, QStringLiteral("die Indexdateien konnten nicht erstellt werden"));
             return;
         }
-        db->close();
+        if (!db->close()) {
+            fehler(t.name, QStringLiteral("die Indexdateien konnten nicht erstellt werden"));
+            return;
+        }
         for (const Db::IndexJob& j : jobs)
             paare_.push_back(
                 {pfad(imZiel(to_, QFileInfo(j.path).fileName().mid(4))), pfad(j.path), {}, true});
@@ -488,7 +492,7 @@ class Lauf
         std::map<QString, QSet<QByteArray>> stand;
         for (Tabelle& t : tabellen_) {
             if (t.halter)
-                t.halter->close();
+                t.halter->closeUnchanged(); // only held, never written
             if (t.auslassen)
                 continue;
             r_.uebernommen << t.name;
@@ -508,7 +512,7 @@ class Lauf
     {
         for (Tabelle& t : tabellen_)
             if (t.halter)
-                t.halter->close();
+                t.halter->closeUnchanged(); // only held, never written
         for (const QString& f : gestuft_)
             QFile::remove(f);
     }

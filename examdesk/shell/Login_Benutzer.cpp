@@ -241,7 +241,7 @@ std::vector<User> readUsers(edk::RunContext& context, bool* ok)
         u.hasPassword = storedPasswordUsable(context, db->str(kPw));
         users.push_back(u);
     }
-    db->close();
+    db->closeUnchanged();
     if (ok)
         *ok = true;
     return users;
@@ -390,10 +390,10 @@ Search findUser(edk::RunContext& context, const QString& wanted, Found& found)
         found.name = name;
         found.rights = decipherField(context, found.storedRights)
                            .leftJustified(kRightsWidth, QLatin1Char(' '), true);
-        db->close();
+        db->closeUnchanged();
         return Search::Found;
     }
-    db->close();
+    db->closeUnchanged();
     return any ? Search::NotFound : Search::NoUsers;
 }
 
@@ -410,19 +410,20 @@ Replace rebind(edk::RunContext& context, const Found& found, const QString& boun
         return Replace::Skipped;
     const uint32_t record = found.record;
     if (record > db->recordCount() || !db->goTo(record) || !db->lockRecord()) {
-        db->close();
+        db->closeUnchanged();
         return Replace::Skipped;
     }
     // Re-read under the lock: another workstation may have changed or deleted the record.
     if (!db->goTo(record) || db->deleted() || db->str(kPw) != found.stored ||
         db->str(kBenutzer) != found.storedName || db->str(kRechte) != found.storedRights) {
-        db->unlockAll();
-        db->close();
+        (void)db->unlockAll(); // this lock wrote nothing: nothing waits for it
+        db->closeUnchanged();
         return Replace::Changed;
     }
-    const bool ok = db->putStr(kPw, bound) && db->flush();
-    db->unlockAll();
-    db->close();
+    bool ok = db->putStr(kPw, bound) && db->flush();
+    // The unlock may be where the entry reaches the disk: its failure fails the write.
+    ok = db->unlockAll() && ok;
+    db->closeUnchanged(); // the write was checked at its unlock
     return ok ? Replace::Done : Replace::Skipped;
 }
 
@@ -588,23 +589,23 @@ bool saveUser(edk::RunContext& context, QWidget* owner, uint32_t record, const Q
     uint32_t target = record;
     if (record == 0) {
         if (!tables::ADD_REC(context, owner, db.get())) {
-            db->close();
+            db->closeUnchanged();
             return false;
         }
         target = db->recno();
     } else if (!holdsName(context, *db, record, loadedName)) {
-        db->close();
+        db->closeUnchanged();
         refuseChanged(context, owner);
         return false;
     }
     if (!tables::LOCK(context, owner, db.get(), QStringLiteral("R"))) {
-        db->close();
+        db->closeUnchanged();
         return false;
     }
     // Re-read under the lock: the record may have changed between the check and the lock.
     if (record != 0 && !holdsName(context, *db, record, loadedName)) {
-        db->unlockAll();
-        db->close();
+        (void)db->unlockAll(); // this lock wrote nothing: nothing waits for it
+        db->closeUnchanged();
         refuseChanged(context, owner);
         return false;
     }
@@ -614,8 +615,8 @@ bool saveUser(edk::RunContext& context, QWidget* owner, uint32_t record, const Q
         // rights differ from the ones bound.
         entry = bind(target);
         if (entry.isEmpty()) {
-            db->unlockAll();
-            db->close();
+            (void)db->unlockAll(); // this lock wrote nothing: nothing waits for it
+            db->closeUnchanged();
             return false;
         }
     }
@@ -623,8 +624,8 @@ bool saveUser(edk::RunContext& context, QWidget* owner, uint32_t record, const Q
                          decipherField(context, db->str(kRechte))
                                  .leftJustified(kRightsWidth, QLatin1Char(' '), true) != rights)) {
         // The stored entry is bound to the stored name and rights.
-        db->unlockAll();
-        db->close();
+        (void)db->unlockAll(); // this lock wrote nothing: nothing waits for it
+        db->closeUnchanged();
         context.ui().information(
             owner, kCaption,
             QStringLiteral("Name und Rechte eines Benutzers sind an sein Passwort gebunden.\r\n"
@@ -636,11 +637,17 @@ bool saveUser(edk::RunContext& context, QWidget* owner, uint32_t record, const Q
         ok = db->putStr(kPw, entry) && ok;
     ok = db->putStr(kRechte, encipherField(context, rights)) && ok;
     ok = db->flush() && ok;
-    db->unlockAll();
-    db->close();
+    QString why = db->lastError();
+    // The unlock may be where the entry reaches the disk: its failure fails the save.
+    if (!db->unlockAll() && ok) {
+        ok = false;
+        why = db->lastError();
+    }
+    db->closeUnchanged(); // the write was checked at its unlock
     if (!ok) {
         context.ui().error(owner, kCaption,
-                           QStringLiteral("Der Benutzer konnte nicht gespeichert werden !"));
+                           QStringLiteral("Der Benutzer konnte nicht gespeichert werden !") +
+                               (why.isEmpty() ? QString() : QStringLiteral("\r\n") + why));
         return false;
     }
     if (written)
@@ -663,20 +670,26 @@ bool deleteUser(edk::RunContext& context, QWidget* owner, uint32_t record,
         return false;
     }
     if (!holdsName(context, *db, record, loadedName)) {
-        db->close();
+        db->closeUnchanged();
         refuseChanged(context, owner);
         return false;
     }
     if (!db->deleteRecord() || !db->flush()) {
-        db->close();
+        db->closeUnchanged();
         context.ui().error(owner, kCaption,
                            QStringLiteral("Der Benutzer konnte nicht gelöscht werden !"));
         return false;
     }
     // Marked as deleted the user is gone for every reader; the pack only reclaims the space.
+    // The exclusive open's writes reach the disk at its close.
     if (!db->pack())
         context.ui().error(owner, QString(), QStringLiteral("Datei konnte nicht gepackt werden !"));
-    db->close();
+    if (!db->close()) {
+        context.ui().error(owner, kCaption,
+                           QStringLiteral("Der Benutzer konnte nicht gelöscht werden !\r\n") +
+                               db->lastError());
+        return false;
+    }
     return true;
 }
 

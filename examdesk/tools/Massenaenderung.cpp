@@ -130,7 +130,8 @@ Massenergebnis massenaenderung(RunContext& context, QWidget* owner, const Massen
             // Only the empty period is filled; such records are not counted as processed.
             if (a.zeitraumAendern && period.trimmed().isEmpty())
                 ok = db->putStr(f.jahr, a.neuerZeitraum) && db->flush();
-            db->unlockAll();
+            // The unlock may be where the record reaches the disk: its failure fails it.
+            ok = db->unlockAll() && ok;
             if (!ok) {
                 schreibFehler(recno);
                 break;
@@ -138,12 +139,12 @@ Massenergebnis massenaenderung(RunContext& context, QWidget* owner, const Massen
             continue;
         }
         if (period.trimmed() != a.zeitraum.trimmed()) {
-            db->unlockAll();
+            (void)db->unlockAll(); // this lock wrote nothing: nothing waits for it
             continue;
         }
         if (db->log(f.zu)) {
             ++e.gesperrt;
-            db->unlockAll();
+            (void)db->unlockAll(); // this lock wrote nothing: nothing waits for it
             continue;
         }
         ++k;
@@ -176,7 +177,8 @@ Massenergebnis massenaenderung(RunContext& context, QWidget* owner, const Massen
         if (a.beruf)
             ok = ok && db->putStr(QStringLiteral("BERUF"), QString::number(a.berufNr));
         ok = ok && db->flush();
-        db->unlockAll();
+        // The unlock may be where the record reaches the disk: its failure fails it.
+        ok = db->unlockAll() && ok;
         if (ok) {
             ++e.bearbeitet;
         } else {

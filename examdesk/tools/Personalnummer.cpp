@@ -165,7 +165,8 @@ PersnrModell::Ergebnis PersnrModell::schreiben(RunContext& context, QWidget* own
                            QStringLiteral("%1").arg(p, 2, 10, QLatin1Char('0'))) &&
              ok;
         ok = db.flush() && ok;
-        db.unlockAll();
+        // The unlock may be where the record reaches the disk: its failure fails it.
+        ok = db.unlockAll() && ok;
         if (!ok) {
             result.nichtGeschrieben << recno;
             continue;
@@ -174,7 +175,7 @@ PersnrModell::Ergebnis PersnrModell::schreiben(RunContext& context, QWidget* own
             z[PS_PERSNR] = db.str(QStringLiteral("PERSNR")).trimmed();
         z[PS_TINDEX] = db.str(QStringLiteral("TINDEX")).trimmed();
     }
-    db.close();
+    db.closeUnchanged(); // every write was checked at its unlock
 
     if (!result.nichtGeschrieben.isEmpty()) {
         QStringList numbers;

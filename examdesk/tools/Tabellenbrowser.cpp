@@ -274,10 +274,15 @@ bool Tabellenbrowser::schreibe(uint32_t recno, int field, const QString& value, 
                      QStringLiteral(" konnte nicht verriegelt werden; er bleibt unverändert.");
         return false;
     }
-    const bool ok = db_->putStr(f.name, v) && db_->flush();
+    bool ok = db_->putStr(f.name, v) && db_->flush();
     if (!ok && error)
         *error = db_->lastError();
-    db_->unlockAll();
+    // The unlock may be where the record reaches the disk: its failure fails the write.
+    if (!db_->unlockAll() && ok) {
+        ok = false;
+        if (error)
+            *error = db_->lastError();
+    }
     return ok;
 }
 
@@ -387,8 +392,13 @@ bool Tabellenbrowser::deleteSatz()
     const uint32_t r = visible_[size_t(pos_)];
     if (!db_->goTo(r) || !tables::LOCK(context_, owner_, db_.get(), QStringLiteral("R")))
         return false;
-    const bool ok = db_->deleteRecord() && db_->flush();
-    db_->unlockAll();
+    bool ok = db_->deleteRecord() && db_->flush();
+    // The unlock may be where the deletion reaches the disk: its failure fails it.
+    ok = db_->unlockAll() && ok;
+    if (!ok)
+        context_.ui().error(owner_, QStringLiteral("Fehler"),
+                            QStringLiteral("Der Datensatz konnte nicht gelöscht werden: ") +
+                                db_->lastError());
     if (ok) {
         geaendert_ = true;
         entfernt_ = pos_; // still shown until the next move
@@ -632,8 +642,12 @@ bool Tabellenbrowser::REPLACEFELD(const QString& text, const QString& field,
         if (!ok)
             break;
     }
-    const QString why = db_->lastError();
-    db_->unlockAll();
+    QString why = db_->lastError();
+    // The records changed under the file lock reach the disk at its unlock.
+    if (!db_->unlockAll() && ok) {
+        ok = false;
+        why = db_->lastError();
+    }
     if (!ok)
         context_.ui().error(owner_, QStringLiteral("Fehler"),
                             QStringLiteral("Das Ersetzen ist fehlgeschlagen: ") + why);

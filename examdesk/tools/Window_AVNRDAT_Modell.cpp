@@ -101,8 +101,9 @@ QList<QPair<QString, Wert>> lesen(tables::Db& db, const QStringList& namen)
     if (!db.goTo(recno) || !tables::LOCK(context, owner, &db, QStringLiteral("R")))
         return false;
     const bool ok = schritt(db) && db.flush();
-    db.unlockAll();
-    return ok;
+    // The unlock may be where the record reaches the disk: its failure fails the step.
+    const bool entsperrt = db.unlockAll();
+    return ok && entsperrt;
 }
 
 // Attaches every index file of PRUEFUNG (INNAME too: an appended record must reach all of
@@ -328,9 +329,13 @@ UebernahmeErgebnis uebernehmen(RunContext& context, QWidget* owner, uint32_t alt
             r.angehaengt = false;
         }
         db.setOrder(0);
-        db.unlockAll();
+        // The records appended and changed under the file lock reach the table at its unlock.
+        if (!db.unlockAll()) {
+            ok = false;
+            r.neuerSatz = 0;
+        }
         r.fertig = ok;
-        db.close();
+        db.closeUnchanged(); // the writes were checked at the unlock
         return r;
     }
 
@@ -458,7 +463,8 @@ VerknuepfungsErgebnis verknuepfen(RunContext& context, QWidget* owner, uint32_t 
                        QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))) &&
          ok;
     ok = db.flush() && ok;
-    db.unlockAll();
+    // The unlock may be where the record reaches the disk: its failure fails the write.
+    ok = db.unlockAll() && ok;
     r.geschrieben = ok;
     r.persnr = db.str(QStringLiteral("PERSNR")).trimmed();
     r.tindex = db.str(QStringLiteral("TINDEX")).trimmed();

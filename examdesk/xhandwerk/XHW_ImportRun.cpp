@@ -481,11 +481,16 @@ class ParticipantImportRun
                                QStringLiteral("_00")) &&
                  ok;
             ok = db.flush() && ok;
+            QString grund = db.lastError();
+            // The unlock may be where the keys reach the disk: its failure fails them.
+            if (!db.unlockAll() && ok) {
+                ok = false;
+                grund = db.lastError();
+            }
             if (!ok)
                 offen_ += QStringLiteral("Die Kennungen des neuen Datensatzes konnten nicht "
                                          "gespeichert werden: ") +
-                          db.lastError() + CRLF;
-            db.unlockAll();
+                          grund + CRLF;
         }
         offen_ +=
             QStringLiteral("AVNummer nicht im Datenbestand gefunden, neuer Satz angehangen.") +
@@ -507,10 +512,19 @@ class ParticipantImportRun
                                wiederholer_, abbruch);
             if (!fehlend.isEmpty())
                 ohneWert_.emplace_back(Zurueckgehaltene::satz(i, avnr), fehlend);
-            db.unlockAll();
             fenster_.abbruch().requestIf(abbruch);
-            if (!istNeu)
+            // The unlock may be where the participant's record reaches the disk: when it
+            // fails, the record is not counted as written, and the protocol says so.
+            if (!db.unlockAll()) {
+                offen_ += QStringLiteral("Der Datensatz konnte nicht in die Tabelle geschrieben "
+                                         "werden, der Prüfling wurde nicht gespeichert: ") +
+                          db.lastError() + CRLF;
+                ++imp_.uebergangen;
+                if (istNeu)
+                    --imp_.neu;
+            } else if (!istNeu) {
                 ++imp_.ueberschrieben;
+            }
         } else {
             offen_ += QStringLiteral("Der Datensatz konnte nicht gesperrt werden, der Prüfling "
                                      "wurde nicht gespeichert. Import übersprungen.") +
@@ -523,7 +537,7 @@ class ParticipantImportRun
                 if (db.lockRecord()) {
                     // Take-back after the failure logged above; nothing further to tell.
                     (void)(db.deleteRecord() && db.flush());
-                    db.unlockAll();
+                    (void)db.unlockAll();
                 }
             }
         }

@@ -18,7 +18,7 @@ class ForwardingDb : public tables::Db
   public:
     explicit ForwardingDb(std::unique_ptr<tables::Db> d) : d_(std::move(d)) {}
     bool isOpen() const override { return d_->isOpen(); }
-    void close() override { d_->close(); }
+    bool doClose() override { return d_->close(); }
     QString path() const override { return d_->path(); }
     QString lastError() const override { return d_->lastError(); }
     tables::Structure structure() const override { return d_->structure(); }
@@ -38,10 +38,10 @@ class ForwardingDb : public tables::Db
     bool putDate(const QString& f, const QDate& v) override { return d_->putDate(f, v); }
     bool lockFile() override { return d_->lockFile(); }
     bool lockRecord() override { return d_->lockRecord(); }
-    bool unlockAll() override { return d_->unlockAll(); }
+    bool doUnlockAll() override { return d_->unlockAll(); }
     bool appendBlank() override { return d_->appendBlank(); }
     bool deleteRecord() override { return d_->deleteRecord(); }
-    bool flush() override { return d_->flush(); }
+    bool doFlush() override { return d_->flush(); }
     bool pack() override { return d_->pack(); }
     bool createIndex(const QString& p, const QString& k,
                      const std::function<void(uint32_t)>& progress) override

@@ -102,7 +102,7 @@ class AdapterTest : public ::testing::Test
         ASSERT_TRUE(other && other->goTo(recno) && other->lockRecord());
         EXPECT_TRUE(other->putStr("GT1", QString::fromUtf8(gt1)));
         EXPECT_TRUE(other->flush());
-        other->unlockAll();
+        EXPECT_TRUE(other->unlockAll());
         other->close();
     }
 };
@@ -196,7 +196,7 @@ TEST_F(AdapterTest, RecordLockedElsewhereIsNotOverwritten)
     ui->replies.push_back(ui::Reply::No); // give up after the first ten tries
     EXPECT_FALSE(t->write(QStringLiteral("GT1"), QStringLiteral("Fremd")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Satz-Verriegelung")));
-    other->unlockAll();
+    EXPECT_TRUE(other->unlockAll());
     other->close();
     t.reset();
     EXPECT_EQ(dbfreadField(0, "GT1"), "Planung");
@@ -256,7 +256,7 @@ TEST_F(AdapterTest, RecordAppendedElsewhereIsReachedAndRead)
     ASSERT_TRUE(other && other->appendBlank());
     ASSERT_TRUE(other->putStr("GT1", "Nachgetragen"));
     ASSERT_TRUE(other->flush());
-    other->unlockAll();
+    EXPECT_TRUE(other->unlockAll());
     other->close();
     ASSERT_TRUE(t->goTo(4));
     EXPECT_EQ(t->text(QStringLiteral("GT1")).trimmed(), "Nachgetragen");
@@ -284,7 +284,7 @@ TEST_F(AdapterTest, TextsReadFollowWritesAndMoves)
     ASSERT_TRUE(tabelle->db().putStr("GT1", "Direkt"));
     EXPECT_EQ(gelesen(), "Direkt");
     ASSERT_TRUE(tabelle->db().flush());
-    tabelle->db().unlockAll();
+    EXPECT_TRUE(tabelle->db().unlockAll());
     ASSERT_TRUE(t->goTo(3));
     EXPECT_EQ(gelesen(), "Kundenauftrag");
     ASSERT_NO_FATAL_FAILURE(writeElsewhere(3, "Fremd"));

@@ -441,21 +441,21 @@ TEST_F(RealTables, LockHeldByAnotherOpenIsRetriedThenGivenUp)
     ASSERT_TRUE(testsupport::context().runTables().SERVER_PRUEFUNG->goTo(3));
     EXPECT_TRUE(LOCK(testsupport::context(), nullptr,
                      testsupport::context().runTables().SERVER_PRUEFUNG.get(), "R"));
-    testsupport::context().runTables().SERVER_PRUEFUNG->unlockAll();
-    other->unlockAll();
+    EXPECT_TRUE(testsupport::context().runTables().SERVER_PRUEFUNG->unlockAll());
+    EXPECT_TRUE(other->unlockAll());
     ASSERT_TRUE(testsupport::context().runTables().SERVER_PRUEFUNG->goTo(2));
     ui->boxes.clear();
     EXPECT_TRUE(LOCK(testsupport::context(), nullptr,
                      testsupport::context().runTables().SERVER_PRUEFUNG.get(), "R"));
     EXPECT_TRUE(ui->boxes.empty());
     // A file lock is refused while the other open holds a record.
-    testsupport::context().runTables().SERVER_PRUEFUNG->unlockAll();
+    EXPECT_TRUE(testsupport::context().runTables().SERVER_PRUEFUNG->unlockAll());
     ASSERT_TRUE(other->goTo(1) && other->lockRecord());
     ui->replies = {ui::Reply::No};
     EXPECT_FALSE(ADD_REC(testsupport::context(), nullptr,
                          testsupport::context().runTables().SERVER_PRUEFUNG.get()));
     EXPECT_TRUE(ui->shown("Datei-Verriegelung"));
-    other->unlockAll();
+    EXPECT_TRUE(other->unlockAll());
     EXPECT_TRUE(ADD_REC(testsupport::context(), nullptr,
                         testsupport::context().runTables().SERVER_PRUEFUNG.get()));
     EXPECT_EQ(testsupport::context().runTables().SERVER_PRUEFUNG->recno(), 6u);

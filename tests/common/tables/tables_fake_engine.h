@@ -30,7 +30,11 @@ class FakeDb final : public tables::Db
   public:
     FakeDb(std::shared_ptr<FakeTable> t, QString path) : t_(std::move(t)), path_(std::move(path)) {}
     bool isOpen() const override { return open_; }
-    void close() override { open_ = false; }
+    bool doClose() override
+    {
+        open_ = false;
+        return true;
+    }
     QString path() const override { return path_; }
     QString lastError() const override { return {}; }
     tables::Structure structure() const override { return t_->structure; }
@@ -92,7 +96,7 @@ class FakeDb final : public tables::Db
     }
     bool lockFile() override { return tryLock(); }
     bool lockRecord() override { return tryLock(); }
-    bool unlockAll() override
+    bool doUnlockAll() override
     {
         ++t_->unlocks;
         return true;
@@ -115,7 +119,7 @@ class FakeDb final : public tables::Db
         t_->deleted[rec_ - 1] = true;
         return true;
     }
-    bool flush() override
+    bool doFlush() override
     {
         if (t_->failFlushes > 0) {
             --t_->failFlushes;

@@ -39,7 +39,7 @@ void append(tables::Db& db, const QString& name, double punkte)
     ASSERT_TRUE(db.putStr(QStringLiteral("NAME"), name));
     ASSERT_TRUE(db.putNum(QStringLiteral("PUNKTE"), punkte));
     ASSERT_TRUE(db.flush());
-    db.unlockAll();
+    EXPECT_TRUE(db.unlockAll());
 }
 
 TEST(RunEngine, TwoContextsOnDifferentDriversWorkAtOnce)
@@ -119,7 +119,7 @@ TEST(RunEngine, LockSchemeOfOneContextLeavesTheOtherAlone)
         ASSERT_TRUE(probe.open(table.toStdString(), xbase::ShareMode::Shared, false, err, options));
         EXPECT_FALSE(probe.lockRecord(1, err)) << int(scheme);
     }
-    fdb->unlockAll();
+    EXPECT_TRUE(fdb->unlockAll());
     xbase::Table probe;
     xbase::Error err;
     ASSERT_TRUE(probe.open(table.toStdString(), xbase::ShareMode::Shared, false, err));

@@ -145,7 +145,7 @@ TEST_F(Examiners, KeyIsAddedToTheListReadUnderTheLockAndTheWidthIsKept)
             context().engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
         ASSERT_TRUE(db->goTo(2) && db->lockRecord());
         EXPECT_TRUE(db->putStr("SET", "A1|Q5"));
-        db->unlockAll();
+        EXPECT_TRUE(db->unlockAll());
         db->close();
     }
     w.control<QLineEdit>("SLE3")->setText("C3");
@@ -159,7 +159,7 @@ TEST_F(Examiners, KeyIsAddedToTheListReadUnderTheLockAndTheWidthIsKept)
             context().engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
         ASSERT_TRUE(db->goTo(2) && db->lockRecord());
         EXPECT_TRUE(db->putStr("SET", QString("K1|").repeated(16))); // 48 characters
-        db->unlockAll();
+        EXPECT_TRUE(db->unlockAll());
         db->close();
     }
     w.PSHSAVE();
@@ -184,7 +184,7 @@ TEST_F(Examiners, ARefusedSaveKeepsTheTypedExaminer)
     ASSERT_TRUE(other->goTo(2) && other->lockRecord());
     ui->replies = {Reply::No}; // the lock is given up
     w.control<QPushButton>("PSHSAVE")->click();
-    other->unlockAll();
+    EXPECT_TRUE(other->unlockAll());
     other->close();
     EXPECT_EQ(val(records("PRUEFER"), 1, "PRNAME"), "Bode, Berta");
     EXPECT_EQ(name->text(), "Bode, Berta jun.");

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -198,7 +199,7 @@ TEST_F(CandidateSave, ADeclinedLockWritesNothingAndSaysSo)
     f.ort = "Neustadt";
     EXPECT_EQ(PSHSAVE(context(), &groups, nullptr, f, st).art, SpeicherErgebnis::NichtGespeichert);
     EXPECT_TRUE(ui->shown("Problem", "Die Daten wurden NICHT gespeichert."));
-    other->unlockAll();
+    EXPECT_TRUE(other->unlockAll());
     other->close();
     EXPECT_EQ(val(records(), 3, "ORT"), "");
 }
@@ -212,7 +213,7 @@ TEST_F(CandidateSave, AFailedAppendWritesNoRecord)
     PrueflingFormular f = form("2000", "Neu, Nina");
     EXPECT_EQ(PSHSAVE(context(), &groups, nullptr, f, {.neu = true}).art,
               SpeicherErgebnis::NichtGespeichert);
-    other->unlockAll();
+    EXPECT_TRUE(other->unlockAll());
     other->close();
     EXPECT_TRUE(ui->shown("Problem", "Der neue Datensatz konnte nicht angelegt werden."));
     EXPECT_EQ(records().size(), 4);
@@ -505,5 +506,52 @@ TEST_F(CandidateSave, AFailedFlushStoresNoFieldOfTheForm)
         EXPECT_EQ(val(recs, 3, "ORT"), "") << c.what;
         for (int i = 4; i < recs.size(); ++i)
             EXPECT_NE(val(recs, i, "ORT"), "Neustadt") << c.what;
+    }
+}
+
+// The unlock is where a record appended under the file lock reaches the table (and where an
+// edited record's keys reach its index files): a save whose unlock fails says so, stores nothing
+// it claims and keeps the form. One case is the real failure: another member's journal of the
+// exam-number index left as a link, which makes the unlock refuse to write through it.
+TEST_F(CandidateSave, AFailedUnlockIsNoSuccess)
+{
+    struct Case {
+        const char* what;
+        bool neu;
+        bool link; // the real engine with the journal left as a link; else every unlock fails
+    } const cases[] = {{"new record, journal left as a link", true, true},
+                       {"new record, unlock fails", true, false},
+                       {"stored record, unlock fails", false, false}};
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        const QString journal = dp + "INNR.CDX.JNL";
+        const QString fremd = dp + "fremd.jnl";
+        if (c.link) {
+            QFile f(fremd);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.close();
+            ASSERT_TRUE(QFile::link(fremd, journal));
+        }
+        importstest::StoerEngine stoer(context().engine());
+        stoer.s.unlocks = c.link ? 0 : 100;
+        context().setEngine(&stoer);
+        PrueflingFormular f =
+            c.neu ? form("2000", "Neu, Nina") : form("1004", "Weiß, Jörg", "08", "04");
+        f.ort = "Neustadt";
+        const PrueflingFormular getippt = f;
+        const SpeicherErgebnis r =
+            PSHSAVE(context(), &groups, nullptr, f, c.neu ? FormZustand{.neu = true} : loaded(4));
+        context().setEngine(nullptr);
+        QFile::remove(journal);
+        QFile::remove(fremd);
+        EXPECT_EQ(r.art, SpeicherErgebnis::NichtGespeichert) << c.what;
+        EXPECT_TRUE(ui->shown("Problem", "Die Daten wurden NICHT gespeichert."))
+            << c.what << ui->log().join("\n").toStdString();
+        EXPECT_FALSE(ui->shown("Hinweis", "Ein neuer Prüfling wurde gespeichert.")) << c.what;
+        EXPECT_EQ(f.name, getippt.name) << c.what << ": the typed input stays";
+        EXPECT_EQ(f.ort, getippt.ort) << c.what;
+        if (c.link) { // nothing reached the table
+            EXPECT_EQ(records().size(), 4) << c.what;
+        }
     }
 }

@@ -105,7 +105,7 @@ TEST_F(SideWindows, NothingIsSavedWithoutARecordOrUnderAForeignLock)
     ASSERT_TRUE(other->goTo(2) && other->lockRecord());
     ui->replies = {Reply::No};
     EXPECT_FALSE(w.PSHSAVE());
-    other->unlockAll();
+    EXPECT_TRUE(other->unlockAll());
     other->close();
     EXPECT_TRUE(ui->shown("Problem", "Die Notiz wurde NICHT gespeichert."));
     EXPECT_TRUE(owner.marks.isEmpty());
@@ -131,7 +131,7 @@ TEST_F(SideWindows, AChosenLinkThatWasNotStoredIsAskedAboutOnClosing)
     ui->paths = {"/daten/neu.pdf"};
     ui->replies = {Reply::No}; // the lock is given up
     w.PSHWAHL();
-    other->unlockAll();
+    EXPECT_TRUE(other->unlockAll());
     other->close();
     EXPECT_TRUE(ui->shown("Problem", "Die Notiz wurde NICHT gespeichert."));
     EXPECT_EQ(val(records(), 0, "DATEI"), "/daten/alt.pdf");
@@ -235,7 +235,7 @@ TEST_F(SideWindows, AdditionalDataWritesWhatChangedAndKeepsInputOnALock)
     ASSERT_TRUE(other->goTo(2) && other->lockRecord());
     ui->replies = {Reply::No};
     EXPECT_FALSE(b.PSHSAVE());
-    other->unlockAll();
+    EXPECT_TRUE(other->unlockAll());
     other->close();
     EXPECT_TRUE(b.control<QCheckBox>("CHK1")->isChecked()); // the input is kept
     EXPECT_EQ(b.control<QDateEdit>("DTP2")->date(), QDate(2026, 7, 31));
@@ -348,7 +348,7 @@ TEST_F(SideWindows, ARecordChangedElsewhereIsNotOverwrittenAndTheInputStays)
             ASSERT_TRUE(f == "LZ1DATUM" ? other->putDate(f, QDate::fromString(c.fremd, Qt::ISODate))
                                         : other->putStr(f, QString::fromUtf8(c.fremd)));
             ASSERT_TRUE(other->flush());
-            other->unlockAll();
+            EXPECT_TRUE(other->unlockAll());
             other->close();
         }
         ui->boxes.clear();

@@ -258,7 +258,7 @@ TEST_F(CoreTest, LockHeldElsewhereKeepsTheInput)
     EXPECT_FALSE(context().mainWindow().dataSaved()); // nothing was saved
     EXPECT_EQ(w->seite(1).z().text("SLE1"), "80");
     EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
-    other->unlockAll();
+    EXPECT_TRUE(other->unlockAll());
     EXPECT_TRUE(w->PSHSAVE());
     EXPECT_EQ(record(1)["G1"].toString().left(3), " 80");
 }
@@ -607,7 +607,7 @@ TEST_F(CoreTest, AdoptionGivenUpLeavesNoBlankExaminer)
     ui->replies = {ui::Reply::Yes, ui::Reply::No}; // adopt "Lehrer", then give up the file lock
     ASSERT_TRUE(w->PSHSAVE());
     EXPECT_TRUE(ui->shown("Datei-Verriegelung"));
-    other->unlockAll();
+    EXPECT_TRUE(other->unlockAll());
     EXPECT_EQ(dbfread("PRUEFER").size(), 2);
 }
 

@@ -103,7 +103,7 @@ TEST_F(ImportsCsvLauf, FieldChangedMeanwhileIsNotOverwritten)
                 db->lockRecord();
                 EXPECT_TRUE(db->putStr("ORT", "Fremdort"));
                 EXPECT_TRUE(db->flush());
-                db->unlockAll();
+                EXPECT_TRUE(db->unlockAll());
                 db->close();
             }
             return ScriptedUi::box(o, k, c, t, b, d);

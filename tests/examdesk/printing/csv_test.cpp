@@ -263,8 +263,9 @@ TEST_F(CsvTest, TheScanUnderTheFileLockWritesTheSameFile)
             if (rec != 1 || satzGesperrt)
                 return;
             dateiGesperrt = !andere->lockFile();
-            if (!dateiGesperrt)
-                andere->unlockAll();
+            if (!dateiGesperrt) {
+                EXPECT_TRUE(andere->unlockAll());
+            }
         };
         w.PSHOK();
         EXPECT_EQ(dateiGesperrt, !satzGesperrt);
@@ -272,9 +273,9 @@ TEST_F(CsvTest, TheScanUnderTheFileLockWritesTheSameFile)
         QFile f(w.letzterLauf().datei);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         dateien[satzGesperrt] = f.readAll();
-        andere->unlockAll();
+        EXPECT_TRUE(andere->unlockAll());
         EXPECT_TRUE(andere->lockFile());
-        andere->unlockAll();
+        EXPECT_TRUE(andere->unlockAll());
     }
     EXPECT_EQ(dateien[0].count("\r\n"), 3);
     EXPECT_EQ(dateien[0], dateien[1]);

@@ -283,7 +283,7 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
                   zugang::LoginResult::Ok);
         EXPECT_EQ(rights, QStringLiteral("JNNN      1"));
         EXPECT_TRUE(ui->boxes.empty());
-        other->unlockAll();
+        EXPECT_TRUE(other->unlockAll());
         other->close();
     }
     ASSERT_EQ(storedPasswords(readWithDbfread()), expected);

@@ -380,7 +380,7 @@ TEST_F(Gp2CoreTest, ASaveThatFindsTeil2ClosedDropsTheTypedInput)
     tables::Db& t = *context().runTables().SERVER_PRUEFUNG;
     ASSERT_TRUE(t.goTo(1) && t.lockRecord() && t.putStr("ZU2", "T") && t.putStr("PP_G", "1") &&
                 t.flush());
-    t.unlockAll();
+    EXPECT_TRUE(t.unlockAll());
     t.close();
     context().runTables().SERVER_PRUEFUNG.reset();
     EXPECT_FALSE(w->PSHSAVE(false));
@@ -422,7 +422,7 @@ TEST_F(Gp2CoreTest, TheManualTeil1ValueAndATeil1SaveDoNotOverwriteEachOther)
     for (const char* f : {"G1", "G2", "G3", "G4", "G5", "PP", "PP100", "G5_G"})
         ASSERT_TRUE(context().runTables().SERVER_PRUEFUNG->putStr(f, QString()));
     ASSERT_TRUE(context().runTables().SERVER_PRUEFUNG->flush());
-    context().runTables().SERVER_PRUEFUNG->unlockAll();
+    EXPECT_TRUE(context().runTables().SERVER_PRUEFUNG->unlockAll());
     context().runTables().SERVER_PRUEFUNG->close();
     context().runTables().SERVER_PRUEFUNG.reset();
     teil1 = partOneWindow();

@@ -395,7 +395,7 @@ TEST_F(ListeTest, RunCases)
         };
         w.PSHDRUCK();
         if (holder) {
-            holder->unlockAll();
+            EXPECT_TRUE(holder->unlockAll());
             holder->close();
         }
         const QStringList box = QString::fromUtf8(c.notice).split(QLatin1Char('|'));

@@ -19,6 +19,7 @@ struct Stoerung {
     QString feld;         // writes of this field fail
     int flushes = 0;      // the next n flushes fail (an index lock that times out)
     int dateiSperren = 0; // file locks asked for (counted, refused only by `locks`)
+    int unlocks = 0;      // the next n unlocks report a failure (a write that waited for them)
 };
 
 // Answers like the scripted UI and notes how many file locks had been asked for when the box
@@ -73,13 +74,25 @@ class StoerDb final : public testsupport::ForwardingDb
         return inner().appendBlank();
     }
     bool discardAppended() override { return inner().discardAppended(); }
-    bool flush() override
+    bool doFlush() override
     {
         if (s_.flushes > 0) {
             --s_.flushes;
             return false;
         }
         return inner().flush();
+    }
+
+  protected:
+    // The locks go as always; the unlock then says that what waited for it was not written.
+    bool doUnlockAll() override
+    {
+        const bool ok = inner().unlockAll();
+        if (s_.unlocks > 0) {
+            --s_.unlocks;
+            return false;
+        }
+        return ok;
     }
 
   private:

@@ -257,12 +257,12 @@ TEST_F(AvnrChangeTables, RefusedLocksTurnIntoFailure)
         uebernehmen(testsupport::context(), nullptr, 1, 2, false, {}, true, true);
     EXPECT_FALSE(r.fertig);
     EXPECT_EQ(field(2, "GGW"), "");
-    other->unlockAll();
+    EXPECT_TRUE(other->unlockAll());
     // The manual path: the file lock is refused; nothing is appended.
     ASSERT_TRUE(other->lockFile());
     ui->replies = {Reply::No};
     r = uebernehmen(testsupport::context(), nullptr, 1, 0, true, "9999", true, true);
-    other->unlockAll();
+    EXPECT_TRUE(other->unlockAll());
     other->close();
     EXPECT_FALSE(r.fertig);
     EXPECT_EQ(records().size(), 4);

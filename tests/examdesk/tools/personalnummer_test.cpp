@@ -144,7 +144,7 @@ TEST_F(PersonalNumberWrites, RefusedLockAndOverlongCoreAreReported)
     ASSERT_TRUE(other && other->goTo(40) && other->lockRecord());
     ui->replies = {Reply::No};
     const auto r = m.schreiben(testsupport::context(), nullptr, "555", false);
-    other->unlockAll();
+    EXPECT_TRUE(other->unlockAll());
     other->close();
     EXPECT_EQ(r.nichtGeschrieben, QList<uint32_t>({40}));
     EXPECT_TRUE(ui->shown("Fehler", "nicht geschrieben:\r\n40"));

@@ -33,7 +33,7 @@ class FaultDb final : public tables::Db
   public:
     FaultDb(std::unique_ptr<tables::Db> inner, Faults& f) : in_(std::move(inner)), f_(f) {}
     bool isOpen() const override { return in_->isOpen(); }
-    void close() override { in_->close(); }
+    bool doClose() override { return in_->close(); }
     QString path() const override { return in_->path(); }
     QString lastError() const override { return err_.isEmpty() ? in_->lastError() : err_; }
     tables::Structure structure() const override { return in_->structure(); }
@@ -66,10 +66,10 @@ class FaultDb final : public tables::Db
             return fail(QStringLiteral("Satz gesperrt (Test)"));
         return in_->lockRecord();
     }
-    bool unlockAll() override { return in_->unlockAll(); }
+    bool doUnlockAll() override { return in_->unlockAll(); }
     bool appendBlank() override { return in_->appendBlank(); }
     bool deleteRecord() override { return in_->deleteRecord(); }
-    bool flush() override { return in_->flush(); }
+    bool doFlush() override { return in_->flush(); }
     bool pack() override { return f_.failPack ? fail(QStringLiteral("Pack (Test)")) : in_->pack(); }
     bool createIndex(const QString& p, const QString& k,
                      const std::function<void(uint32_t)>& progress) override

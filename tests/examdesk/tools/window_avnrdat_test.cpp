@@ -313,7 +313,7 @@ TEST_F(AvnrChangeWindow, LinkKeepsTheSameStemAndRefusedLockWritesNothing)
     ASSERT_TRUE(other && other->goTo(4) && other->lockRecord());
     ui->replies = {Reply::No};
     r = verknuepfen(testsupport::context(), nullptr, 1, 4);
-    other->unlockAll();
+    EXPECT_TRUE(other->unlockAll());
     other->close();
     EXPECT_TRUE(r.gesperrt);
     EXPECT_EQ(field(4, "TINDEX"), "");

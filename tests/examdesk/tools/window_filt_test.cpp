@@ -39,7 +39,7 @@ class TableQueryWindow : public candtest::CandidatesTest
         ASSERT_TRUE(other && other->isOpen());
         ASSERT_TRUE(other->goTo(satz) && other->lockRecord());
         ASSERT_TRUE(other->putStr(feld, wert) && other->flush());
-        other->unlockAll();
+        EXPECT_TRUE(other->unlockAll());
         other->close();
     }
     static void pick(QListWidget* l, const QString& text)
