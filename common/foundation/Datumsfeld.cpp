@@ -138,6 +138,17 @@ QDate Datumsfeld::getippt(const QString& text) const
     return d;
 }
 
+QDateTime Datumsfeld::dateTimeFromText(const QString& text) const
+{
+    // While the user types, the field reads its text as this field reads dates: a whole date
+    // without dots is a date, not the failed parse of the display format (which the date edit
+    // turns into its initial date, 01.01.2000).
+    if (tippt_)
+        if (const QDate d = getippt(text); d.isValid())
+            return QDateTime(d, time());
+    return QDateEdit::dateTimeFromText(text);
+}
+
 QValidator::State Datumsfeld::validate(QString& input, int& pos) const
 {
     if (!tippt_)

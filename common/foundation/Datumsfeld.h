@@ -34,6 +34,7 @@ class Datumsfeld : public QDateEdit
 
   protected:
     QValidator::State validate(QString& input, int& pos) const override;
+    QDateTime dateTimeFromText(const QString& text) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 

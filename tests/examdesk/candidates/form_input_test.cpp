@@ -259,7 +259,7 @@ TEST_F(CandidateForm, ReturnOnANumberHeldElsewhereGivesItNoSecondTime)
 // dots, or with a one-digit month.
 TEST_F(CandidateForm, ATypedBirthdayIsStoredAsTyped)
 {
-    const char* const getippt[] = {"10.06.2004", "10.6.2004"};
+    const char* const getippt[] = {"10.06.2004", "10.6.2004", "10062004"};
     int nr = 0;
     for (const char* text : getippt) {
         SCOPED_TRACE(text);
