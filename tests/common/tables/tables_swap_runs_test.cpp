@@ -10,6 +10,7 @@
 #include "../../platform/xbase/peer_engine.h"
 #include "../../platform/xbase/swap_power_cut.h"
 
+#include "platform/xbase/dbf_tail.h"
 #include "platform/xbase/table.h"
 
 #include <algorithm>
@@ -244,7 +245,11 @@ TEST_P(SwapRuns, CutByAPowerCutAfterAnyStepLeavesTheOldOrTheWholeNewTable)
 std::string startOn(SwapRuns& f, bool runDone, bool laterDone, bool peer, int& refused)
 {
     xbase::Error err;
-    bool interrupted = false;
+    // The start's count repair comes first: records a cut-off append left behind the count are
+    // taken in (or kept aside) before any index file is built.
+    const xbase::TailRepair repaired = xbase::putCountRight(f.path);
+    bool interrupted = repaired.kind == xbase::TailRepair::Kind::Kept ||
+                       repaired.kind == xbase::TailRepair::Kind::Counted;
     for (const auto& i : f.indexes)
         interrupted = xbase::Index::changeInterrupted(i) || interrupted;
     const auto refuse = [&](const std::string& why) {

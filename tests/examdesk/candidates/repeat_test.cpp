@@ -304,7 +304,7 @@ TEST_F(RepeatWindow, TheSamePeriodIsRefusedAndNothingWritten)
     {
         std::unique_ptr<tables::Db> db =
             context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
-        ASSERT_TRUE(db->goTo(1) && db->putStr("JAHR", "2024SO"));
+        ASSERT_TRUE(db->goTo(1) && db->putStr("JAHR", "2024SO")) << db->lastError().toStdString();
         db->close();
     }
     WIEDER_WND w(context(), nullptr);
