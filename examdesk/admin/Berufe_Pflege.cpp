@@ -9,6 +9,7 @@
 #include "common/tables/Tabellen_Wichtung.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/durable_names.h"
 #include "platform/xbase/table.h"
 
 #include <QDir>
@@ -123,6 +124,21 @@ QString kurzFehler(const QString& kurz, const QStringList& andere)
     return {};
 }
 
+namespace
+{
+// Brings the names in `folder` to the disk.
+bool namenSyncen(const QString& folder)
+{
+    return xbase::syncFolder(QFile::encodeName(folder).toStdString());
+}
+
+QString nichtDauerhaft(const QString& folder)
+{
+    return problem(QStringLiteral("* Konnte die Einträge des Ordners "), folder,
+                   QStringLiteral("nicht dauerhaft auf den Datenträger schreiben."));
+}
+} // namespace
+
 bool DIRRENAMESTRUC(RunContext& context, QWidget* owner, const QString& pfadIn,
                     const QString& altKurz, const QString& neuKurz, const QString& folge)
 {
@@ -142,12 +158,15 @@ bool DIRRENAMESTRUC(RunContext& context, QWidget* owner, const QString& pfadIn,
             continue;
         }
         // The whole old folder moves by one rename when the new one does not exist yet.
+        // Its new name is on the disk (the folder above synced) before the box says so.
         if (!alt.isEmpty() && QFileInfo(alt).isDir() && !QFileInfo::exists(neu)) {
-            if (DiskFiles().rename(alt, neu))
-                ++umbenannt;
-            else
+            if (!DiskFiles().rename(alt, neu))
                 probleme += problem(QStringLiteral("* Konnte den Ordner "), alt,
                                     QStringLiteral("nicht entfernen."));
+            else if (!namenSyncen(basis))
+                probleme += nichtDauerhaft(basis);
+            else
+                ++umbenannt;
             continue;
         }
         if (!QFileInfo(neu).isDir()) {
@@ -168,9 +187,17 @@ bool DIRRENAMESTRUC(RunContext& context, QWidget* owner, const QString& pfadIn,
             if (QFileInfo::exists(ziel) || !DiskFiles().rename(alt + QLatin1Char('/') + f, ziel))
                 allesDa = false;
         }
-        if (!allesDa || !QDir().rmdir(alt))
+        // The moved entries' names are on the disk before the old folder goes, and its
+        // removal before the box says so.
+        if (!namenSyncen(neu))
+            probleme += nichtDauerhaft(neu);
+        else if (!namenSyncen(alt))
+            probleme += nichtDauerhaft(alt);
+        else if (!allesDa || !QDir().rmdir(alt))
             probleme += problem(QStringLiteral("* Konnte den Ordner "), alt,
                                 QStringLiteral("nicht entfernen."));
+        else if (!namenSyncen(basis))
+            probleme += nichtDauerhaft(basis);
         else
             ++umbenannt;
     }

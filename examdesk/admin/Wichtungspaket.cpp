@@ -9,6 +9,8 @@
 #include "common/foundation/update/IniKlasse.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/durable_files.h"
+#include "platform/xbase/durable_names.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -222,9 +224,13 @@ bool WICHTUNGSPAKET(RunContext& context, QWidget* owner, const QString& url,
                    grund);
         return false;
     }
-    // Move in file by file; a replaced file is kept aside until every file is in place.
+    // Move in file by file; a replaced file is kept aside until every file is in place. Each
+    // unpacked file is on the disk before it takes its name in the installation, and the names
+    // are on the disk (each target folder synced) before the staging folder, which holds the
+    // replaced files, goes: a power cut leaves the old files or the whole new ones.
     std::vector<std::pair<QString, QString>> bewegt; // (target, set-aside copy or empty)
     const QString beiseite = stufe + QStringLiteral("alt/");
+    xbase::FileStepFailure schritt;
     bool ok = true;
     for (const QString& rel : baumEintraege(entpackt)) {
         // What comes into the installation's data path is open to every user of it: a new
@@ -234,6 +240,12 @@ bool WICHTUNGSPAKET(RunContext& context, QWidget* owner, const QString& url,
             continue;
         }
         const QString ziel = pfadInnerhalb(install, rel);
+        if (!xbase::syncFile(QFile::encodeName(entpackt + rel).toStdString(), "package",
+                             &schritt)) {
+            grund = dateiSchrittText(schritt);
+            ok = false;
+            break;
+        }
         QString alt;
         if (QFileInfo::exists(ziel)) {
             alt = beiseite + rel;
@@ -246,21 +258,51 @@ bool WICHTUNGSPAKET(RunContext& context, QWidget* owner, const QString& url,
         if (!ok) {
             if (!alt.isEmpty())
                 DiskFiles().rename(alt, ziel);
-            grund = rel;
+            grund = QStringLiteral("Die Datei ") + rel +
+                    QStringLiteral(" konnte nicht an ihren Platz gebracht werden.");
             break;
         }
         bewegt.emplace_back(ziel, alt);
     }
+    // The folders whose names the run changed.
+    const auto ordnerSyncen = [&] {
+        QSet<QString> ordner;
+        for (const auto& [ziel, alt] : bewegt)
+            ordner.insert(QFileInfo(ziel).absolutePath());
+        bool alle = true;
+        for (const QString& o : ordner) {
+            const std::string folder = QFile::encodeName(o).toStdString();
+            if (!xbase::syncFolder(folder)) {
+                schritt = {xbase::folderSyncStep(folder), folder, errno, {}};
+                alle = false;
+            }
+        }
+        return alle;
+    };
+    if (ok && !ordnerSyncen()) {
+        grund = dateiSchrittText(schritt);
+        ok = false;
+    }
     if (!ok) {
+        // Back to the files that stood; the staging folder stays, and is named, when the old
+        // files cannot all be brought back onto the disk.
+        bool zurueck = true;
         for (auto it = bewegt.rbegin(); it != bewegt.rend(); ++it) {
-            QFile::remove(it->first);
-            if (!it->second.isEmpty())
-                DiskFiles().rename(it->second, it->first);
+            if (it->second.isEmpty())
+                zurueck = QFile::remove(it->first) && zurueck;
+            else
+                zurueck = DiskFiles().rename(it->second, it->first) && zurueck;
+        }
+        zurueck = ordnerSyncen() && zurueck;
+        if (!zurueck) {
+            aufraeumen.ordner.clear();
+            grund += QStringLiteral("\r\nDie ersetzten Dateien konnten nicht alle "
+                                    "zurückgebracht werden; sie liegen in ") +
+                     QDir::toNativeSeparators(beiseite) + QLatin1Char('.');
         }
         fehler(context, owner,
-               QStringLiteral("Der Entpack-Prozess konnte intern nicht ausgeführt werden.\r\n"
-                              "Die Datei ") +
-                   grund + QStringLiteral(" konnte nicht an ihren Platz gebracht werden."));
+               QStringLiteral("Der Entpack-Prozess konnte intern nicht ausgeführt werden.\r\n") +
+                   grund);
         return false;
     }
     SAVEREG_EINZELWERT(context, owner, QStringLiteral("HKCU"), QString(), QStringLiteral("WUpdate"),

@@ -8,6 +8,7 @@
 #include "examdesk/admin/Window_INTUP.h"
 #include "platform/http/local_https_server.h"
 #include "platform/http/winhttp.h"
+#include "platform/xbase/table_test_util.h"
 #include "support/run_context.h"
 #include "ui_INTUP_WND.h"
 
@@ -111,6 +112,74 @@ TEST_F(Update, GoodPackageIsCheckedAndUnpacked)
     EXPECT_EQ(edk::GETREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
                                      QStringLiteral("WUpdate"), false),
               QStringLiteral("2024WI.exe"));
+}
+
+// The package's files are on the disk before they take their names in the installation, and
+// their names before the replaced files go; a failing sync of a file or of a folder (and of the
+// folder again while the old files are brought back) is refused with a box, and the old files
+// stand (or lie named in the staging folder).
+TEST_F(Update, APackageIsOnTheDiskBeforeTheReplacedFilesGo)
+{
+    const QByteArray paket = zipArchiv(
+        root.path(), {{"2024WI/24WI_WICHTUNG.txt", "Gewichte"}, {"2024WI/alt.txt", "neu"}});
+    anbieten(paket, QCryptographicHash::hash(paket, QCryptographicHash::Sha256).toHex());
+    const QString stufe = install + QStringLiteral(".paket_2024WI/");
+    const std::string ordner = QFile::encodeName(install + QStringLiteral("2024WI")).toStdString();
+    const std::string gepackt =
+        QFile::encodeName(stufe + QStringLiteral("inhalt/2024WI/alt.txt")).toStdString();
+    const struct {
+        const char* name;
+        std::string fails;  // the step that fails ("" for none)
+        bool alsoInTheUndo; // the folder's sync fails again while the old files go back
+        const char* inTheBox;
+    } cases[] = {
+        {"done", "", false, nullptr},
+        {"a file's sync", "package.sync:" + gepackt, false, "alt.txt"},
+        {"the folder's sync", "swap.sync:" + ordner, false, "2024WI"},
+        {"the folder's sync, and again in the undo", "swap.sync:" + ordner, true, ".paket_2024WI"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        schreibe(install + QStringLiteral("2024WI/alt.txt"), "alt");
+        QFile::remove(install + QStringLiteral("2024WI/24WI_WICHTUNG.txt"));
+        QDir(stufe).removeRecursively();
+        ui->boxes.clear();
+        std::vector<std::string> wrong;
+        int folderSyncs = 0;
+        bool ok = false;
+        {
+            table_test::ScopedFaultHook hook([&](std::string_view step) {
+                // The old file stands (as itself or set aside) whenever a name is synced.
+                if (step.starts_with("swap.sync:") &&
+                    groupstest::readAll(install + QStringLiteral("2024WI/alt.txt")) != "alt" &&
+                    !QFileInfo::exists(stufe + QStringLiteral("alt/2024WI/alt.txt")))
+                    wrong.emplace_back(step);
+                // A file is synced before it takes its name.
+                if (step == "package.sync:" + gepackt &&
+                    groupstest::readAll(install + QStringLiteral("2024WI/alt.txt")) != "alt")
+                    wrong.emplace_back(step);
+                if (step == c.fails)
+                    return c.alsoInTheUndo || ++folderSyncs == 1;
+                return false;
+            });
+            ok = laden();
+        }
+        EXPECT_TRUE(wrong.empty()) << wrong.front();
+        const QByteArray jetzt = groupstest::readAll(install + QStringLiteral("2024WI/alt.txt"));
+        if (!c.inTheBox) {
+            EXPECT_TRUE(ok) << ui->log().join('\n').toStdString();
+            EXPECT_EQ(jetzt, QByteArray("neu"));
+            EXPECT_FALSE(QFileInfo::exists(stufe));
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        ASSERT_FALSE(ui->boxes.empty());
+        EXPECT_TRUE(ui->boxes.back().text.contains(QString::fromUtf8(c.inTheBox)))
+            << ui->boxes.back().text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(install + QStringLiteral("2024WI/24WI_WICHTUNG.txt")));
+        EXPECT_EQ(jetzt, QByteArray("alt"));
+        EXPECT_EQ(QFileInfo::exists(stufe), c.alsoInTheUndo);
+    }
 }
 
 TEST_F(Update, RefusedPackagesLeaveNothingUnpacked)

@@ -5,10 +5,12 @@
 #include "common/foundation/Kastenliste.h"
 #include "examdesk/admin/Berufe_Pflege.h"
 #include "examdesk/admin/admin_fixture.h"
+#include "platform/xbase/table_test_util.h"
 #include "support/run_context.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 
 using namespace edk::admin;
@@ -64,6 +66,55 @@ TEST_F(FolderWords, TheBoxSaysWhatWasMadeOrRenamedWithTheFullNames)
             EXPECT_TRUE(QDir(dp + p + "/" + unter + "/3_GebNeu").exists()) << p.toStdString();
             EXPECT_FALSE(QDir(dp + p + "/" + unter + "/3_GebSys").exists()) << p.toStdString();
         }
+}
+
+// A renamed short name's folders are told as renamed only once their names are on the disk: a
+// folder whose sync fails (the whole folder renamed, or its entries moved into a folder of the
+// new name that already stood) makes the run fail and the box name that folder.
+TEST_F(FolderWords, ARenameWhoseNamesAreNotOnTheDiskIsNotToldAsDone)
+{
+    const QStringList perioden = QDir(dp).entryList({QStringLiteral("20*")}, QDir::Dirs);
+    ASSERT_FALSE(perioden.isEmpty());
+    const QString tabellen = dp + perioden.first() + QStringLiteral("/Tabellen");
+    const struct {
+        const char* name;
+        bool neuSteht;  // the folder of the new name stands already: entries move one by one
+        QString ordner; // whose sync fails
+    } cases[] = {
+        {"whole folder renamed", false, tabellen},
+        {"entries moved, new folder", true, tabellen + QStringLiteral("/3_GebNeu")},
+        {"entries moved, old folder gone", true, tabellen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString alt = tabellen + QStringLiteral("/3_GebSys");
+        const QString neu = tabellen + QStringLiteral("/3_GebNeu");
+        QDir(neu).removeRecursively();
+        QDir().mkpath(alt);
+        QFile(alt + QStringLiteral("/T.TAB")).open(QIODevice::WriteOnly);
+        if (c.neuSteht)
+            QDir().mkpath(neu);
+        ui->boxes.clear();
+        {
+            const std::string fails = "swap.sync:" + QFile::encodeName(c.ordner).toStdString();
+            table_test::ScopedFaultHook hook([&](std::string_view step) { return step == fails; });
+            EXPECT_FALSE(DIRRENAMESTRUC(testsupport::context(), nullptr, dp,
+                                        QStringLiteral("GebSys"), QStringLiteral("GebNeu"),
+                                        QStringLiteral("3")));
+        }
+        ASSERT_EQ(ui->boxes.size(), 1u);
+        EXPECT_TRUE(ui->boxes[0].text.contains(
+            c.ordner + QStringLiteral(" nicht dauerhaft auf den Datenträger")))
+            << ui->boxes[0].text.toStdString();
+        EXPECT_FALSE(ui->boxes[0].text.contains(QStringLiteral("heißt jetzt")));
+        // The table file stands under one of the two names, never under neither.
+        EXPECT_TRUE(QFileInfo::exists(neu + QStringLiteral("/T.TAB")) ||
+                    QFileInfo::exists(alt + QStringLiteral("/T.TAB")));
+        // Put back for the next case.
+        QDir(alt).removeRecursively();
+        if (QDir(neu).exists())
+            QDir().rename(neu, alt);
+    }
 }
 
 // Forty periods whose folders cannot be entered, when an area's folders are laid down and when
