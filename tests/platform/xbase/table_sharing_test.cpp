@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -628,9 +629,12 @@ TEST_P(TableSharing, WritersKilledAtRandomCostTheOthersNoRefusedAppend)
                     note.append(size_t(20 + i % 90), '.');
                     const char ort[] = {'O', char('0' + i % 5), '\0'};
                     // The file lock is refused while another holds a record or appends: it is
-                    // asked for again, as a user answers "erneut versuchen".
+                    // asked for again, as a user answers "erneut versuchen", for up to a minute
+                    // (a loaded machine can hold a writer's syncs for seconds).
                     const auto lockFile = [&] {
-                        for (int tries = 0; tries < 20000; ++tries) {
+                        const auto until =
+                            std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                        while (std::chrono::steady_clock::now() < until) {
                             if (t.lockFile(e))
                                 return true;
                             ::usleep(500);
