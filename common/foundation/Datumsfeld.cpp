@@ -242,8 +242,11 @@ void Datumsfeld::keyPressEvent(QKeyEvent* event)
             beginnen();
         // The typed text goes to the line alone: the sections of the format are not consulted
         // until the date is taken.
-        const QSignalBlocker still(lineEdit());
-        QAbstractSpinBox::keyPressEvent(event);
+        {
+            const QSignalBlocker still(lineEdit());
+            QAbstractSpinBox::keyPressEvent(event);
+        }
+        ganzesDatumNehmen();
         return;
     }
     if (tippt_ && event->key() == Qt::Key_Escape) {
@@ -255,6 +258,19 @@ void Datumsfeld::keyPressEvent(QKeyEvent* event)
     }
     uebernehmen();
     QDateEdit::keyPressEvent(event);
+}
+
+void Datumsfeld::ganzesDatumNehmen()
+{
+    const QString text = lineEdit()->text();
+    const QDate d = getippt(text.trimmed());
+    if (!d.isValid() || d == date())
+        return;
+    const int pos = lineEdit()->cursorPosition();
+    setDate(d);
+    const QSignalBlocker still(lineEdit());
+    lineEdit()->setText(text);
+    lineEdit()->setCursorPosition(pos);
 }
 
 void Datumsfeld::focusOutEvent(QFocusEvent* event)

@@ -3,12 +3,12 @@
 // without ("10062004"), typed over the whole field or pasted. The sections of the display format
 // and their arrow keys, the calendar and dates set by the program work as in any date field.
 //
-// Typing begins with the first character and replaces the whole date; it is taken when the text
-// names a whole date of the field's format (a year of four digits; in a year field only the
-// year) within the field's limits. A text that names none when the field is left, Return is
-// pressed or a text is pasted is refused where the user sees it: the field keeps its previous
-// date, turns red and says in its tool tip what was refused, until the next date is taken.
-// Escape while typing puts the previous date back.
+// Typing begins with the first character and replaces the whole date; it is taken as soon as the
+// text names a whole date of the field's format (a year of four digits; in a year field only the
+// year) within the field's limits, while the user still types. A text that names none when the
+// field is left, Return is pressed or a text is pasted is refused where the user sees it: the field
+// keeps its previous date, turns red and says in its tool tip what was refused, until the next date
+// is taken. Escape while typing puts the previous date back.
 #pragma once
 
 #include <QDate>
@@ -43,6 +43,9 @@ class Datumsfeld : public QDateEdit
     QDate getippt(const QString& text) const;
     // Starts typing over the whole field.
     void beginnen();
+    // While typing: a text that names a whole date makes it the field's date at once (the field
+    // tells its change, so a window enables its save), and the text stays as typed.
+    void ganzesDatumNehmen();
     // Ends typing: takes the date typed, or refuses the text and keeps the previous date.
     void uebernehmen();
     void ablehnen(const QString& text);

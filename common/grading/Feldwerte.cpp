@@ -70,10 +70,35 @@ bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v)
             return false;
         v = toDouble(t);
         return true;
-    case 'L':
-        v = text ? QVariant(QStringLiteral("TJY1").contains(t.left(1).toUpper()) && !t.isEmpty())
-                 : QVariant(q.toBool());
+    case 'L': {
+        if (!text) {
+            v = q.toBool();
+            return true;
+        }
+        // The words a logical is written as (a blank or "?" is no value, false); any other text
+        // names no logical and is refused.
+        static const QStringList wahr = {QStringLiteral("T"), QStringLiteral("TRUE"),
+                                         QStringLiteral("J"), QStringLiteral("JA"),
+                                         QStringLiteral("Y"), QStringLiteral("YES"),
+                                         QStringLiteral("1"), QStringLiteral("WAHR")};
+        static const QStringList falsch = {QString(),
+                                           QStringLiteral("?"),
+                                           QStringLiteral("F"),
+                                           QStringLiteral("FALSE"),
+                                           QStringLiteral("N"),
+                                           QStringLiteral("NEIN"),
+                                           QStringLiteral("NO"),
+                                           QStringLiteral("0"),
+                                           QStringLiteral("FALSCH")};
+        const QString w = t.toUpper();
+        if (wahr.contains(w))
+            v = true;
+        else if (falsch.contains(w))
+            v = false;
+        else
+            return false;
         return true;
+    }
     default:
         switch (q.typeId()) {
         case QMetaType::QDate:

@@ -1,10 +1,10 @@
 // A value of another program's table converted to the type of the field it goes into, by the
 // rules every import uses: the DBF import and the table browser's append of another DBF file.
 // A text is read as a date (dd.mm.yyyy or the other forms XSTRING2DATE knows), a number (digits
-// with at most one "." or ","), or a logical (a text beginning with "T", "J", "Y" or "1" is
-// true, any other false); a date, number or logical goes into a text field as "yyyyMMdd", plain
-// digits, "T"/"F". A text that names no date or number is refused, never stored as something
-// else.
+// with at most one "." or ","), or a logical ("T", "TRUE", "J", "JA", "Y", "YES", "1", "WAHR" are
+// true; "F", "FALSE", "N", "NEIN", "NO", "0", "FALSCH", "?" and a blank are false, in any letter
+// case); a date, number or logical goes into a text field as "yyyyMMdd", plain digits, "T"/"F".
+// A text that names no date, number or logical is refused, never stored as something else.
 #pragma once
 
 #include "common/tables/Tabellen_Engine.h"

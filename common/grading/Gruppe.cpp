@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/grading/Noten.h"
+#include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Zahl.h"
 #include "platform/ui/ui.h"
 
@@ -303,7 +304,10 @@ bool PRUEFGRUPPE(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
             withoutBlanks(table->text(QStringLiteral("KZ"))) == beruf && d.isValid() && d >= ref)
             return true;
     }
-    context.ui().information(owner, QStringLiteral("Fehlende Wichtungs-Parameter"), missingEntry);
+    // The period's file holds no entry for this part and trade area saved on or after the
+    // reference date: the box says what makes one count.
+    context.ui().information(owner, QStringLiteral("Fehlende Wichtungs-Parameter"),
+                             missingEntry + kCrLf + kCrLf + woEinzutragen(teil2, period));
     return false;
 }
 

@@ -96,10 +96,6 @@ QString gruppenBezeichnung(int gruppe, const QString& titel)
            (t.isEmpty() ? QString() : QStringLiteral(" (") + t + QLatin1Char(')'));
 }
 
-namespace
-{
-// Where the weighting is set, and the date from which a saved weighting counts for `period`:
-// the candidates of a period take only a weighting saved on or after its reference date.
 QString woEinzutragen(bool teil2, const QString& period)
 {
     const QString ab = stichtag(period).toString(QStringLiteral("dd.MM.yyyy"));
@@ -113,7 +109,6 @@ QString woEinzutragen(bool teil2, const QString& period)
                           "diesen Zeitraum nicht. Speichern Sie die Wichtung deshalb ab dem ") +
            ab + QStringLiteral(" (erneut) mit 'Speichern'.");
 }
-} // namespace
 
 void fehlendeWichtungMelden(edk::RunContext& context, QWidget* owner, const QString& period,
                             bool teil2, const QString& beruf, const QStringList& fehlend,

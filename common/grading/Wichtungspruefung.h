@@ -50,6 +50,10 @@ QString wichtungsmangelText(const QString& period, const Wichtungsmangel& m);
 // title.
 QString gruppenBezeichnung(int gruppe, const QString& titel);
 
+// Where the weighting of `period` is set, and the date from which a saved weighting counts for
+// it: the candidates of a period take only a weighting saved on or after its reference date.
+QString woEinzutragen(bool teil2, const QString& period);
+
 // The one box "Fehlende Wichtung" of a window or run that found the period's definition of a
 // part without weights: `fehlend` names what is missing (the groups without a group weight and,
 // in Teil 2, the "Fachgespräch"), `folge` what the window or run does without them; the box says

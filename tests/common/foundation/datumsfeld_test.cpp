@@ -194,3 +194,32 @@ TEST(Datumsfelder, ReturnTakesEscapeRestoresArrowsStep)
     QTest::keyClick(feld, Qt::Key_Up);
     EXPECT_EQ(feld->date(), QDate(2000, 1, 2));
 }
+
+// A whole date typed is the field's date at once, before the field is left: a window that
+// enables its "Speichern" on a changed date does so while the user still stands in the field.
+TEST(Datumsfelder, AWholeTypedDateIsTakenBeforeTheFieldIsLeft)
+{
+    QWidget fenster;
+    auto* layout = new QVBoxLayout(&fenster);
+    auto* feld = new Datumsfeld;
+    feld->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    layout->addWidget(feld);
+    fenster.show();
+    QApplication::setActiveWindow(&fenster);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenster));
+    feld->setFocus();
+    for (const char* text : {"10062004", "10.06.2004", "10.6.2004"}) {
+        SCOPED_TRACE(text);
+        feld->setDate(QDate(2006, 1, 1));
+        QList<QDate> gemeldet;
+        const auto verbindung =
+            QObject::connect(feld, &QDateEdit::dateChanged, [&](QDate d) { gemeldet << d; });
+        QTest::keyClicks(feld, QString::fromLatin1(text));
+        QObject::disconnect(verbindung);
+        ASSERT_FALSE(gemeldet.isEmpty());
+        EXPECT_EQ(gemeldet.last(), QDate(2004, 6, 10));
+        EXPECT_EQ(feld->date(), QDate(2004, 6, 10));
+        QTest::keyClick(feld, Qt::Key_Tab);
+        feld->setFocus();
+    }
+}

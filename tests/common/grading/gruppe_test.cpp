@@ -250,6 +250,11 @@ TEST(PruefGruppe, MissingEmptyAndOldFilesWithCopyOffer)
         EXPECT_TRUE(s->shown(
             "Fehlende Wichtungs-Parameter",
             "Die Gruppen-Datei 2024WI für die Bewertung Teil 2 hat keinen gültigen Eintrag"));
+        // ... and says from which day a saved weighting counts for the period.
+        EXPECT_TRUE(s->shown("Fehlende Wichtungs-Parameter",
+                             "gilt nur eine Wichtung, die am oder nach dem Stichtag 01.06.2024 "
+                             "gespeichert wurde"))
+            << s->log().join('\n').toStdString();
     }
 }
 

@@ -256,7 +256,7 @@ TEST_F(CandidateForm, ReturnOnANumberHeldElsewhereGivesItNoSecondTime)
 }
 
 // A birthday typed as people type it, after ticking "Eingabe", is stored as typed: with its
-// dots, or with a one-digit month.
+// dots, with a one-digit month, or without dots; "Speichern" lights up as soon as it is typed.
 TEST_F(CandidateForm, ATypedBirthdayIsStoredAsTyped)
 {
     const char* const getippt[] = {"10.06.2004", "10.6.2004", "10062004"};
@@ -276,6 +276,8 @@ TEST_F(CandidateForm, ATypedBirthdayIsStoredAsTyped)
         ASSERT_TRUE(geburt->isEnabled());
         geburt->setFocus();
         QTest::keyClicks(geburt, QString::fromLatin1(text));
+        // "Speichern" can be clicked while the user still stands in the field.
+        EXPECT_TRUE(w->control<QPushButton>("PSHSAVE")->isEnabled());
         QTest::keyClick(geburt, Qt::Key_Tab);
         EXPECT_EQ(geburt->date(), QDate(2004, 6, 10));
         ui->boxes.clear();

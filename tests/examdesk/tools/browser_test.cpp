@@ -334,7 +334,10 @@ TEST_F(Browser, AppendDbfConvertsTextIntoTheFieldsType)
               R"({"NAME": "Text1", "ZAHL": "12", "AM": "24.12.2025", "JA": "T"},)"
               R"({"NAME": "Text2", "ZAHL": " 7 ", "AM": "20260115", "JA": "F"},)"
               R"({"NAME": "Falsch", "ZAHL": "zwölf"},)"
-              R"({"NAME": "Datum", "AM": "31.02.2025"})");
+              R"({"NAME": "Datum", "AM": "31.02.2025"},)"
+              R"({"NAME": "Ja", "JA": "j"},)"
+              R"({"NAME": "Logik", "JA": "?"},)"
+              R"({"NAME": "Vielleich", "JA": "v"})");
     {
         STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
         ui->replies = {ui::Reply::Yes, ui::Reply::No};
@@ -343,16 +346,17 @@ TEST_F(Browser, AppendDbfConvertsTextIntoTheFieldsType)
         const QStringList box = ui->log().filter("Hinweis|Aus der Datei " + other);
         ASSERT_EQ(box.size(), 1) << ui->log().join('\n').toStdString();
         EXPECT_TRUE(box[0].contains(
-            " wurden 2 Datensätze angehängt.\r\n\r\n2 Datensätze wurden nicht übernommen:\r\n"
+            " wurden 4 Datensätze angehängt.\r\n\r\n3 Datensätze wurden nicht übernommen:\r\n"
             "- Satz >3<: Feld ZAHL: Wert >zwölf< passt nicht in ein Feld vom Typ N\r\n"
-            "- Satz >4<: Feld AM: Wert >31.02.2025< passt nicht in ein Feld vom Typ D"))
+            "- Satz >4<: Feld AM: Wert >31.02.2025< passt nicht in ein Feld vom Typ D\r\n"
+            "- Satz >7<: Feld JA: Wert >v< passt nicht in ein Feld vom Typ L"))
             << box[0].toStdString();
         w.close();
     }
-    EXPECT_EQ(column("NAME", file).mid(3), QStringList({"Text1", "Text2"}));
-    EXPECT_EQ(column("ZAHL", file).mid(3), QStringList({"12", "7"}));
-    EXPECT_EQ(column("AM", file).mid(3), QStringList({"2025-12-24", "2026-01-15"}));
-    EXPECT_EQ(column("JA", file).mid(3), QStringList({"T", "F"}));
+    EXPECT_EQ(column("NAME", file).mid(3), QStringList({"Text1", "Text2", "Ja", "Logik"}));
+    EXPECT_EQ(column("ZAHL", file).mid(3), QStringList({"12", "7", "0", "0"}));
+    EXPECT_EQ(column("AM", file).mid(3), QStringList({"2025-12-24", "2026-01-15", "", ""}));
+    EXPECT_EQ(column("JA", file).mid(3), QStringList({"T", "F", "T", "F"}));
 }
 
 // The append into the candidate table checks the exam numbers as every import does: a record
