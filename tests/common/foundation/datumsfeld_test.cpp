@@ -153,19 +153,27 @@ TEST(Datumsfelder, EveryDateFieldTakesATypedDateOrRefusesItVisibly)
     QApplication::clipboard()->setText(clipboard);
 }
 
-// Return takes the date typed; Escape while typing puts the previous one back; the arrow keys
-// still step the section under the cursor.
-TEST(Datumsfelder, ReturnTakesEscapeRestoresArrowsStep)
+// A date field of the format "dd.MM.yyyy" alone in `fenster`, shown, active and in focus.
+static Datumsfeld* feldImFenster(QWidget& fenster)
 {
-    QWidget fenster;
     auto* layout = new QVBoxLayout(&fenster);
     auto* feld = new Datumsfeld;
     feld->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     layout->addWidget(feld);
     fenster.show();
     QApplication::setActiveWindow(&fenster);
+    if (QTest::qWaitForWindowActive(&fenster))
+        feld->setFocus();
+    return feld;
+}
+
+// Return takes the date typed; Escape while typing puts the previous one back; the arrow keys
+// still step the section under the cursor.
+TEST(Datumsfelder, ReturnTakesEscapeRestoresArrowsStep)
+{
+    QWidget fenster;
+    Datumsfeld* feld = feldImFenster(fenster);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&fenster));
-    feld->setFocus();
 
     feld->setDate(kVorher);
     QTest::keyClicks(feld, QStringLiteral("10.6.2004"));
@@ -200,14 +208,8 @@ TEST(Datumsfelder, ReturnTakesEscapeRestoresArrowsStep)
 TEST(Datumsfelder, AWholeTypedDateIsTakenBeforeTheFieldIsLeft)
 {
     QWidget fenster;
-    auto* layout = new QVBoxLayout(&fenster);
-    auto* feld = new Datumsfeld;
-    feld->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    layout->addWidget(feld);
-    fenster.show();
-    QApplication::setActiveWindow(&fenster);
+    Datumsfeld* feld = feldImFenster(fenster);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&fenster));
-    feld->setFocus();
     for (const char* text : {"10062004", "10.06.2004", "10.6.2004"}) {
         SCOPED_TRACE(text);
         feld->setDate(QDate(2006, 1, 1));
