@@ -6,7 +6,7 @@
 #include "examdesk/candidates/Pruefling_Export.h"
 #include "examdesk/candidates/Pruefling_Liste.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
-#include "support/forwarding_db.h"
+#include "examdesk/support/schliess_fehler_engine.h"
 #include "support/run_context.h"
 #include "support/slot_reopening_ui.h"
 
@@ -231,64 +231,12 @@ TEST_F(CandidateExportRun, ChainViewListsEveryAttemptInTeil2Form)
 namespace
 {
 
-// An engine whose exclusive opens close and then report that what waited for the close could
-// not be written.
-class SchliessFehlerDb final : public testsupport::ForwardingDb
-{
-  public:
-    using ForwardingDb::ForwardingDb;
-    QString lastError() const override { return QStringLiteral("Schließen (Test)"); }
-
-  protected:
-    bool doClose() override
-    {
-        const bool offen = inner().isOpen();
-        return inner().close() && !offen;
-    }
-};
-
-class SchliessFehlerEngine final : public tables::Engine
-{
-  public:
-    explicit SchliessFehlerEngine(tables::Engine& e) : e_(e) {}
-    std::unique_ptr<tables::Db> open(const QString& p, tables::Share sh, bool ro) override
-    {
-        auto d = e_.open(p, sh, ro);
-        if (!d || sh != tables::Share::Exclusive)
-            return d;
-        return std::make_unique<SchliessFehlerDb>(std::move(d));
-    }
-    bool create(const QString& p, const tables::Structure& st, bool a) override
-    {
-        return e_.create(p, st, a);
-    }
-    using tables::Engine::appendFrom;
-    using tables::Engine::sortTo;
-    long long appendFrom(tables::Db& d, const QString& p) override
-    {
-        auto* f = dynamic_cast<testsupport::ForwardingDb*>(&d);
-        return e_.appendFrom(f ? f->inner() : d, p);
-    }
-    bool sortTo(const QString& a, const QString& b, const QStringList& f) override
-    {
-        return e_.sortTo(a, b, f);
-    }
-    QString lastError() const override { return e_.lastError(); }
-
-  private:
-    tables::Engine& e_;
-};
-
 // The export's table and the service copy are exclusive opens whose close writes what waited
 // for it: a close that fails makes the export incomplete (its listed records are not offered
 // for deletion) and leaves no service copy behind.
 TEST_F(CandidateExportRun, AFailedCloseOfTheCopyIsNoCompleteExport)
 {
-    SchliessFehlerEngine engine(context().engine());
-    context().setEngine(&engine);
-    struct Zurueck {
-        ~Zurueck() { testsupport::context().setEngine(nullptr); }
-    } zurueck;
+    const candtest::SchliessFehlerEngine engine;
     ui->replies = {Reply::Yes};
     const ExportErgebnis r =
         auslagern(context(), &groups, nullptr, rows, "AUS_2024SO_T1", root.file("export"),
