@@ -208,14 +208,21 @@ std::unique_ptr<Db::KeptRecords> buildTable(edk::RunContext& context, QWidget* o
     if (!unbuilt.isEmpty())
         tell(QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ") +
              tableFileName + kCrLf + unbuilt.join(kCrLf) + kCrLf + reasons.join(kCrLf));
+    // The exclusive open writes what waited for it (the memo, table and index files reach the
+    // disk) at a checked flush first: the close that hands the records over reports nothing.
     std::unique_ptr<Db::KeptRecords> kept;
-    if (keep)
+    bool written = db.flush();
+    QString why = db.lastError();
+    if (written && keep)
         kept = db.closeKeepingRecords();
-    else if (!db.close()) {
+    else if (!db.close() && written) {
+        written = false;
+        why = db.lastError();
+    }
+    if (!written) {
         tell(QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ") +
-             tableFileName + kCrLf + db.lastError());
-        failures.failures.push_back(
-            {QStringLiteral("Datei ") + tableFileName, db.lastError(), !quiet});
+             tableFileName + kCrLf + why);
+        failures.failures.push_back({QStringLiteral("Datei ") + tableFileName, why, !quiet});
     }
     progress->end();
     return kept;

@@ -88,7 +88,7 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
         return recno != 0 && db.goTo(recno) && !db.deleted();
     };
     if (std::none_of(rows.begin(), rows.end(), vorhanden)) {
-        db.close();
+        db.closeUnchanged();
         keineAusgabe(context.ui(), owner,
                      QStringLiteral("Keiner der gelisteten Prüflinge ist in der "
                                     "Prüflingsdatenbank vorhanden."));
@@ -122,7 +122,7 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
     };
     const QString file = r.ordner + name + QStringLiteral(".DBF");
     if (!context.engine().create(file, db.structure(), false)) {
-        db.close();
+        db.closeUnchanged();
         ohneOrdner();
         context.ui().information(owner, QStringLiteral("Problem"),
                                  QStringLiteral("Die Datei konnte nicht erzeugt werden !"));
@@ -130,7 +130,7 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
     }
     std::unique_ptr<tables::Db> out = context.engine().open(file, tables::Share::Exclusive);
     if (!out) {
-        db.close();
+        db.closeUnchanged();
         ohneOrdner();
         context.ui().error(owner, QString(),
                            QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file);
@@ -209,10 +209,11 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
         }
     }
     progress.ENDDIALOG();
-    if (!out->flush())
+    // The exclusive copy writes what waited for it at its close.
+    const bool geschrieben = out->flush();
+    if (!out->close() || !geschrieben)
         ++r.fehler;
-    out->close();
-    db.close();
+    db.closeUnchanged(); // read only
     if (r.saetze == 0)
         ohneOrdner();
     return r;
@@ -247,15 +248,16 @@ int serviceKopie(RunContext& context, const QString& avnr, const QString& file)
         if (!src->goTo(i) || src->deleted() || src->str(QStringLiteral("AVNR")).trimmed() != key)
             continue;
         if (!out->appendBlank() || !feldKopie(*src, *out)) {
-            out->close();
-            src->close();
+            out->closeUnchanged(); // the copy is removed below
+            src->closeUnchanged();
             return wegdamit();
         }
         ++n;
     }
-    const bool ok = out->flush();
-    out->close();
-    src->close();
+    // The exclusive copy writes what waited for it at its close.
+    bool ok = out->flush();
+    ok = out->close() && ok;
+    src->closeUnchanged(); // read only
     if (!ok)
         return wegdamit();
     // The copy holds a candidate's data: readable by its owner only, and removed when the

@@ -40,7 +40,12 @@ void packenUndPruefen(RunContext& context, QWidget* owner, tables::Db& db)
             QStringLiteral("Die Prüflingsdatenbank konnte nicht reorganisiert "
                            "werden; gelöschte Sätze bleiben als gelöscht markiert.") +
                 kCrLf + db.lastError());
-    db.close();
+    // The exclusive open writes the deletions and the pack out at its close.
+    if (!db.close())
+        context.ui().error(owner, QStringLiteral("Fehler"),
+                           QStringLiteral("Die Prüflingsdatenbank konnte nicht vollständig "
+                                          "gespeichert werden.") +
+                               kCrLf + db.lastError());
     // The pack renumbered the records: the chain repair is listed and written only on "Ja".
     tables::FOLGENUMMER(context, owner, true);
     context.mainWindow().noteDataSaved();
@@ -69,7 +74,7 @@ bool loescheSatz(RunContext& context, groups::Services* groups, QWidget* owner, 
     if (recno == 0 || !db.goTo(recno) || db.deleted() ||
         db.str(QStringLiteral("TINDEX")) != tindex ||
         db.str(QStringLiteral("AVNR")).trimmed() != avnrShown) {
-        db.close();
+        db.closeUnchanged(); // nothing written
         context.ui().information(
             owner, QStringLiteral("Hinweis"),
             QStringLiteral("Der Datensatz wurde inzwischen an einem anderen "
@@ -92,7 +97,7 @@ bool loescheSatz(RunContext& context, groups::Services* groups, QWidget* owner, 
         if (chain.size() > 1) {
             ketteOrdnen(chain);
             if (chain.back().recno != recno) {
-                db.close();
+                db.closeUnchanged(); // nothing written
                 context.ui().information(
                     owner, QStringLiteral("Satzfolge"),
                     QStringLiteral("Es existieren zu diesem Prüfling weitere "
@@ -111,7 +116,7 @@ bool loescheSatz(RunContext& context, groups::Services* groups, QWidget* owner, 
                                frage + kCrLf +
                                    QStringLiteral("Möchten Sie den Satz wirklich löschen ?"),
                                ui::Reply::No)) {
-        db.close();
+        db.closeUnchanged(); // nothing written
         return false;
     }
     if (db.deleteRecord()) {

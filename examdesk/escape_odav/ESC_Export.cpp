@@ -391,7 +391,10 @@ class EscapeExportRun
     // The last changes reach the file here; when they do not, the run is not reported as done.
     void finish()
     {
-        const bool gesichert = !pz_ || pz_->flush();
+        // The exclusive copy writes what waited for it at its close.
+        bool gesichert = !pz_ || pz_->flush();
+        if (pz_)
+            gesichert = pz_->close() && gesichert;
         if (!gesichert)
             line(QStringLiteral(
                      "Die Daten konnten nicht in die ESCAPE-Tabelle geschrieben werden: ") +
@@ -404,8 +407,6 @@ class EscapeExportRun
                                    QStringLiteral(" Prüfling/en exportiert.") + CRLF,
                                e_.protokoll);
         k_.reset();
-        if (pz_)
-            pz_->close();
         e_.abgebrochen = cancel_.requested() || gebrochen_;
         if (!gesichert) {
             context_.ui().information(

@@ -181,14 +181,16 @@ class EscapeImportRun
         if (auto excl =
                 context_.engine().open(tables::tableFile(context_, QStringLiteral("PRUEFUNG")),
                                        tables::Share::Exclusive)) {
-            if (excl->isOpen() &&
-                !excl->createIndex(dp + QStringLiteral("INAVNR") + ext, QStringLiteral("AVNR"), {}))
+            // The exclusive open writes what waited for it at its close.
+            bool gebaut = !excl->isOpen() || excl->createIndex(dp + QStringLiteral("INAVNR") + ext,
+                                                               QStringLiteral("AVNR"), {});
+            gebaut = excl->close() && gebaut;
+            if (!gebaut)
                 context_.ui().error(fenster_, QString(),
                                     QStringLiteral("Fehler bei Indizierung") + CRLF +
                                         QStringLiteral("Datei PRUEFUNG") + CRLF +
                                         QStringLiteral("Index ") + dp + QStringLiteral("INAVNR") +
                                         ext);
-            excl->close();
         }
     }
     // Opens PRUEFUNG shared with its own index files attached, so every write keeps them current.

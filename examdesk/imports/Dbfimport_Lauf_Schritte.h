@@ -143,7 +143,7 @@ struct Lauf {
         const uint32_t sichtbar = uint32_t(std::max(0LL, dbfSichtbareSaetze(context_, in.datei)));
         if (n < 0 || uint32_t(n) != sichtbar || t->recordCount() != sichtbar) {
             if (t)
-                t->close();
+                t->closeUnchanged(); // the new table is dropped: its failure is reported
             tausch.temporaerWeg();
             if (const QString voll = dbfKeinPlatz(context_, in.datei); !voll.isEmpty()) {
                 nichtEingelesen(kCrLf + voll);
@@ -157,7 +157,7 @@ struct Lauf {
             return false;
         }
         if (in.kandidaten && !gruppenwerteZulaessig(*t)) {
-            t->close();
+            t->closeUnchanged(); // the new table is dropped: its failure is reported
             tausch.temporaerWeg();
             return false;
         }
@@ -171,7 +171,7 @@ struct Lauf {
             ohneText >= 0 && in.kandidaten ? dbfDoppelteNummernZurueck(*t, protokolliert) : 0;
         const int zurueck = ohneText < 0 || ohneNummer < 0 ? -1 : ohneText + ohneNummer;
         if (zurueck < 0 || (zurueck > 0 && !t->pack())) {
-            t->close();
+            t->closeUnchanged(); // the new table is dropped: its failure is reported
             tausch.temporaerWeg();
             nichtEingelesen();
             return false;
@@ -198,7 +198,7 @@ struct Lauf {
         r.gefunden = int(sichtbar);
         r.importiert = int(sichtbar) - zurueck;
         if (!ok) {
-            t->close();
+            t->closeUnchanged(); // the new table is dropped: its failure is reported
             tausch.temporaerWeg();
             nichtEingelesen();
             return false;

@@ -198,9 +198,9 @@ class Auslagerung
         abgelegteZurueck();
         context_.mainWindow().showWaitBox(QStringLiteral("Prüflinge auslagern\r\nbitte warten !"));
         saetze();
-        schliessen();
-        abschluss();
-        return true;
+        const bool zu = schliessen();
+        abschluss(zu);
+        return zu;
     }
 
   private:
@@ -284,12 +284,12 @@ class Auslagerung
         const int order = db_->attachIndex(tables::dataPath(context_) + QStringLiteral("INTIND") +
                                            tables::indexExtension(context_));
         if (order <= 0 || !db_->setOrder(order)) {
-            db_->close();
+            db_->closeUnchanged(); // nothing written yet
             problem(QStringLiteral("Die Datei PRUEFUNG konnte nicht geöffnet werden!"));
             return false;
         }
         if (!QFileInfo(ziel_).isDir() && !tables::PFADGEN1(context_, owner_, ziel_)) {
-            db_->close();
+            db_->closeUnchanged(); // nothing written yet
             problem(QStringLiteral("kann Zielpfad") + ziel_ +
                     QStringLiteral("nicht generieren, Abbruch"));
             return false;
@@ -324,14 +324,14 @@ class Auslagerung
         felder_ = db_->structure();
         neueDatei_ = ziel_ + QStringLiteral("PRUEFUNG.DBF");
         if (!context_.engine().create(neueDatei_, felder_, false)) {
-            db_->close();
+            db_->closeUnchanged(); // nothing written yet
             problem(QStringLiteral("Die Datei konnte nicht erzeugt werden !"));
             return false;
         }
         protokoll(QString());
         neu_ = context_.engine().open(neueDatei_, tables::Share::Exclusive);
         if (!neu_) {
-            db_->close();
+            db_->closeUnchanged(); // nothing written yet
             context_.ui().error(owner_, QStringLiteral("Fehler"),
                                 QStringLiteral("Datei-Öffnungs-Fehler\r\n") + ziel_ +
                                     QStringLiteral("PRUEFUNG"));
@@ -565,25 +565,47 @@ class Auslagerung
                            : QStringLiteral("keine Tabellen gefunden.\r\n"));
     }
 
-    // Packs both tables where records were marked, and closes them.
-    void schliessen()
+    // A close that could not write what waited for it: told at once and at the top of the
+    // closing box.
+    void nichtGeschlossen(const QString& datei, const QString& warum, const QString& folge)
     {
-        if (verschoben_ > 0 && !db_->pack())
-            problem(QStringLiteral("Die Prüflingsdatenbank konnte nicht gepackt werden. Die "
-                                   "ausgelagerten Sätze bleiben als gelöscht markiert."));
-        db_->close();
+        const QString fehler = QStringLiteral("Die Datei ") + datei +
+                               QStringLiteral(" konnte nicht vollständig gespeichert werden: ") +
+                               warum + kCrLf + folge;
+        problem(fehler);
+        letzterFehler_ += fehler + kCrLf;
+    }
+
+    // Packs both tables where records were marked, and closes them: the new table first, whose
+    // exclusive open writes what waited for it at its close, so that the candidate table gives
+    // up the moved records only once they stand in the new table. False when a close failed.
+    bool schliessen()
+    {
         if (neueZurueck_ && !neu_->pack())
             problem(QStringLiteral("Die Datei ") + neueDatei_ +
                     QStringLiteral(" konnte nicht gepackt werden. Zurückgenommene Sätze "
                                    "bleiben dort als gelöscht markiert."));
-        neu_->close();
+        const bool neuZu = neu_->close();
+        if (!neuZu)
+            nichtGeschlossen(neueDatei_, neu_->lastError(),
+                             QStringLiteral("Die ausgelagerten Sätze bleiben in der "
+                                            "Prüflingsdatenbank als gelöscht markiert."));
+        if (neuZu && verschoben_ > 0 && !db_->pack())
+            problem(QStringLiteral("Die Prüflingsdatenbank konnte nicht gepackt werden. Die "
+                                   "ausgelagerten Sätze bleiben als gelöscht markiert."));
+        const bool zu = db_->close();
+        if (!zu)
+            nichtGeschlossen(QStringLiteral("PRUEFUNG.DBF"), db_->lastError(), QString());
         context_.mainWindow().closeWaitBox();
+        return neuZu && zu;
     }
 
-    // The indexes and the candidate window after a move, the protocol's end and the closing box.
-    void abschluss()
+    // The indexes and the candidate window after a move, the protocol's end and the closing box;
+    // after a failed close (`zu` false) the box is an error, and the candidate table is neither
+    // packed nor re-indexed: its moved records stay there, marked, until the user has seen why.
+    void abschluss(bool zu)
     {
-        if (verschoben_ > 0) {
+        if (verschoben_ > 0 && zu) {
             tables::REINDEX(context_, owner_, false);
             if (auto* b = dynamic_cast<candidates::PrueflingsListe*>(owner_ ? owner_->parentWidget()
                                                                             : nullptr))
@@ -599,7 +621,10 @@ class Auslagerung
         // The move-out is done whether its protocol could be written or not; a failed write told
         // its own box.
         protokoll(text_ + kCrLf + summe + kCrLf);
-        context_.ui().information(owner_, QStringLiteral("Fertig"), summe);
+        if (zu)
+            context_.ui().information(owner_, QStringLiteral("Fertig"), summe);
+        else
+            context_.ui().error(owner_, QStringLiteral("Fehler"), summe);
         if (!protokollFehler_ && QFileInfo(protokoll_).isFile())
             context_.mainWindow().callExplorer(owner_, protokoll_);
     }

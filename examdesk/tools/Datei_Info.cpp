@@ -44,7 +44,7 @@ DateiInfo dateiInfoLesen(RunContext& context, QWidget* owner, const QString& pat
                              QString::number(f.decimals), name});
     }
     info.fieldCount = int(info.rows.size());
-    db->close();
+    db->closeUnchanged();
     return info;
 }
 

@@ -48,7 +48,7 @@ Fremdpruefung fremdeSaetzePruefen(RunContext& context, tables::Db& ziel, const Q
     const uint32_t n = q->recordCount();
     for (uint32_t r = 1; r <= n; ++r) {
         if (!q->goTo(r)) {
-            q->close();
+            q->closeUnchanged(); // read only
             return out;
         }
         if (q->deleted())
@@ -71,7 +71,7 @@ Fremdpruefung fremdeSaetzePruefen(RunContext& context, tables::Db& ziel, const Q
             out.umgewandelt.emplace_back(out.saetze, std::move(neu));
         }
     }
-    q->close();
+    q->closeUnchanged(); // read only
     out.gelesen = true;
     return out;
 }
@@ -105,9 +105,10 @@ long long fremdeSaetzeAnhaengen(RunContext& context, tables::Db& ziel, const QSt
         for (const uint32_t i : pruefung.ohne)
             if (!t->goTo(i) || !t->deleteRecord())
                 return gescheitert(t->lastError());
-        if (!t->flush())
+        // The exclusive open writes what waited for it at its close: only a table that is
+        // written whole is appended from.
+        if (!t->flush() || !t->close())
             return gescheitert(t->lastError());
-        t->close();
     }
     const long long n = engine.appendFrom(ziel, zwischen);
     return n < 0 ? gescheitert(engine.lastError()) : n;

@@ -95,7 +95,7 @@ Massenergebnis massenaenderung(RunContext& context, QWidget* owner, const Massen
                                    QStringLiteral(" konnte nicht geöffnet werden.") + kCrLf +
                                    db->lastError() + kCrLf +
                                    QStringLiteral("Bitte indizieren Sie die Datenbanken neu."));
-            db->close();
+            db->closeUnchanged();
             e.gelaufen = false;
             return e;
         }
@@ -186,7 +186,7 @@ Massenergebnis massenaenderung(RunContext& context, QWidget* owner, const Massen
             break;
         }
     }
-    db->close();
+    db->closeUnchanged();
     return e;
 }
 

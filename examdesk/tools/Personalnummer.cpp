@@ -93,7 +93,7 @@ void PersnrModell::setup(RunContext& context, QWidget* owner, uint32_t recno)
         if (tindex.trimmed() != g.tindex.trimmed())
             abweichend_ = true;
     }
-    db.close();
+    db.closeUnchanged();
     stand_ = Stand::Gefuellt;
 }
 

@@ -693,7 +693,7 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
             folgeName(o.folge) + QStringLiteral(" Ausgabe: ") + umfangText(o, false) + kCrLf +
             kCrLf;
         if (!WRITE_STREAM(context, owner, kopf, file, true, true)) { // told by its own box
-            db->close();
+            db->closeUnchanged();
             out.protokoll.clear();
             out.kopfFehler = true;
             return out;
@@ -707,7 +707,7 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
         if (o.doppelteAvnr)
             run.doppelteAvnr();
         run.ausgeben();
-        db->close();
+        db->closeUnchanged();
     }
     // Corrections the user agreed to are saved candidate data: the end of the program offers a
     // backup for them as for every other save.

@@ -133,8 +133,9 @@ bool Tabellenbrowser::abgebrochenesLeerenZurueck()
 
 bool Tabellenbrowser::sicherungZurueck(const QStringList& dateien, const QString& why)
 {
+    // The run failed and says so below; its copies replace whatever this close leaves.
     if (db_)
-        db_->close();
+        db_->closeUnchanged();
     db_.reset();
     // Each file is copied back over what the run made of it and brought to the disk; the copies
     // go only when every one is back. A copy that cannot be put back is kept.
@@ -166,14 +167,17 @@ bool Tabellenbrowser::sicherungZurueck(const QStringList& dateien, const QString
 
 Tabellenbrowser::~Tabellenbrowser()
 {
+    // Every write of the browser was checked at its flush or unlock.
     if (db_)
-        db_->close();
+        db_->closeUnchanged();
 }
 
 bool Tabellenbrowser::reopen(tables::Share share)
 {
+    // The shared open's writes were checked at their flush or unlock; an exclusive run closes
+    // and checks before it opens again.
     if (db_)
-        db_->close();
+        db_->closeUnchanged();
     db_ = context_.engine().open(file_, share, readOnly_);
     if (!db_)
         return false;
@@ -450,7 +454,7 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
     // run cut off by a power cut is put right at the table's next opening here
     // (abgebrochenesLeerenZurueck).
     const QStringList dateien = sicherungsDateien();
-    db_->close();
+    db_->closeUnchanged(); // shared: its writes were checked at their unlock
     db_.reset();
     if (!reopen(tables::Share::Exclusive)) {
         // Nothing was changed: the table is opened for everyone again as it stands.
@@ -489,9 +493,10 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
     const long long angehaengt = fremdeSaetzeAnhaengen(context_, *db_, source, pruefung, grund);
     if (angehaengt < 0)
         return zurueck(nichtAngehaengt(grund));
-    if (!db_->flush())
+    // The exclusive open writes what waited for it at its close: a failed close leaves the
+    // table to be put back from its copies.
+    if (!db_->flush() || !db_->close())
         return zurueck(nichtAngehaengt(db_->lastError()));
-    db_->close();
     db_.reset();
     // The table and its memo are on the disk before their copies go.
     for (const QString& d : dateien) {
@@ -661,21 +666,29 @@ void Tabellenbrowser::schliessen()
     geschlossen_ = true;
     if (!db_)
         return;
-    db_->close();
+    db_->closeUnchanged(); // shared: its writes were checked at their flush or unlock
     db_.reset();
     if (readOnly_)
         return;
     if (geaendert_) {
         std::unique_ptr<tables::Db> ex = context_.engine().open(file_, tables::Share::Exclusive);
-        if (!ex || !ex->pack())
+        if (!ex || !ex->pack()) {
             context_.ui().error(
                 owner_, QStringLiteral("Fehler"),
                 QStringLiteral("Die Tabelle ") + file_ +
                     QStringLiteral(
                         " konnte nicht gepackt werden; die gelöschten Sätze bleiben markiert.") +
                     (ex ? kCrLf + ex->lastError() : kCrLf + context_.engine().lastError()));
-        if (ex)
-            ex->close();
+            if (ex)
+                ex->closeUnchanged(); // the failed pack is reported just above
+        } else if (!ex->close()) {
+            // The packed table is written out at its close.
+            context_.ui().error(
+                owner_, QStringLiteral("Fehler"),
+                QStringLiteral("Die gepackte Tabelle ") + file_ +
+                    QStringLiteral(" konnte nicht vollständig gespeichert werden.") + kCrLf +
+                    ex->lastError());
+        }
     }
     tables::REINDEX(context_, owner_, false);
 }

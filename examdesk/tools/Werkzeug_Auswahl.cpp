@@ -56,7 +56,7 @@ Pruefungsliste HOLELISTE(RunContext& context, QWidget* owner, const Pruefungswah
     // The table is closed before the box: while it waits, other windows (the pick list) may
     // open and close the table's shared slot.
     auto neuIndizieren = [&](const QString& grund) {
-        db->close();
+        db->closeUnchanged();
         context.ui().error(owner, QStringLiteral("Fehler"),
                            grund + QStringLiteral("\r\nBitte indizieren Sie die Datenbanken neu."));
         return Pruefungsliste{};
@@ -86,7 +86,7 @@ Pruefungsliste HOLELISTE(RunContext& context, QWidget* owner, const Pruefungswah
     if (!gelesen)
         return neuIndizieren(db->lastError());
     out.geoeffnet = true;
-    db->close();
+    db->closeUnchanged();
     return out;
 }
 

@@ -102,7 +102,7 @@ bool doppelteLoeschen(RunContext& context, QWidget* owner)
             "Sollen die doppelten Prüflings-Datensätze gelöscht werden (ohne Wiederholer) ?");
     if (!context.ui().askYesNo(owner, QStringLiteral("Prüflings-Doubletten"), frage,
                                ui::Reply::No)) {
-        db->close();
+        db->closeUnchanged(); // nothing written
         return true;
     }
     long long geloescht = 0, behalten = 0;
@@ -124,7 +124,14 @@ bool doppelteLoeschen(RunContext& context, QWidget* owner)
                 db->lastError() + kCrLf +
                 QStringLiteral("Die doppelten Sätze bleiben als gelöscht markiert."));
     }
-    db->close();
+    // The exclusive open writes the deletions and the pack out at its close.
+    if (!db->close()) {
+        context.ui().error(owner, QStringLiteral("Prüflings-Doubletten"),
+                           QStringLiteral("Die Prüflingsdatenbank konnte nicht vollständig "
+                                          "gespeichert werden.") +
+                               kCrLf + db->lastError());
+        return false;
+    }
     // The chain repair is listed and written only on "Ja".
     tables::FOLGENUMMER(context, owner, true);
     context.ui().information(
@@ -165,7 +172,7 @@ bool listeOhneAvnr(RunContext& context, QWidget* /*owner*/, candidates::Prueflin
                         QStringLiteral("0")});
     besitzer.FILLLISTVIEW(rows);
     besitzer.ZEIGLENARRAY(QString(), long(n));
-    db->close();
+    db->closeUnchanged(); // read only
     return true;
 }
 
@@ -271,7 +278,7 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
                              file);
             }
         }
-        db->close();
+        db->closeUnchanged(); // read only
     }
     WRITE_STREAM(context, owner,
                  QStringLiteral("\r\n\r\nEs wurden im Zeitraum ") + period +
@@ -358,7 +365,16 @@ bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl
             context.ui().information(
                 owner, QStringLiteral("Zeiträume"),
                 QStringLiteral("Die Prüflingsdatenbank konnte nicht gepackt werden."));
-        db->close();
+        // The exclusive open writes the deletions and the pack out at its close: the periods'
+        // folders go only once the records that named them are gone from the disk.
+        if (!db->close()) {
+            context.ui().error(owner, QStringLiteral("Zeiträume"),
+                               QStringLiteral("Die Prüflingsdatenbank konnte nicht vollständig "
+                                              "gespeichert werden; es wurde kein Zeitraum "
+                                              "entfernt.") +
+                                   kCrLf + db->lastError());
+            return false;
+        }
     }
 
     QString fruehester;

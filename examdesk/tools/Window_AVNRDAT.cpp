@@ -238,7 +238,7 @@ void AVNRDAT_WND::PSHPRUEFLALT()
         }
         ui_->CHK1->setChecked(alt_.teil1);
         ui_->CHK3->setChecked(alt_.teil2);
-        db.close();
+        db.closeUnchanged();
         ui_->CHK5->setChecked(TABELLENFIND() > 0);
         ui_->PSHMERGE->setEnabled(alt_.vrecno == 0);
     }
@@ -282,7 +282,7 @@ void AVNRDAT_WND::PSHPRUEFLNEU()
     }
     tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
     AvnrSeite neu = leseSeite(context_, db, nrecno2_);
-    db.close();
+    db.closeUnchanged();
     if (!gewaehlt) {
         ui_->TXT3->setText(neu.name);
         ui_->TXT5->setText(neu.persnr);

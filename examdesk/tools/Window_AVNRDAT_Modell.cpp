@@ -304,7 +304,7 @@ UebernahmeErgebnis uebernehmen(RunContext& context, QWidget* owner, uint32_t alt
         // the old record all happen under one file lock: no copy with the old number exists at
         // any time, and of two workstations typing the same number only one succeeds.
         if (!tables::LOCK(context, owner, &db, QStringLiteral("F"))) {
-            db.close();
+            db.closeUnchanged();
             return r;
         }
         bool ok = false;
@@ -346,7 +346,7 @@ UebernahmeErgebnis uebernehmen(RunContext& context, QWidget* owner, uint32_t alt
             return d.putNum(QStringLiteral("VRECNO"), alterSatz);
         })) {
         r.fertig = false;
-        db.close();
+        db.closeUnchanged();
         return r;
     }
     teileKopieren(context, owner, db, alterSatz, neuerSatz, teil1, teil2, r);
@@ -356,7 +356,7 @@ UebernahmeErgebnis uebernehmen(RunContext& context, QWidget* owner, uint32_t alt
                        d.putLog(QStringLiteral("ZU2"), true);
             }))
             r.fertig = false;
-    db.close();
+    db.closeUnchanged();
     return r;
 }
 
@@ -399,7 +399,7 @@ UebernahmeErgebnis punkteUebernehmen(RunContext& context, QWidget* owner, uint32
     tables::Db& db = *eigen;
     indexAnhaengen(context, db);
     teileKopieren(context, owner, db, alterSatz, neuerSatz, teil1, teil2, r);
-    db.close();
+    db.closeUnchanged();
     return r;
 }
 
@@ -415,7 +415,7 @@ Verknuepfung verknuepfungPruefen(RunContext& context, uint32_t alterSatz, uint32
     Verknuepfung v;
     if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"))) {
         v.unten = leseSeite(context, *context.runTables().SERVER_PRUEFUNG, untererSatz);
-        context.runTables().SERVER_PRUEFUNG->close();
+        context.runTables().SERVER_PRUEFUNG->closeUnchanged();
         if (v.unten.recno != 0 && v.unten.vrecno == alterSatz) {
             v.stand = Verknuepfung::Stand::SchonVerkoppelt;
             return v;
@@ -447,7 +447,7 @@ VerknuepfungsErgebnis verknuepfen(RunContext& context, QWidget* owner, uint32_t 
     const bool ohneStrich = !erster.persnr.contains(QLatin1Char('_'));
     if (!db.goTo(untererSatz) || !tables::LOCK(context, owner, &db, QStringLiteral("R"))) {
         r.gesperrt = true;
-        db.close();
+        db.closeUnchanged();
         return r;
     }
     bool ok = true;
@@ -468,7 +468,7 @@ VerknuepfungsErgebnis verknuepfen(RunContext& context, QWidget* owner, uint32_t 
     r.geschrieben = ok;
     r.persnr = db.str(QStringLiteral("PERSNR")).trimmed();
     r.tindex = db.str(QStringLiteral("TINDEX")).trimmed();
-    db.close();
+    db.closeUnchanged();
     return r;
 }
 

@@ -5,6 +5,7 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/candidates_fixture.h"
+#include "examdesk/support/schliess_fehler_engine.h"
 #include "support/slot_reopening_ui.h"
 
 #include "examdesk/candidates/Pruefling_Loeschen.h"
@@ -67,6 +68,18 @@ TEST_F(CandidateDelete, OnlyTheLastRecordOfAChainGoesAndGivesThePredecessorItsPa
     EXPECT_EQ(groups.deleted, (QStringList{"Adler, Anna/1001 2023SO 2025SO"}));
     EXPECT_TRUE(context().mainWindow().dataSaved());
     expectIndexesMatch();
+}
+
+// The deletion holds the candidate table alone and writes the deletion and the pack at its
+// close: a close that fails is told, as a failed pack is.
+TEST_F(CandidateDelete, AFailedCloseAfterTheDeletionIsTold)
+{
+    const candtest::SchliessFehlerEngine engine;
+    ui->replies = {Reply::Yes};
+    EXPECT_TRUE(loescheSatz(context(), &groups, nullptr, 3, tindex(3), "1002"));
+    EXPECT_TRUE(ui->shown("Fehler", "Die Prüflingsdatenbank konnte nicht vollständig "
+                                    "gespeichert werden."))
+        << ui->log().join('\n').toStdString();
 }
 
 // Deleting a repeat gives its predecessor back only the part that WH names ("3": both; a WH that

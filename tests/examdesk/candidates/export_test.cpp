@@ -6,6 +6,7 @@
 #include "examdesk/candidates/Pruefling_Export.h"
 #include "examdesk/candidates/Pruefling_Liste.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
+#include "examdesk/support/schliess_fehler_engine.h"
 #include "support/run_context.h"
 #include "support/slot_reopening_ui.h"
 
@@ -223,6 +224,29 @@ TEST_F(CandidateExportRun, ChainViewListsEveryAttemptInTeil2Form)
     EXPECT_EQ(periods, (QStringList{"", "2025WI"})); // JAHR_G, whatever part was listed
     EXPECT_EQ(exportName(nullptr, {.kette = true, .ersterName = w.rows()[0][kName - 1]}),
               "AUS_MllerHans");
+}
+
+} // namespace
+
+namespace
+{
+
+// The export's table and the service copy are exclusive opens whose close writes what waited
+// for it: a close that fails makes the export incomplete (its listed records are not offered
+// for deletion) and leaves no service copy behind.
+TEST_F(CandidateExportRun, AFailedCloseOfTheCopyIsNoCompleteExport)
+{
+    const candtest::SchliessFehlerEngine engine;
+    ui->replies = {Reply::Yes};
+    const ExportErgebnis r =
+        auslagern(context(), &groups, nullptr, rows, "AUS_2024SO_T1", root.file("export"),
+                  QDateTime(QDate(2024, 6, 15), QTime(10, 15, 2)));
+    EXPECT_TRUE(r.gelaufen);
+    EXPECT_GT(r.fehler, 0);
+    EXPECT_FALSE(r.vollstaendig());
+    const QString file = root.file("Serv_20240502_101530.DBF");
+    EXPECT_EQ(serviceKopie(context(), "4711", file), -1);
+    EXPECT_FALSE(QFileInfo::exists(file));
 }
 
 } // namespace

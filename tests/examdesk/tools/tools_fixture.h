@@ -1,6 +1,7 @@
 // Shared set-up of the database tools tests: the import tests' data path with a candidate table,
 // plus the exam-number indexes, an examiner table, and an engine wrapper that injects failures
-// (refused record locks, a failing pack, create, append or field write) into the real engine.
+// (refused record locks, a failing pack, create, append or field write, a failing close of an
+// exclusive open) into the real engine.
 #pragma once
 
 #include "common/foundation/CancelToken.h"
@@ -26,14 +27,31 @@ struct Faults {
     bool failCreate = false;
     bool failAppendFrom = false;
     QString failPutField; // a write to this field fails
+    // The close of an exclusive open of the file whose path ends with this text (any letter
+    // case) closes the table and then reports that what waited for it could not be written.
+    QString failExclusiveClose;
+    int closesFailed = 0;
 };
 
 class FaultDb final : public tables::Db
 {
   public:
-    FaultDb(std::unique_ptr<tables::Db> inner, Faults& f) : in_(std::move(inner)), f_(f) {}
+    FaultDb(std::unique_ptr<tables::Db> inner, Faults& f, bool exclusive = false)
+        : in_(std::move(inner)), f_(f), exclusive_(exclusive)
+    {
+    }
     bool isOpen() const override { return in_->isOpen(); }
-    bool doClose() override { return in_->close(); }
+    bool doClose() override
+    {
+        const bool wasOpen = in_->isOpen();
+        const QString path = wasOpen ? in_->path() : QString();
+        const bool ok = in_->close();
+        if (!wasOpen || !exclusive_ || f_.failExclusiveClose.isEmpty() ||
+            !path.endsWith(f_.failExclusiveClose, Qt::CaseInsensitive))
+            return ok;
+        ++f_.closesFailed;
+        return fail(QStringLiteral("Schließen (Test)"));
+    }
     QString path() const override { return in_->path(); }
     QString lastError() const override { return err_.isEmpty() ? in_->lastError() : err_; }
     tables::Structure structure() const override { return in_->structure(); }
@@ -91,6 +109,7 @@ class FaultDb final : public tables::Db
     }
     std::unique_ptr<tables::Db> in_;
     Faults& f_;
+    bool exclusive_;
     QString err_;
 };
 
@@ -108,7 +127,7 @@ class FaultEngine final : public tables::Engine
         auto db = real_.open(path, s, ro);
         if (!db)
             return nullptr;
-        return std::make_unique<FaultDb>(std::move(db), faults);
+        return std::make_unique<FaultDb>(std::move(db), faults, s == tables::Share::Exclusive);
     }
     bool create(const QString& path, const tables::Structure& s, bool ansi) override
     {

@@ -1,0 +1,67 @@
+// An engine for the tests of runs that write through an exclusive open: every exclusive open
+// closes its table and then reports that what waited for the close could not be written.
+#pragma once
+
+#include "common/tables/Tabellen_Engine.h"
+#include "support/forwarding_db.h"
+#include "support/run_context.h"
+
+#include <memory>
+
+namespace candtest
+{
+
+class SchliessFehlerDb final : public testsupport::ForwardingDb
+{
+  public:
+    using ForwardingDb::ForwardingDb;
+    QString lastError() const override { return QStringLiteral("Schließen (Test)"); }
+
+  protected:
+    bool doClose() override
+    {
+        const bool offen = inner().isOpen();
+        return inner().close() && !offen;
+    }
+};
+
+class SchliessFehlerEngine final : public tables::Engine
+{
+  public:
+    // Stands in for the test context's engine while it lives.
+    SchliessFehlerEngine() : e_(testsupport::context().engine())
+    {
+        testsupport::context().setEngine(this);
+    }
+    ~SchliessFehlerEngine() override { testsupport::context().setEngine(nullptr); }
+    SchliessFehlerEngine(const SchliessFehlerEngine&) = delete;
+    SchliessFehlerEngine& operator=(const SchliessFehlerEngine&) = delete;
+    std::unique_ptr<tables::Db> open(const QString& p, tables::Share sh, bool ro) override
+    {
+        auto d = e_.open(p, sh, ro);
+        if (!d || sh != tables::Share::Exclusive)
+            return d;
+        return std::make_unique<SchliessFehlerDb>(std::move(d));
+    }
+    bool create(const QString& p, const tables::Structure& st, bool a) override
+    {
+        return e_.create(p, st, a);
+    }
+    using tables::Engine::appendFrom;
+    using tables::Engine::sortTo;
+    long long appendFrom(tables::Db& d, const QString& p) override
+    {
+        auto* f = dynamic_cast<testsupport::ForwardingDb*>(&d);
+        return e_.appendFrom(f ? f->inner() : d, p);
+    }
+    bool sortTo(const QString& a, const QString& b, const QStringList& f) override
+    {
+        return e_.sortTo(a, b, f);
+    }
+    QString lastError() const override { return e_.lastError(); }
+
+  private:
+    tables::Engine& e_;
+};
+
+} // namespace candtest
