@@ -11,6 +11,7 @@
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "examdesk/admin/Wiederherstellung.h"
+#include "examdesk/support/candidate_table_checks.h"
 
 #include "../../platform/xbase/disk_tree_power_cut.h"
 #include "../../platform/xbase/peer_engine.h"
@@ -58,15 +59,6 @@ class FolderSwapDiskCut : public admintest::WithBackup
         ASSERT_TRUE(db && db->isOpen());
         ASSERT_TRUE(db->createIndex(dp + "INAVNR.CDX", "AVNR", {}));
         db->close();
-    }
-    // The candidate table's index files that stand in the data path.
-    QStringList kandidatenIndexe() const
-    {
-        QStringList out;
-        for (const char* name : {"INAVNR", "INNAME", "INNR", "INNRG2", "INTIND", "INPERSNR"})
-            if (QFileInfo::exists(dp + name + ".CDX"))
-                out << dp + name + ".CDX";
-        return out;
     }
     // The AVNRs of the candidate table in the order of its records.
     QStringList avnrs()
@@ -133,18 +125,13 @@ class FolderSwapDiskCut : public admintest::WithBackup
                    jetzt.join(",").toStdString();
         if (gespeichert && !spaeter)
             return "the saved record is lost";
-        const QStringList indexe = kandidatenIndexe();
+        const QStringList indexe = kandidatentest::kandidatenIndexe(dp);
         if (!indexe.contains(dp + "INAVNR.CDX"))
             return "the start left the table without its INAVNR index";
-        const QStringList falsch = context.engine().indexesDisagreeing(dp + "PRUEFUNG.DBF", indexe);
-        if (!falsch.isEmpty())
-            return "index files disagree with the table: " + falsch.join(",").toStdString();
-        auto t = context.engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
-        const int order = t && t->isOpen() ? t->attachIndex(dp + "INAVNR.CDX") : 0;
-        if (spaeter && (order <= 0 || !t->setOrder(order) || (t->seek(kSpaeter), t->eof())))
-            return "the saved record is not found by its key";
-        if (t)
-            t->close();
+        if (const std::string f =
+                kandidatentest::indexFehler(context, dp, indexe, spaeter, kSpaeter);
+            !f.empty())
+            return f;
         const QStringList neben =
             eintraege(root.path()).filter(QRegularExpression("^(~SW_|\\.)DATEN"));
         if (!neben.isEmpty())
@@ -209,16 +196,9 @@ TEST_F(FolderSwapDiskCut, ARestoreAndASaveAfterItCutByAPowerCutUnderTheDisksRule
         if (!fertig)
             return;
         nachher = stand();
-        // As the candidate window saves: the table with its index files.
-        gespeichert = tables::OPENDB(context, "PRUEFUNG");
-        tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
-        for (const QString& f : kandidatenIndexe())
-            gespeichert = gespeichert && db->attachIndex(f) > 0;
-        gespeichert =
-            gespeichert && tables::ADD_REC(context, nullptr, db, [](tables::Db& r) {
-                return r.putStr("AVNR", kSpaeter) && r.putStr("NAME", "Spaeter, Gespeichert");
-            });
-        tables::DATABASECLOSE(context);
+        gespeichert = kandidatentest::speichern(context, dp, [](tables::Db& r) {
+            return r.putStr("AVNR", kSpaeter) && r.putStr("NAME", "Spaeter, Gespeichert");
+        });
         log.done();
     });
     ASSERT_TRUE(fertig) << ui->log().join("\n").toStdString();

@@ -18,6 +18,7 @@
 #include "examdesk/imports/Dbfimport.h"
 #include "examdesk/imports/Dbfimport_Lauf.h"
 #include "examdesk/imports/Dbfimport_Zieltausch.h"
+#include "examdesk/support/candidate_table_checks.h"
 
 #include "platform/xbase/dbf_tail.h"
 #include "platform/xbase/table.h"
@@ -33,16 +34,7 @@ namespace
 
 constexpr const char* kLater = "SPAET1";
 
-// The candidate table's index files that stand in the data path `dp` (those the candidate window
-// opens to save).
-QStringList kandidatenIndexe(const QString& dp)
-{
-    QStringList out;
-    for (const char* name : {"INAVNR", "INNAME", "INNR", "INNRG2", "INTIND", "INPERSNR"})
-        if (QFileInfo::exists(dp + name + ".CDX"))
-            out << dp + name + ".CDX";
-    return out;
-}
+using kandidatentest::kandidatenIndexe;
 
 class ImportsDbfDiskCut : public ImportsTest
 {
@@ -92,13 +84,10 @@ class ImportsDbfDiskCut : public ImportsTest
         const QStringList indexe = kandidatenIndexe(dp);
         if (!indexe.contains(dp + "INAVNR.CDX"))
             return "the start left the table without its INAVNR index";
-        const QStringList falsch = context.engine().indexesDisagreeing(dp + "PRUEFUNG.DBF", indexe);
-        if (!falsch.isEmpty())
-            return "index files disagree with the table: " + falsch.join(",").toStdString();
-        const int order = t->attachIndex(dp + "INAVNR.CDX");
-        if (spaeter && (order <= 0 || !t->setOrder(order) || (t->seek(kLater), t->eof())))
-            return "the saved record is not found by its key";
-        t->close();
+        t->closeUnchanged();
+        if (const std::string f = kandidatentest::indexFehler(context, dp, indexe, spaeter, kLater);
+            !f.empty())
+            return f;
         const QStringList reste =
             QDir(dp).entryList({"~SW_*", "PRUEFUNG_IMP*", "*.CDX.BAK"}, QDir::Files | QDir::Hidden);
         if (!reste.isEmpty())
@@ -106,20 +95,14 @@ class ImportsDbfDiskCut : public ImportsTest
         if (!QFile::exists(QString::fromStdString(peer_engine::kPeerDir + "/check")))
             return {};
         // The other engine's check of the table and every index file the start left: it counts
-        // the records by the file's size, reads every note and walks every index. It finds the
-        // memo file by the table's name with its own extension, in small letters.
-        QStringList args{dp.chopped(1), "PRUEFUNG.DBF", "DBFCDX"};
+        // the records by the file's size, reads every note and walks every index.
+        QStringList namen;
         for (const QString& i : indexe)
-            args << QFileInfo(i).fileName();
-        if (!QFile::link("PRUEFUNG.FPT", dp + "PRUEFUNG.fpt"))
-            return "no link for the other engine";
-        int code = 0;
-        QString fehler;
-        const QByteArray bericht = table_test::runCapture(
-            QString::fromStdString(peer_engine::kPeerDir + "/check"), args, code, &fehler);
-        QFile::remove(dp + "PRUEFUNG.fpt");
-        if (code != 0)
-            return "the other engine's check: " + bericht.toStdString() + fehler.toStdString();
+            namen << QFileInfo(i).fileName();
+        std::string bericht;
+        if (peer_engine::peerCheckTable(dp.chopped(1), "PRUEFUNG.DBF", "DBFCDX", namen, bericht) !=
+            0)
+            return "the other engine's check: " + bericht;
         return {};
     }
 };
@@ -154,16 +137,9 @@ TEST_F(ImportsDbfDiskCut, AnImportAndASaveAfterItCutByAPowerCutUnderTheDisksRule
         log.done();
         if (!importiert)
             return;
-        // As the candidate window saves: the table with every index file of the data path.
-        gespeichert = tables::OPENDB(context, "PRUEFUNG");
-        tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
-        for (const QString& f : kandidatenIndexe(dp))
-            gespeichert = gespeichert && db->attachIndex(f) > 0;
-        gespeichert =
-            gespeichert && tables::ADD_REC(context, nullptr, db, [](tables::Db& r) {
-                return r.putStr("AVNR", kLater) && r.putStr("NAME", "Spaeter, Gespeichert");
-            });
-        tables::DATABASECLOSE(context);
+        gespeichert = kandidatentest::speichern(context, dp, [](tables::Db& r) {
+            return r.putStr("AVNR", kLater) && r.putStr("NAME", "Spaeter, Gespeichert");
+        });
         log.done();
     });
     ASSERT_TRUE(importiert) << ui->log().join("\n").toStdString();

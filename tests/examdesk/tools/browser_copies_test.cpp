@@ -319,24 +319,9 @@ TEST_F(BrowserCopies, ACutAnywhereLeavesTheOldOrTheWholeNewTableAtTheNextOpening
                 return "the later record is not found after the others";
             if (!QFile::exists(QString::fromStdString(peer_engine::kPeerDir + "/check")))
                 return {};
-            // The other engine opens the memo and index files by their endings in small
-            // letters: those names lead to the files this program names in capitals, for the
-            // check alone.
-            QStringList klein;
-            for (const char* e : {"fpt", "cdx"})
-                if (QFile::exists(dp + "T." + QString::fromLatin1(e).toUpper()) &&
-                    QFile::link("T." + QString::fromLatin1(e).toUpper(),
-                                dp + "T." + QString::fromLatin1(e)))
-                    klein << dp + "T." + QString::fromLatin1(e);
-            int code = 0;
-            QString fehler;
-            const QByteArray bericht =
-                table_test::runCapture(QString::fromStdString(peer_engine::kPeerDir + "/check"),
-                                       {dp.chopped(1), "T.DBF", "DBFCDX"}, code, &fehler);
-            for (const QString& l : klein)
-                QFile::remove(l);
-            if (code != 0)
-                return "the other engine's check: " + bericht.toStdString() + fehler.toStdString();
+            std::string bericht;
+            if (peer_engine::peerCheckTable(dp.chopped(1), "T.DBF", "DBFCDX", {}, bericht) != 0)
+                return "the other engine's check: " + bericht;
             return {};
         });
     std::printf("[ browser empty-then-append ] power cuts %d (and %d the same), refused %d, "

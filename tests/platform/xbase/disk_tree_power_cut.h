@@ -155,22 +155,33 @@ class TreeDiskLog
     }
 
     // Lays the tree down below the top folder as the cut `s` leaves it (the top folder's names
-    // that are not the run's stay).
+    // that are not the run's stay). The folders and the swap records come first, as in
+    // swap_power_cut::layDown: a swap record was made before the files its run renamed, and its
+    // recovery takes a file older than the record for no file of its run.
     void layDown(const State& s) const
     {
         for (const auto& e : std::filesystem::directory_iterator(top_))
             if (wanted_(e.path().filename().string()))
                 std::filesystem::remove_all(e.path());
-        walkDisk(disk(s), [&](const std::string& path, const Entry& e, const QByteArray* bytes,
-                              const std::string* linkOf) {
-            const std::string at = top_ + "/" + path;
-            if (e.folder)
-                std::filesystem::create_directory(at);
-            else if (linkOf)
-                EXPECT_EQ(::link((top_ + "/" + *linkOf).c_str(), at.c_str()), 0) << at;
-            else
-                table_test::setFileBytes(QString::fromStdString(at), *bytes);
-        });
+        const Tree t = disk(s);
+        for (const bool record : {true, false})
+            walkDisk(t, [&](const std::string& path, const Entry& e, const QByteArray* bytes,
+                            const std::string* linkOf) {
+                const std::string at = top_ + "/" + path;
+                const bool isRecord =
+                    !e.folder && !linkOf &&
+                    std::filesystem::path(path).filename().string().starts_with("~SW_");
+                if (e.folder) {
+                    if (record)
+                        std::filesystem::create_directory(at);
+                } else if (isRecord != record) {
+                    return;
+                } else if (linkOf) {
+                    EXPECT_EQ(::link((top_ + "/" + *linkOf).c_str(), at.c_str()), 0) << at;
+                } else {
+                    table_test::setFileBytes(QString::fromStdString(at), *bytes);
+                }
+            });
     }
 
     // Every power cut of the bounded family of disk_power_cut.h.
@@ -254,11 +265,16 @@ class TreeDiskLog
                     std::map<ino_t, ino_t>& now)
     {
         Names& names = shot.folders[id];
-        for (const auto& e : std::filesystem::directory_iterator(path)) {
-            const std::string name = e.path().filename().string();
+        // By name: a new file gets its number in the same order in every process that records
+        // the run (sweep_workers.h), whatever order the file system lists the folder in.
+        std::set<std::filesystem::path> entries;
+        for (const auto& e : std::filesystem::directory_iterator(path))
+            entries.insert(e.path());
+        for (const std::filesystem::path& e : entries) {
+            const std::string name = e.filename().string();
             struct stat st {
             };
-            if ((top && !wanted_(name)) || ::lstat(e.path().c_str(), &st) != 0 ||
+            if ((top && !wanted_(name)) || ::lstat(e.c_str(), &st) != 0 ||
                 !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)))
                 continue;
             if (!now.count(st.st_ino))
@@ -266,10 +282,9 @@ class TreeDiskLog
             const Entry entry{now[st.st_ino], S_ISDIR(st.st_mode)};
             names[name] = entry;
             if (entry.folder)
-                walkFolder(e.path().string(), entry.id, false, shot, now);
+                walkFolder(e.string(), entry.id, false, shot, now);
             else if (!shot.files.count(entry.id))
-                shot.files[entry.id] =
-                    table_test::fileBytes(QString::fromStdString(e.path().string()));
+                shot.files[entry.id] = table_test::fileBytes(QString::fromStdString(e.string()));
         }
     }
 

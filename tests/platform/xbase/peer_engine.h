@@ -6,6 +6,7 @@
 #include "table_test_util.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <chrono>
 #include <csignal>
@@ -147,6 +148,34 @@ inline int peerCheck(const std::string& folder, const char* driver, std::string&
     report = readText(out);
     QFile::remove(QString::fromStdString(out));
     return crew.status(c);
+}
+
+// Runs the other engine's check of the table `table` (a file name) in `folder` with the index
+// files `indexes` (file names in the folder): its exit status (0: every record, note and key as
+// it should be), its report and what it wrote to its error output in `report`. The other engine
+// opens the table's memo file and its structural index by the table's name with their endings in
+// small letters: those names lead to the files this program names in capitals, for the check
+// alone.
+inline int peerCheckTable(const QString& folder, const QString& table, const char* driver,
+                          const QStringList& indexes, std::string& report)
+{
+    const QString base = QFileInfo(table).completeBaseName();
+    QStringList links;
+    for (const char* ending : {".FPT", ".DBT", ".CDX"}) {
+        const QString own = base + QLatin1String(ending);
+        const QString small = base + QString::fromLatin1(ending).toLower();
+        if (QFile::exists(folder + "/" + own) && QFile::link(own, folder + "/" + small))
+            links << folder + "/" + small;
+    }
+    int code = 0;
+    QString errors;
+    const QByteArray out = runCapture(
+        QString::fromStdString(kPeerDir + "/check"),
+        QStringList{folder, table, QString::fromLatin1(driver)} + indexes, code, &errors);
+    for (const QString& l : links)
+        QFile::remove(l);
+    report = out.toStdString() + errors.toStdString();
+    return code;
 }
 
 // The records this engine writes into the LOAD table beside the other engine's: "Eigener 8-i",
