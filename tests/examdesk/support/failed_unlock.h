@@ -23,16 +23,20 @@ namespace unlocktest
 inline bool meldetErfolg(const QString& meldung)
 {
     static const QRegularExpression erfolg(
-        QStringLiteral("gespeichert|geschrieben|übernommen|importiert|erfolgreich|fertig|"
-                       "abgeschlossen|eingetragen|geändert"),
+        QStringLiteral("gespeichert|geschrieben|übernommen|importiert|eingelesen|erfolgreich|"
+                       "fertig|angelegt"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression verneint(QStringLiteral("nicht|kein|fehl|problem|abgebrochen"),
                                              QRegularExpression::CaseInsensitiveOption);
-    return meldung.contains(erfolg) && !meldung.contains(verneint);
+    // (the note that the run's protocol file was written speaks of the protocol only)
+    QString text = meldung;
+    text.remove(QStringLiteral("Protokolldatei wurde geschrieben"));
+    return text.contains(erfolg) && !text.contains(verneint);
 }
 inline bool meldetErfolg(const ui::ShownBox& b)
 {
-    return meldetErfolg(b.caption + QLatin1Char('\n') + b.text);
+    // (a question reports nothing)
+    return b.kind != ui::Kind::Question && meldetErfolg(b.caption + QLatin1Char('\n') + b.text);
 }
 
 struct Fall {
