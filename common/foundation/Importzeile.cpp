@@ -1,6 +1,7 @@
 #include "common/foundation/Importzeile.h"
 
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
 
 #include <QStringDecoder>
 #include <algorithm>
@@ -43,6 +44,21 @@ bool nameFehlt(const QString& name)
 QString nameBefund()
 {
     return QStringLiteral("kein Name angegeben");
+}
+
+QString laufEndeTitel(int nichtGespeichert)
+{
+    return nichtGespeichert > 0 ? QStringLiteral("NICHT alles gespeichert !")
+                                : QStringLiteral("FERTIG !");
+}
+
+QString nichtGespeichertZeile(int nichtGespeichert)
+{
+    if (nichtGespeichert <= 0)
+        return {};
+    return QString::number(nichtGespeichert) +
+           QStringLiteral(" Datensätze konnten nicht gespeichert werden (siehe Protokoll) !") +
+           kCrLf;
 }
 
 Zeichenart zeichenart(char32_t u)

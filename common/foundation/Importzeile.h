@@ -83,6 +83,14 @@ QString utf16Text(QByteArrayView bytes, Textmarke m);
 // The refusal of a UTF-16 file without its byte-order mark, for the reader's box.
 QString utf16OhneMarkeText();
 
+// The caption of an import run's closing box: "FERTIG !" only when every record the run wrote
+// reached the table; `nichtGespeichert` records that did not (the protocol names them) make it say
+// so instead, so that a run with lost writes is never reported as done.
+QString laufEndeTitel(int nichtGespeichert);
+// The first line of that box when `nichtGespeichert` records did not reach the table; empty
+// otherwise.
+QString nichtGespeichertZeile(int nichtGespeichert);
+
 // The rows an import run held back, for the paragraph of its closing box: one wording on every
 // import path. Each row is named as its path names it ("Satz >4< (Ausb.VertragNr. >502<)") with
 // its findings; the box lists the first kImKasten rows, counts the others and says where the

@@ -163,11 +163,12 @@ class EscapeImportRun
         if (reindex)
             tables::REINDEX(context_, fenster_, false, {}, {}, false);
         writeOrTell(QStringLiteral("Ausdrucken und überprüfen !!") + CRLF);
-        QString text = QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen,") + CRLF +
+        QString text = nichtGespeichertZeile(e_.nichtGeschrieben) + QString::number(e_.gelesen) +
+                       QStringLiteral(" Datensätze gelesen,") + CRLF +
                        QString::number(e_.zugefuegt) +
                        QStringLiteral(" Prüflings-Datensätze zugefügt");
         text += zurueck_.kastenText(e_.protokoll);
-        context_.ui().information(fenster_, QStringLiteral("FERTIG !"), text);
+        context_.ui().information(fenster_, laufEndeTitel(e_.nichtGeschrieben), text);
         cancel_.reset();
     }
 
@@ -336,6 +337,7 @@ class EscapeImportRun
         if (neu && !startNewRecord(ziel, avnr, pos))
             return;
         if (!writeFields(texte, ll, tn, person, avnr, pos, ziel)) {
+            ++e_.nichtGeschrieben;
             if (neu)
                 --e_.zugefuegt; // counted when it was started: it was not written
             return;
@@ -503,6 +505,7 @@ class EscapeImportRun
             return false;
         }
         if (!tables::ADD_REC(context_, fenster_, db_)) {
+            ++e_.nichtGeschrieben;
             line(QStringLiteral("Datensatz ") + QString::number(pos) +
                  QStringLiteral(": Für Ausb.VertragNr. > ") + avnr +
                  QStringLiteral(" konnte kein neuer Satz angehängt werden, der Datensatz "

@@ -53,6 +53,7 @@ struct EscImportErgebnis {
     bool gestartet = false; // the protocol was created
     int gelesen = 0;
     int zugefuegt = 0;
+    int nichtGeschrieben = 0; // records whose writes did not all reach the table (named)
     int wiederholerZugefuegt = 0;
     int zurueckgehalten = 0; // contracts held back (named): no name, a date or text refused, a
                              // taken exam number

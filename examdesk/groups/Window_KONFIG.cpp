@@ -387,7 +387,10 @@ void KONFIG_WND::PSHSAVE()
                                 QStringLiteral("Die Daten konnten nicht vollständig in der Datei "
                                                "-WICHTUNG- gespeichert werden !") +
                                     kCrLf + why);
-            break;
+            // Not stored: the window is not read anew, so the input stays unsaved and
+            // "Speichern" stays ready for another try.
+            db->close();
+            return;
         case tables::WeightingSave::Missing:
             context_.ui().information(this, QStringLiteral("Hinweis"),
                                       QStringLiteral("Fehlender Gruppensatz Teil ") + teil +

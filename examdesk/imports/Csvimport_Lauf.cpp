@@ -745,8 +745,8 @@ struct Lauf {
             }
             shell::updateOwner(w->parentWidget());
             context_.ui().information(
-                w, QStringLiteral("FERTIG !"),
-                QString::number(r.bearbeitet) +
+                w, laufEndeTitel(tab.sperre.verloren()),
+                nichtGespeichertZeile(tab.sperre.verloren()) + QString::number(r.bearbeitet) +
                     QStringLiteral(" Datensätze bearbeitet. Siehe Protokoll.") +
                     zurueckListe.kastenText(m.cdatei));
             wiederholer();

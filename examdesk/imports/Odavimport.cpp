@@ -409,8 +409,9 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
     tables::REINDEX(context_, owner, false, {}, {}, true, &ketten);
     if (r.protokoll && !ketten.isEmpty())
         (void)WRITE_STREAM(context_, owner, kCrLf + ketten + kCrLf, cdatei); // tells its own box
-    context_.ui().information(nullptr, QStringLiteral("FERTIG !"),
-                              QString::number(r.geschrieben) +
+    context_.ui().information(nullptr, laufEndeTitel(tab.sperre.verloren()),
+                              nichtGespeichertZeile(tab.sperre.verloren()) +
+                                  QString::number(r.geschrieben) +
                                   QStringLiteral(" Datensätze eingelesen") +
                                   zurueck.kastenText(r.protokoll ? cdatei : QString()));
     protAktiv = true;

@@ -105,6 +105,7 @@ Massenergebnis massenaenderung(RunContext& context, QWidget* owner, const Massen
     Gruppenteiler teiler(a.anzahl, a.gruppen ? a.gruppenzahl : 0);
     int k = 0;
     auto schreibFehler = [&](uint32_t recno) {
+        e.schreibfehler = true;
         context.ui().error(owner, QStringLiteral("Fehler"),
                            QStringLiteral("Der Satz ") + QString::number(recno) +
                                QStringLiteral(" konnte nicht geschrieben werden:") + kCrLf +

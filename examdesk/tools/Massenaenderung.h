@@ -44,12 +44,13 @@ struct Massenauftrag {
 };
 
 struct Massenergebnis {
-    bool gelaufen = false;    // false: refused before any record (set not found, no right, ...)
-    int bearbeitet = 0;       // records changed (the number in "Fertig")
-    int gesperrt = 0;         // closed records passed over
-    int verriegelt = 0;       // records whose lock was refused
-    QStringList unverriegelt; // each of them named: record number, exam number and name
-    QString zeitraum;         // the period the owner is set up with afterwards
+    bool gelaufen = false;      // false: refused before any record (set not found, no right, ...)
+    int bearbeitet = 0;         // records changed (the number in "Fertig")
+    bool schreibfehler = false; // a write failed: the pass stopped at that record
+    int gesperrt = 0;           // closed records passed over
+    int verriegelt = 0;         // records whose lock was refused
+    QStringList unverriegelt;   // each of them named: record number, exam number and name
+    QString zeitraum;           // the period the owner is set up with afterwards
 };
 
 // Runs the pass over `liste`. Boxes: "Prüfer-Set" (before the pass), the refusals.

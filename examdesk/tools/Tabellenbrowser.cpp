@@ -278,14 +278,22 @@ bool Tabellenbrowser::schreibe(uint32_t recno, int field, const QString& value, 
                      QStringLiteral(" konnte nicht verriegelt werden; er bleibt unverändert.");
         return false;
     }
+    // A failed write names its record and the engine's reason, which may be empty.
+    const auto nichtGespeichert = [&] {
+        if (!error)
+            return;
+        const QString why = db_->lastError();
+        *error = QStringLiteral("Die Änderung des Satzes ") + QString::number(recno) +
+                 QStringLiteral(" wurde NICHT gespeichert.") +
+                 (why.isEmpty() ? QString() : kCrLf + why);
+    };
     bool ok = db_->putStr(f.name, v) && db_->flush();
-    if (!ok && error)
-        *error = db_->lastError();
+    if (!ok)
+        nichtGespeichert();
     // The unlock may be where the record reaches the disk: its failure fails the write.
     if (!db_->unlockAll() && ok) {
         ok = false;
-        if (error)
-            *error = db_->lastError();
+        nichtGespeichert();
     }
     return ok;
 }

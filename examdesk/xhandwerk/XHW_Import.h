@@ -261,6 +261,7 @@ class XHW_Import
     void PSHOK(const ImportAuftrag& a);
     QString CPDATEI;
     int uebergangen = 0, neu = 0, ueberschrieben = 0;
+    int nichtGeschrieben = 0; // participants whose writes did not reach the table (named)
 
   private:
     RunContext& context_;

@@ -46,7 +46,7 @@ class ParticipantImportRun
 
     void run()
     {
-        imp_.uebergangen = imp_.neu = imp_.ueberschrieben = 0;
+        imp_.uebergangen = imp_.neu = imp_.ueberschrieben = imp_.nichtGeschrieben = 0;
         fenster_.SETCONTROLS(false);
         if (!openCandidates()) {
             ende();
@@ -80,8 +80,9 @@ class ParticipantImportRun
         writeSummary();
         fenster_.nachLauf();
         context_.ui().information(
-            nullptr, QStringLiteral("FERTIG !"),
-            a_.anzahl + QStringLiteral(" Datensätze gelesen, lesen Sie das Protokoll !") +
+            nullptr, laufEndeTitel(imp_.nichtGeschrieben),
+            nichtGespeichertZeile(imp_.nichtGeschrieben) + a_.anzahl +
+                QStringLiteral(" Datensätze gelesen, lesen Sie das Protokoll !") +
                 zurueck_.kastenText(imp_.CPDATEI) + ohneWertText());
         fenster_.protokollZeigen(imp_.CPDATEI);
         ende();
@@ -459,6 +460,7 @@ class ParticipantImportRun
                                      "werden. Import übersprungen.") +
                       CRLF;
             ++imp_.uebergangen;
+            ++imp_.nichtGeschrieben;
             zaehlen();
             return false;
         }
@@ -487,10 +489,12 @@ class ParticipantImportRun
                 ok = false;
                 grund = db.lastError();
             }
-            if (!ok)
+            if (!ok) {
                 offen_ += QStringLiteral("Die Kennungen des neuen Datensatzes konnten nicht "
                                          "gespeichert werden: ") +
                           grund + CRLF;
+                ++imp_.nichtGeschrieben;
+            }
         }
         offen_ +=
             QStringLiteral("AVNummer nicht im Datenbestand gefunden, neuer Satz angehangen.") +
@@ -520,6 +524,7 @@ class ParticipantImportRun
                                          "werden, der Prüfling wurde nicht gespeichert: ") +
                           db.lastError() + CRLF;
                 ++imp_.uebergangen;
+                ++imp_.nichtGeschrieben;
                 if (istNeu)
                     --imp_.neu;
             } else if (!istNeu) {

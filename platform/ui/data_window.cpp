@@ -159,8 +159,13 @@ void RecordForm::commit(int field)
         return;
     e->setModified(false);
     QString error;
-    if (!source_.setValue(row_, field, e->text(), &error) && !error.isEmpty())
-        ui::error(this, QStringLiteral("Fehler"), error);
+    if (!source_.setValue(row_, field, e->text(), &error)) {
+        if (!error.isEmpty())
+            ui::error(this, QStringLiteral("Fehler"), error);
+        // Not stored: the typed value stays for another try.
+        e->setModified(true);
+        return;
+    }
     showRow(row_);
     emit edited(row_);
 }

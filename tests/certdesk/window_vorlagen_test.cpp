@@ -2,6 +2,7 @@
 // through the real controls, the table read back with python3-dbfread.
 #include "certdesk/Window_VORLAGEN.h"
 #include "druckausgabe_fixture.h"
+#include "examdesk/support/failed_unlock.h"
 #include "examdesk/support/stoer_engine.h"
 #include "platform/wordproc/docx_peers.h"
 #include "support/return_answers.h"
@@ -456,4 +457,39 @@ TEST_F(DocsWindow, AFailedWriteKeepsTheTypedRowAndLeavesNoBlankRow)
     f->PSHSAVE->click();
     EXPECT_EQ(rows().size(), vorher.size() + 1);
     EXPECT_TRUE(rows().join('\n').contains(QStringLiteral("Neue Vorlage|Zeugnis_nb.dotx")));
+}
+
+// The unlock is where a template's row reaches the disk: a save whose unlock fails says so,
+// reports no success and keeps the typed row (see examdesk/support/failed_unlock.h).
+TEST_F(DocsWindow, AFailedUnlockIsNoSuccess)
+{
+    vorlage("Zeugnis Teil 2", "Zeugnis.dotx", "1", "22", "02");
+    // The window with a new row (or the stored one changed), saved with one failing unlock.
+    auto speichern = [&](bool neuerEintrag) {
+        return [&, neuerEintrag](importstest::Stoerung& s) {
+            open();
+            if (neuerEintrag) {
+                neu(QStringLiteral("Neue Vorlage"), QStringLiteral("Zeugnis_nb.dotx"), "3");
+            } else {
+                waehle(0);
+                tippe(f->SLE2, QStringLiteral("Zeugnis_nb.dotx"));
+            }
+            s.unlocks = 1;
+            f->PSHSAVE->click();
+            return QString();
+        };
+    };
+    const auto eingabeBleibt = [&] {
+        EXPECT_EQ(f->SLE2->text(), QStringLiteral("Zeugnis_nb.dotx"));
+        EXPECT_TRUE(f->PSHSAVE->isEnabled());
+    };
+    const unlocktest::Fall faelle[] = {
+        {"certificate templates, new row", speichern(true),
+         "Die Vorlage konnte nicht gespeichert werden !", eingabeBleibt},
+        {"certificate templates, stored row", speichern(false),
+         "Die Vorlage konnte nicht gespeichert werden !", eingabeBleibt},
+    };
+    importstest::StoerEngine stoer(testsupport::context().engine());
+    unlocktest::pruefeFaelle(testsupport::context(), ui.get(), stoer, faelle);
+    w.reset();
 }

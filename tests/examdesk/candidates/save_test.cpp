@@ -7,13 +7,18 @@
 #include "examdesk/support/candidates_fixture.h"
 
 #include "examdesk/candidates/Pruefling_Speichern.h"
+#include "examdesk/candidates/Window_MEMO.h"
+#include "examdesk/candidates/Window_PRUEFER.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
+#include "examdesk/candidates/Window_PRZU.h"
+#include "examdesk/support/failed_unlock.h"
 #include "examdesk/support/stoer_engine.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -510,48 +515,104 @@ TEST_F(CandidateSave, AFailedFlushStoresNoFieldOfTheForm)
 }
 
 // The unlock is where a record appended under the file lock reaches the table (and where an
-// edited record's keys reach its index files): a save whose unlock fails says so, stores nothing
-// it claims and keeps the form. One case is the real failure: another member's journal of the
-// exam-number index left as a link, which makes the unlock refuse to write through it.
-TEST_F(CandidateSave, AFailedUnlockIsNoSuccess)
+// edited record's keys reach its index files): every save of the candidate windows whose unlock
+// fails says so, reports no success and keeps the input. One row is the real failure: another
+// member's journal of the exam-number index left as a link, which makes the unlock refuse to
+// write through it.
+TEST_F(CandidateSave, AFailedUnlockIsNoSuccessInEveryCandidateWindow)
 {
-    struct Case {
-        const char* what;
-        bool neu;
-        bool link; // the real engine with the journal left as a link; else every unlock fails
-    } const cases[] = {{"new record, journal left as a link", true, true},
-                       {"new record, unlock fails", true, false},
-                       {"stored record, unlock fails", false, false}};
-    for (const Case& c : cases) {
-        ui->boxes.clear();
-        const QString journal = dp + "INNR.CDX.JNL";
-        const QString fremd = dp + "fremd.jnl";
-        if (c.link) {
-            QFile f(fremd);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.close();
-            ASSERT_TRUE(QFile::link(fremd, journal));
-        }
-        importstest::StoerEngine stoer(context().engine());
-        stoer.s.unlocks = c.link ? 0 : 100;
-        context().setEngine(&stoer);
-        PrueflingFormular f =
-            c.neu ? form("2000", "Neu, Nina") : form("1004", "Weiß, Jörg", "08", "04");
-        f.ort = "Neustadt";
-        const PrueflingFormular getippt = f;
-        const SpeicherErgebnis r =
-            PSHSAVE(context(), &groups, nullptr, f, c.neu ? FormZustand{.neu = true} : loaded(4));
-        context().setEngine(nullptr);
-        QFile::remove(journal);
-        QFile::remove(fremd);
-        EXPECT_EQ(r.art, SpeicherErgebnis::NichtGespeichert) << c.what;
-        EXPECT_TRUE(ui->shown("Problem", "Die Daten wurden NICHT gespeichert."))
-            << c.what << ui->log().join("\n").toStdString();
-        EXPECT_FALSE(ui->shown("Hinweis", "Ein neuer Prüfling wurde gespeichert.")) << c.what;
-        EXPECT_EQ(f.name, getippt.name) << c.what << ": the typed input stays";
-        EXPECT_EQ(f.ort, getippt.ort) << c.what;
-        if (c.link) { // nothing reached the table
-            EXPECT_EQ(records().size(), 4) << c.what;
-        }
-    }
+    PrueflingFormular f;
+    SpeicherErgebnis ergebnis;
+    // F7 with the unlock failing `n` times (the real engine with the journal link at 0).
+    auto f7 = [&](bool neu, int n) {
+        return [&, neu, n](importstest::Stoerung& s) {
+            f = neu ? form("2000", "Neu, Nina") : form("1004", "Weiß, Jörg", "08", "04");
+            f.ort = "Neustadt";
+            const FormZustand st = neu ? FormZustand{.neu = true} : loaded(4);
+            s.unlocks = n;
+            ergebnis = PSHSAVE(context(), &groups, nullptr, f, st);
+            return QString();
+        };
+    };
+    auto f7Danach = [&](const char* name) {
+        return [&, name] {
+            EXPECT_EQ(ergebnis.art, SpeicherErgebnis::NichtGespeichert);
+            EXPECT_EQ(f.name, QString::fromUtf8(name)) << "the typed input stays";
+            EXPECT_EQ(f.ort, "Neustadt");
+            EXPECT_FALSE(context().mainWindow().dataSaved());
+        };
+    };
+    const QString journal = dp + "INNR.CDX.JNL";
+    const QString fremd = dp + "fremd.jnl";
+    auto memo = std::make_unique<MEMO_WND>(context(), nullptr, OpenFile());
+    auto zusatz = std::make_unique<PRZU_WND>(context(), nullptr, nullptr);
+    auto memoText = [&] { return memo->control<QPlainTextEdit>("MLE1"); };
+    auto ort = [&] { return zusatz->control<QLineEdit>("SLE4"); };
+    // A side window on record 1: its input made by `eingeben`, saved with one failing unlock.
+    auto dialog = [](auto& fenster, std::function<void()> eingeben) {
+        return [&fenster, eingeben](importstest::Stoerung& s) {
+            EXPECT_TRUE(fenster.SETUP(1));
+            eingeben();
+            s.unlocks = 1;
+            EXPECT_FALSE(fenster.PSHSAVE());
+            return QString();
+        };
+    };
+    std::unique_ptr<PRUEFER_WND> pruefer;
+    const unlocktest::Fall faelle[] = {
+        {"F7, new record, journal left as a link",
+         [&](importstest::Stoerung& s) {
+             QFile datei(fremd);
+             EXPECT_TRUE(datei.open(QIODevice::WriteOnly));
+             datei.close();
+             EXPECT_TRUE(QFile::link(fremd, journal));
+             const QString p = f7(true, 0)(s);
+             QFile::remove(journal);
+             QFile::remove(fremd);
+             return p;
+         },
+         "Die Daten wurden NICHT gespeichert.",
+         [&] {
+             f7Danach("Neu, Nina")();
+             EXPECT_EQ(records().size(), 4) << "nothing reached the table";
+         }},
+        {"F7, new record", f7(true, 1), "Die Daten wurden NICHT gespeichert.",
+         f7Danach("Neu, Nina")},
+        {"F7, stored record", f7(false, 1), "Die Daten wurden NICHT gespeichert.",
+         f7Danach("Weiß, Jörg")},
+        {"note", dialog(*memo, [&] { memoText()->setPlainText("Neue Notiz"); }),
+         "Die Notiz wurde NICHT gespeichert.",
+         [&] {
+             EXPECT_EQ(memoText()->toPlainText(), "Neue Notiz");
+             EXPECT_TRUE(memo->control<QPushButton>("PSHSAVE")->isEnabled());
+         }},
+        {"additional data", dialog(*zusatz, [&] { ort()->setText("Neustadt"); }),
+         "geänderte Daten wurden NICHT geschrieben !",
+         [&] {
+             EXPECT_EQ(ort()->text(), "Neustadt");
+             EXPECT_TRUE(zusatz->control<QPushButton>("PSHSAVE")->isEnabled());
+         }},
+        {"examiner",
+         [&](importstest::Stoerung& s) {
+             add("PRUEFER", {{{"PRNAME", "Ernst, Eva"}, {"GRUPPE", "1"}}});
+             pruefer = std::make_unique<PRUEFER_WND>(context(), nullptr);
+             EXPECT_TRUE(pruefer->SETUP());
+             pruefer->listClick(0);
+             pruefer->control<QLineEdit>("SLE1")->setText("Ernst, Eva Maria");
+             s.unlocks = 1;
+             pruefer->PSHSAVE();
+             return QString();
+         },
+         "Der Prüfer konnte nicht gespeichert werden.",
+         [&] {
+             EXPECT_EQ(pruefer->control<QLineEdit>("SLE1")->text(), "Ernst, Eva Maria");
+             EXPECT_TRUE(pruefer->control<QPushButton>("PSHSAVE")->isEnabled());
+             EXPECT_FALSE(context().mainWindow().dataSaved());
+         }},
+    };
+    importstest::StoerEngine stoer(context().engine());
+    unlocktest::pruefeFaelle(context(), ui.get(), stoer, faelle);
+    memo.reset();
+    zusatz.reset();
+    pruefer.reset();
 }

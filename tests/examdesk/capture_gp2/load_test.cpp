@@ -5,6 +5,10 @@
 #include "capture_gp2_fixture.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/capture_gp2/ErfassungGP2.h"
+#include "examdesk/capture_gp2/Window_GP1ZU.h"
+#include "examdesk/support/failed_unlock.h"
+
+#include <QLineEdit>
 
 using testsupport::context;
 
@@ -350,4 +354,53 @@ TEST_F(Gp2LoadTest, RequirementCheckLeavesTheCountsOfKeptAreas)
     EXPECT_EQ(dbfRecord("PRUEFUNG", 1, {"ANFORD"})["ANFORD"].toString(), "333313131");
     EXPECT_FALSE(ui->shown("Problem"));
     EXPECT_EQ(w->SATZNUMMER(), 1);
+}
+
+// The unlock is where a saved record reaches the disk: the Teil-2 save and the manual Teil-1
+// value whose unlock fails say so, report no success and keep the input.
+TEST_F(Gp2LoadTest, AFailedUnlockIsNoSuccess)
+{
+    candidates({candidate("2024SO", "1", "Abel")});
+    tables::Satzstand geladen;
+    std::unique_ptr<GP1ZU_WND> gp1zu;
+    const unlocktest::Fall faelle[] = {
+        {"Teil 2 capture",
+         [&](importstest::Stoerung& s) {
+             w->laden(1);
+             Bereichsseite& wiso = w->seite(4);
+             for (int n : {1, 2, 3}) {
+                 wiso.feldBetreten(n);
+                 wiso.getippt(n, "25");
+                 wiso.feldVerlassen(n);
+             }
+             s.unlocks = 1;
+             EXPECT_FALSE(w->PSHSAVE(true));
+             return QString();
+         },
+         "Die geänderten Daten konnten NICHT gespeichert werden !",
+         [&] {
+             EXPECT_TRUE(w->eingabe().pending());
+             EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+             EXPECT_EQ(w->seite(4).z().text("SLE1").trimmed(), "25");
+             EXPECT_FALSE(context().mainWindow().dataSaved());
+         }},
+        {"manual Teil-1 value",
+         [&](importstest::Stoerung& s) {
+             geladen = geladenGP2(context(), 1);
+             gp1zu = std::make_unique<GP1ZU_WND>(context(), nullptr, geladen);
+             gp1zu->findChild<QLineEdit*>("SLE1")->setText("20");
+             s.unlocks = 1;
+             gp1zu->PSHSAVE();
+             return QString();
+         },
+         "Der GP1-Wert und seine Prozente",
+         [&] {
+             EXPECT_NE(gp1zu->result(), QDialog::Accepted) << "the dialog stays";
+             EXPECT_EQ(gp1zu->findChild<QLineEdit*>("SLE1")->text(), "20");
+         }},
+    };
+    importstest::StoerEngine stoer(context().engine());
+    unlocktest::pruefeFaelle(context(), ui.get(), stoer, faelle);
+    gp1zu.reset();
+    w.reset();
 }

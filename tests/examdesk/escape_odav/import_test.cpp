@@ -12,6 +12,7 @@
 #include "examdesk/shell/Owner.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/candidate_services_fake.h"
+#include "examdesk/support/failed_unlock.h"
 #include "examdesk/support/stoer_engine.h"
 #include "support/run_context.h"
 #include "ui_ESC_WND.h"
@@ -62,6 +63,29 @@ class EscapeImport : public escapetest::EscapeTest
         }
         return QJsonDocument(QJsonObject{{"PHLLROLL", ll}, {"PHPRTEIL", pt}, {"PHADRESS", adr}})
             .toJson();
+    }
+    // A fresh candidate table: the one before goes with its index files.
+    void neueTabelle()
+    {
+        tables::DATABASECLOSE(testsupport::context());
+        for (const QString& n : QDir(dp).entryList({"PRUEFUNG.*", "*.CDX"}, QDir::Files))
+            ASSERT_TRUE(QFile::remove(dp + n)) << n.toStdString();
+        ASSERT_TRUE(tables::DAT_CREATE(testsupport::context(), nullptr, dp + "PRUEFUNG"));
+    }
+    // The exchange folder with one participant, an empty candidate table, and the run's order
+    // for it in 2024 WINTER with `zusatz`.
+    EscImportAuftrag einTeilnehmer(const QString& zusatz)
+    {
+        phTabellen(teilnehmer(1));
+        neueTabelle();
+        stored({});
+        EscImportAuftrag a;
+        a.ordner = ordner;
+        a.art = QStringLiteral("Zwischenprüfung");
+        a.jahr = "2024";
+        a.periode = "WINTER";
+        a.zusatz = zusatz;
+        return a;
     }
     QMap<QString, QByteArray> phHashes()
     {
@@ -299,14 +323,7 @@ TEST_F(EscapeImport, RecordThatCannotBeWrittenIsLoggedAsNotWritten)
         bool geschrieben;
     } faelle[] = {{"", "Innung Nord", true}, {"INNUNG", "Innung Sued", false}};
     for (const Fall& f : faelle) {
-        phTabellen(teilnehmer(1));
-        stored({});
-        EscImportAuftrag a;
-        a.ordner = ordner;
-        a.art = QStringLiteral("Zwischenprüfung");
-        a.jahr = "2024";
-        a.periode = "WINTER";
-        a.zusatz = f.innung;
+        const EscImportAuftrag a = einTeilnehmer(f.innung);
         importstest::StoerEngine e(testsupport::context().engine());
         e.s.feld = QString::fromLatin1(f.feld);
         testsupport::context().setEngine(&e);
@@ -323,6 +340,37 @@ TEST_F(EscapeImport, RecordThatCannotBeWrittenIsLoggedAsNotWritten)
                   f.geschrieben)
             << f.feld;
     }
+}
+
+// The unlock is where a written record reaches the disk: a run whose unlock fails names the
+// record as not written in its protocol and reports nothing of it as written (see
+// examdesk/support/failed_unlock.h).
+TEST_F(EscapeImport, AFailedUnlockIsNoSuccess)
+{
+    EscImportErgebnis r;
+    // The run over one participant (stored before as a known candidate when `bekannt`), its
+    // first unlock failing.
+    auto lauf = [&](bool bekannt) {
+        return [&, bekannt](importstest::Stoerung& s) {
+            const EscImportAuftrag a = einTeilnehmer("Innung Nord");
+            if (bekannt)
+                stored({{{"AVNR", "501_1"}, {"NAME", "Bekannt, Berta"}}});
+            s.unlocks = 1;
+            r = ESCAPEIMPORTLAUF(testsupport::context(), nullptr, a);
+            return QString::fromLatin1(groupstest::readAll(r.protokoll));
+        };
+    };
+    const unlocktest::Fall faelle[] = {
+        {"ESC import, new candidate", lauf(false),
+         "konnte kein neuer Satz angehängt werden, der Datensatz wurde übergangen !",
+         [&] { EXPECT_EQ(r.zugefuegt, 0); }},
+        {"ESC import, known candidate",
+         lauf(true),
+         "AVNr.>501_1< die Daten konnten nicht vollständig geschrieben werden: ",
+         {}},
+    };
+    importstest::StoerEngine stoer(testsupport::context().engine());
+    unlocktest::pruefeFaelle(testsupport::context(), ui.get(), stoer, faelle);
 }
 
 // An empty additional text empties INNUNG of every written candidate, the known one and the
@@ -347,10 +395,7 @@ TEST_F(EscapeImport, EmptyAdditionalTextEmptiesInnungOnlyAfterTheQuestion)
     };
     for (const Fall& f : faelle) {
         phTabellen(teilnehmer(2));
-        // A fresh candidate table: the one of the case before goes with its index files.
-        for (const QString& n : QDir(dp).entryList({"PRUEFUNG.*", "*.CDX"}, QDir::Files))
-            ASSERT_TRUE(QFile::remove(dp + n)) << n.toStdString();
-        ASSERT_TRUE(tables::DAT_CREATE(testsupport::context(), nullptr, dp + "PRUEFUNG"));
+        neueTabelle();
         stored({{{"AVNR", "501_1"}, {"NAME", "Bekannt, Berta"}, {"INNUNG", "Alt-Innung"}}});
         ui->boxes.clear();
         for (ui::Reply r : f.antworten)

@@ -6,6 +6,7 @@
 #include "examdesk/imports/Odavimport.h"
 #include "examdesk/imports/Window_IN_ODAV.h"
 #include "examdesk/support/stoer_engine.h"
+#include "odav_fixture.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -15,33 +16,11 @@
 
 using namespace edk::imports;
 using namespace importstest;
+using odavtest::kandidat;
+using odavtest::odav;
 
 namespace
 {
-
-// One ODAV line: 74 fields (or `anzahl`), the given positions (1-based) filled.
-QByteArray odav(const std::map<int, QString>& felder, int anzahl = OdavImport::kFelder)
-{
-    QStringList f(anzahl);
-    for (const auto& [pos, wert] : felder)
-        f[pos - 1] = wert;
-    return edk::toAnsi(f.join(';')) + "\r\n";
-}
-
-QByteArray kandidat(const QString& avnr, const QString& betrnr, const QString& name,
-                    const QString& anrede = "1")
-{
-    return odav({{2, avnr},
-                 {3, betrnr},
-                 {4, "05061999"},
-                 {5, name},
-                 {7, "Weg 1"},
-                 {11, "Ort"},
-                 {12, anrede},
-                 {26, "01082016"},
-                 {27, "31122019"},
-                 {32, "12345"}});
-}
 
 // A candidate whose street holds a line break, as a spreadsheet writes it: one row on two lines.
 QByteArray mitUmbruch(const QString& avnr)

@@ -29,30 +29,12 @@
 #include <thread>
 
 using namespace edk::tools;
+using toolstest::FakeOwner;
 using toolstest::kandidat;
 using toolstest::Satz;
 
 namespace
 {
-
-class FakeOwner : public QWidget, public edk::candidates::PrueflingsListe
-{
-  public:
-    std::vector<std::tuple<bool, int, QString, bool>> setups;
-    std::vector<std::vector<QStringList>> filled;
-    std::vector<std::pair<int, int>> counts;
-    bool SETUP(std::optional<bool> m, int d, const QString& p, bool t2, bool) override
-    {
-        setups.emplace_back(m.value_or(false), d, p, t2);
-        return true;
-    }
-    void FILLLISTVIEW(const std::vector<QStringList>& rows) override { filled.push_back(rows); }
-    void ZEIGLENARRAY(const QString& l, long r) override
-    {
-        counts.emplace_back(l.isEmpty() ? -1 : l.toInt(), int(r));
-    }
-    bool GPTEIL() const override { return false; }
-};
 
 class DbTools : public toolstest::ToolsTest
 {

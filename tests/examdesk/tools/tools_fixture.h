@@ -11,6 +11,11 @@
 #include "support/run_context.h"
 
 #include "common/tables/Reindex.h"
+#include "examdesk/candidates/Services.h"
+
+#include <QWidget>
+#include <optional>
+#include <tuple>
 
 #include <functional>
 #include <set>
@@ -235,6 +240,26 @@ class ToolsTest : public importstest::ImportsTest
             out << r.toObject().value(field).toString();
         return out;
     }
+};
+
+// The candidate list the database tools window belongs to: records how it is set up.
+class FakeOwner : public QWidget, public edk::candidates::PrueflingsListe
+{
+  public:
+    std::vector<std::tuple<bool, int, QString, bool>> setups;
+    std::vector<std::vector<QStringList>> filled;
+    std::vector<std::pair<int, int>> counts;
+    bool SETUP(std::optional<bool> m, int d, const QString& p, bool t2, bool) override
+    {
+        setups.emplace_back(m.value_or(false), d, p, t2);
+        return true;
+    }
+    void FILLLISTVIEW(const std::vector<QStringList>& rows) override { filled.push_back(rows); }
+    void ZEIGLENARRAY(const QString& l, long r) override
+    {
+        counts.emplace_back(l.isEmpty() ? -1 : l.toInt(), int(r));
+    }
+    bool GPTEIL() const override { return false; }
 };
 
 // A candidate of area 1 in Teil 1 of `jahr` with exam number `pnr`.
