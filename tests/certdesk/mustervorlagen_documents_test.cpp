@@ -97,14 +97,26 @@ TEST_F(DocsProof, MinutesCertificatesAndNoticesFromTheShippedTemplates)
         {FormularArt::Zeugnis, false, "Note"},
         {FormularArt::Niederschrift, false, "Note"},
     };
+    const auto spur = [](const Fall& f) {
+        return QStringLiteral("%1 Teil %2").arg(int(f.art)).arg(f.teil2 ? 2 : 1).toStdString();
+    };
+    // Each document (a copy under a name of its own) with what python-docx read of it, and the
+    // lists of values its run filled.
+    QStringList docs;
+    std::vector<QJsonObject> gelesen;
+    std::vector<std::vector<Werteliste>> gefuellt;
     for (const Fall& f : faelle) {
-        SCOPED_TRACE(
-            QStringLiteral("%1 Teil %2").arg(int(f.art)).arg(f.teil2 ? 2 : 1).toStdString());
+        SCOPED_TRACE(spur(f));
         const QString doc = lauf(f.art, f.teil2, static_cast<int>(alle.size()));
         ASSERT_FALSE(doc.isEmpty());
         const QJsonObject d = lies(doc);
         ASSERT_FALSE(d.isEmpty());
         pruefeDocx(d);
+        docs << pdfOrdner.filePath(
+            QStringLiteral("%1_%2").arg(docs.size()).arg(QFileInfo(doc).fileName()));
+        ASSERT_TRUE(QFile::copy(doc, docs.back()));
+        gelesen.push_back(d);
+        gefuellt.push_back(w.gefuellt);
 
         const QStringList bereiche = {"Kundenauftrag", "Systementwurf",
                                       "Funktions- und Systemanalyse",
@@ -189,14 +201,21 @@ TEST_F(DocsProof, MinutesCertificatesAndNoticesFromTheShippedTemplates)
                 EXPECT_FALSE(montage.isEmpty());
             }
         }
+    }
 
-        // On the page: the head of the last column and each candidate's last grade.
-        if (!peers::haveOffice())
-            continue;
-        const QString pdf = peers::officeConvert(doc, QStringLiteral("pdf"), QStringLiteral("pdf"),
-                                                 pdfOrdner.path());
+    // On the page: the head of the last column and each candidate's last grade. The documents go
+    // to PDF with one start of LibreOffice.
+    if (!peers::haveOffice())
+        return;
+    const QStringList pdfs = peers::officeConvertAll(docs, QStringLiteral("pdf"),
+                                                     QStringLiteral("pdf"), pdfOrdner.path());
+    for (size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        SCOPED_TRACE(spur(f));
+        const QJsonObject& d = gelesen[i];
+        const QString& pdf = pdfs[qsizetype(i)];
         const QString text = pdfText(pdf);
-        ASSERT_FALSE(text.isEmpty()) << doc.toStdString();
+        ASSERT_FALSE(text.isEmpty()) << docs[qsizetype(i)].toStdString();
         // Every word of every page inside the paper less the document's own margins (half a
         // millimetre of tolerance).
         const QJsonArray raender = d["margins"].toArray();
@@ -223,7 +242,7 @@ TEST_F(DocsProof, MinutesCertificatesAndNoticesFromTheShippedTemplates)
         }
         EXPECT_EQ(aussen, 0);
         EXPECT_TRUE(text.contains(QString::fromUtf8(f.kopf))) << text.toStdString();
-        for (const Werteliste& l : w.gefuellt) {
+        for (const Werteliste& l : gefuellt[i]) {
             const QString letzte = [&] {
                 for (auto it = l.rbegin(); it != l.rend(); ++it)
                     if (it->name.startsWith(QLatin1String("N")) && !it->wert.trimmed().isEmpty())

@@ -9,7 +9,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,7 +40,25 @@ void isolateHome()
     QStandardPaths::setTestModeEnabled(false);
 }
 
-TempDir::TempDir() : dir_(QDir::tempPath() + QStringLiteral("/edk-test-XXXXXX")) {}
+namespace
+{
+// The folder that temporary folders on a memory file system go in.
+QString memoryFolder()
+{
+    constexpr const char* kShm = "/dev/shm";
+    struct statfs fs {
+    };
+    if (::statfs(kShm, &fs) == 0 && fs.f_type == TMPFS_MAGIC && ::access(kShm, W_OK | X_OK) == 0)
+        return QString::fromLatin1(kShm);
+    return QDir::tempPath();
+}
+} // namespace
+
+TempDir::TempDir(Where where)
+    : dir_((where == Where::Memory ? memoryFolder() : QDir::tempPath()) +
+           QStringLiteral("/edk-test-XXXXXX"))
+{
+}
 
 int runProgram(const QString& program, const QStringList& args, QString* out, int timeoutMs)
 {

@@ -22,7 +22,13 @@ void isolateHome();
 class TempDir
 {
   public:
-    TempDir();
+    // Where the folder lies: in the temp folder, or on a memory file system (a folder of its own
+    // in /dev/shm when that is a tmpfs this process may write to, else the temp folder). A
+    // power-cut sweep lays its tree down and runs the program's writes and syncs on it thousands
+    // of times; it judges each state by its own model of the disk, not by what the disk's syncs
+    // did, so on a memory file system it judges the same states without waiting for a disk.
+    enum class Where { TempFolder, Memory };
+    explicit TempDir(Where where = Where::TempFolder);
     QString path() const { return dir_.path(); }
     std::string str() const { return dir_.path().toStdString(); }
     // path + "/" + name

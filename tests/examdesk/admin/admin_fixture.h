@@ -52,6 +52,7 @@ class TestFiles final : public edk::admin::FileOperations
 class AdminTest : public tasktest::TaskTest
 {
   protected:
+    using TaskTest::TaskTest;
     QString sich; // the backup path, beside the data path
     TestFiles files;
     edk::CancelToken abbruch; // the cancel request of the runs a test starts
@@ -184,6 +185,7 @@ class AdminTest : public tasktest::TaskTest
 class WithBackup : public AdminTest
 {
   protected:
+    using AdminTest::AdminTest;
     QString backup; // made in SetUp
     void SetUp() override
     {

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,10 @@ namespace
 class FolderSwapCut : public admintest::WithBackup
 {
   protected:
+    // The sweeps lay the data path down and run a restore or backup on it for every state: on a
+    // memory file system (the states and what each is judged by stay the same).
+    FolderSwapCut() : WithBackup(testsupport::TempDir::Where::Memory) {}
+
     WiederherstellungsErgebnis wiederherstellen()
     {
         return WIEDERHERSTELLUNG(testsupport::context(), nullptr, dp, backup, {}, false, {}, files);
@@ -100,6 +105,7 @@ class FolderSwapCut : public admintest::WithBackup
                 nichtsLiegenGeblieben(ordner);
                 return !HasFailure();
             });
+        std::printf("[ power cuts ] %d states, %d of them the whole new folder\n", zustaende, neu);
         EXPECT_GT(neu, 0);
         EXPECT_GT(zustaende, neu);
         ASSERT_TRUE(baumEntfernen(nachher));
@@ -113,8 +119,10 @@ class FolderSwapCut : public admintest::WithBackup
                       const std::function<bool()>& danach, const std::function<void()>& anfang,
                       const QString& vorher, const QString& nachher)
     {
+        int runs = 0;
         for (const bool undoFails : {false, true})
             for (int n = 1;; ++n) {
+                ++runs;
                 SCOPED_TRACE("step " + std::to_string(n) + (undoFails ? ", undo failing" : ""));
                 anfang();
                 int schritte = 0;
@@ -143,6 +151,7 @@ class FolderSwapCut : public admintest::WithBackup
                 if (!gescheitert || HasFailure())
                     break;
             }
+        std::printf("[ failing steps ] %d runs\n", runs);
     }
     // Puts the data path back as `copy` holds it and removes every trace of a run beside it.
     void zurueck(const QString& copy)

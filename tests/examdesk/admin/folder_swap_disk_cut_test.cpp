@@ -32,6 +32,10 @@ constexpr const char* kFremd = "DBFCDX";
 class FolderSwapDiskCut : public admintest::WithBackup
 {
   protected:
+    // The sweeps lay the data path down and run a restore or backup on it for every state: on a
+    // memory file system (the states and what each is judged by stay the same).
+    FolderSwapDiskCut() : WithBackup(testsupport::TempDir::Where::Memory) {}
+
     // The notes in the trade areas' folders go: the tree keeps its depth with fewer files (each
     // one multiplies the power cuts of a copy).
     void wenigerDateien()

@@ -91,6 +91,7 @@ class StubErfassung : public QWidget, public edk::groups::AufgabentabelleErfassu
 class TaskTest : public groupstest::GroupsTest
 {
   protected:
+    using GroupsTest::GroupsTest;
     QString tabellen; // the 2024SO task-table folder of trade area 1
 
     void SetUp() override

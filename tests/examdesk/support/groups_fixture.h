@@ -66,6 +66,10 @@ inline QString label(edk::groups::KONFIG_WND& w, const char* name)
 class GroupsTest : public ::testing::Test
 {
   protected:
+    GroupsTest() = default;
+    // A fixture whose folders lie on a memory file system (TempDir::Where).
+    explicit GroupsTest(testsupport::TempDir::Where where) : root(where) {}
+
     testsupport::TempDir root;
     QString dp;
     ui::ScopedUi ui;

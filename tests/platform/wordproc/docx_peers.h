@@ -48,20 +48,34 @@ inline bool haveOffice()
     return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
 }
 
+// Converts `files` with one start of LibreOffice into `outDir` and returns the produced files, in
+// the order of `files` (empty where one failed). Their names must differ without the suffix.
+inline QStringList officeConvertAll(const QStringList& files, const QString& filter,
+                                    const QString& ext, const QString& outDir)
+{
+    static QTemporaryDir profile;
+    testsupport::runProgram(QStringLiteral("soffice"),
+                            QStringList{QStringLiteral("-env:UserInstallation=") +
+                                            QUrl::fromLocalFile(profile.path()).toString(),
+                                        QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                        QStringLiteral("--convert-to"), filter,
+                                        QStringLiteral("--outdir"), outDir} +
+                                files,
+                            nullptr, 180000 * int(files.size()));
+    QStringList out;
+    for (const QString& file : files) {
+        const QString produced =
+            outDir + QLatin1Char('/') + QFileInfo(file).completeBaseName() + QLatin1Char('.') + ext;
+        out << (QFileInfo::exists(produced) ? produced : QString());
+    }
+    return out;
+}
+
 // Converts with LibreOffice into `outDir` and returns the produced file (empty on failure).
 inline QString officeConvert(const QString& file, const QString& filter, const QString& ext,
                              const QString& outDir)
 {
-    static QTemporaryDir profile;
-    testsupport::runProgram(
-        QStringLiteral("soffice"),
-        {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-         QStringLiteral("--headless"), QStringLiteral("--norestore"),
-         QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outDir, file},
-        nullptr, 180000);
-    const QString produced =
-        outDir + QLatin1Char('/') + QFileInfo(file).completeBaseName() + QLatin1Char('.') + ext;
-    return QFileInfo::exists(produced) ? produced : QString();
+    return officeConvertAll({file}, filter, ext, outDir).value(0);
 }
 
 inline QString officeText(const QString& file, const QString& outDir)

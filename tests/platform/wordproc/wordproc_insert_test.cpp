@@ -119,14 +119,16 @@ TEST(WordprocInsert, LegacyTemplateAndDocumentGoThroughOffice)
     EXPECT_FALSE(doc->saveLegacy(out, false, &err)); // never over an existing file
     QDir sub(dir.path());
     sub.mkdir(QStringLiteral("back"));
-    const QString text = peers::officeText(out, dir.file(QStringLiteral("back")));
-    EXPECT_TRUE(text.contains(QStringLiteral("AZUBI-Wert-2")));
-    EXPECT_TRUE(text.contains(QStringLiteral("nicht bestanden")));
-    // Whether the protection survives the DOC format: read back through a DOCX export.
+    // Read back by LibreOffice through a DOCX export (one start): its text, and whether the
+    // protection survives the DOC format.
     const QString again = peers::officeConvert(out, QStringLiteral("docx"), QStringLiteral("docx"),
                                                dir.file(QStringLiteral("back")));
     const QJsonObject s = peers::docxSummary(again);
     ASSERT_FALSE(s.isEmpty());
+    const QString text =
+        (peers::strings(s["paragraphs"]) + peers::strings(s["cells"])).join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.contains(QStringLiteral("AZUBI-Wert-2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("nicht bestanden"))) << text.toStdString();
     // Noted, not required: LibreOffice's Word 97 export drops the comments-only protection.
     const bool kept = s["protection"].toObject()["edit"].toString() == QLatin1String("comments");
     RecordProperty("protection_survives_doc", kept ? "yes" : "no");
