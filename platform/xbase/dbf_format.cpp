@@ -85,6 +85,13 @@ bool plausibleField(const FieldInfo& f, bool vfp)
 
 } // namespace
 
+bool binaryField(const FieldInfo& f)
+{
+    const char t = f.type;
+    return t == 'I' || t == 'Y' || t == 'T' || t == '0' || (t == 'B' && f.length == 8) ||
+           ((t == 'M' || t == 'G' || t == 'P') && f.length == 4);
+}
+
 MemoKind DbfHeader::memoKind() const
 {
     switch (version) {

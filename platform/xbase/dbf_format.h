@@ -53,6 +53,11 @@ struct DbfHeader {
     bool hasMemoFields() const;
 };
 
+// Whether a field holds binary bytes (integers, currency, times, doubles, four-byte memo
+// pointers, the null flags), which a blank record holds as zeros; every other field holds text,
+// never a zero byte.
+bool binaryField(const FieldInfo& f);
+
 // Size of the fixed part that tells how long the whole header is.
 constexpr size_t kDbfFixedHeader = 32;
 // Visual FoxPro's backlink area between the field list's terminator and the first record.

@@ -168,7 +168,29 @@ void settle(int fd, const std::string& path, uint32_t count, uint64_t end, uint6
     out.cut = size > end;
 }
 
-// Records behind the count, as long as each begins with a deletion flag.
+// Whether the record `rec` that stands at `pos` of the file lost a sector of its bytes: one of
+// its pieces that begins a sector of the disk (which writes a sector whole) reads as zeros where
+// only text fields stand. A writer writes a record whole; a power cut that kept the sector of
+// its deletion flag may have lost a later one, which then reads as what the file's new end read
+// as before: zeros.
+bool lostSector(const DbfHeader& h, uint64_t pos, const char* rec)
+{
+    const uint64_t rl = h.recordLength;
+    for (uint64_t at = (pos / kDiskSector + 1) * kDiskSector; at < pos + rl; at += kDiskSector) {
+        const uint64_t from = at - pos, to = std::min(rl, from + kDiskSector);
+        if (std::any_of(rec + from, rec + to, [](char c) { return c != 0; }))
+            continue;
+        const bool text = std::none_of(h.fields.begin(), h.fields.end(), [&](const DbfField& f) {
+            const uint64_t begin = uint64_t(f.offset), end = begin + f.info.length;
+            return binaryField(f.info) && begin < to && end > from;
+        });
+        if (text)
+            return true;
+    }
+    return false;
+}
+
+// Records behind the count, as long as each begins with a deletion flag and lost no sector.
 TailRepair keepRecordsBehindCount(int fd, const std::string& path, const Layout& l)
 {
     TailRepair out;
@@ -191,7 +213,8 @@ TailRepair keepRecordsBehindCount(int fd, const std::string& path, const Layout&
             break;
         for (uint64_t i = 0; i < n; ++i) {
             const char flag = chunk[size_t(i * rl)];
-            if (flag != ' ' && flag != '*') {
+            if ((flag != ' ' && flag != '*') ||
+                lostSector(h, counted + kept * rl, chunk.data() + size_t(i * rl))) {
                 going = false;
                 break;
             }
@@ -209,6 +232,14 @@ TailRepair keepRecordsBehindCount(int fd, const std::string& path, const Layout&
         return out;
     }
     out.deleted = uint32_t(deleted);
+    // The records taken in are on the disk before the count that names them: a writer that died
+    // may have left them unsynced.
+    if (!detail::syncData(fd, "count.sync", path)) {
+        out.kind = TailRepair::Kind::Failed;
+        out.message = "Die Tabelle " + path +
+                      " kann nicht auf den Datenträger gebracht werden: " + errorText(errno);
+        return out;
+    }
     settle(fd, path, h.recordCount + uint32_t(kept), counted + kept * rl, size,
            TailRepair::Kind::Kept, out);
     return out;

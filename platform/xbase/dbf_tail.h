@@ -6,7 +6,10 @@
 // flush). A writer that ended in between leaves complete records that this engine, and every
 // reader that goes by the count, ignores: they are taken back into the count. Room for a record
 // behind the count that does not begin with a deletion flag holds none (a power cut kept the
-// file's new length and lost the bytes the append wrote there): it goes as the rest below.
+// file's new length and lost the bytes the append wrote there): it goes as the rest below. Nor
+// does one whose flag reached the disk while a later sector of it (512 bytes, which a disk writes
+// whole) did not: it reads as zeros there, where only text fields stand. The records taken in
+// are brought to the disk before the count that names them.
 //
 // A count beyond the records: a power cut of the file server may keep a header whose count was
 // written and lose records behind it (or the end of the last one), or keep the file's new length
@@ -27,6 +30,9 @@
 
 namespace xbase
 {
+
+// What a disk writes whole: a write cut off by a power cut keeps or loses each sector of it.
+constexpr uint64_t kDiskSector = 512;
 
 struct TailRepair {
     enum class Kind {

@@ -444,6 +444,12 @@ class Table final : public RecordView
     // index change they belong to go, before the files go back when they were put back, and
     // before a save, an append or a batch reports success.
     bool syncRecords(Error& err);
+    // Before the header's count goes from `counted` (the count on file) to count_: the records
+    // appended behind `counted` reach the disk first where a power cut could keep some of them
+    // and lose others (they do not lie in one sector of the disk). Nothing else is synced: the
+    // count of a single record that lies in one sector, and a count that does not grow, cost
+    // no sync.
+    bool recordsBeforeCount(uint32_t counted, Error& err);
     // An exclusive open before its marks go and before its flush (and so its close) reports
     // success: the notes, the records and the header, and every index file's pages written since
     // the last sync reach the disk. Nothing when nothing was written.

@@ -207,7 +207,8 @@ bool Table::appendImage(std::string image, Error& err)
         if (deferKeys && !headerFault) {
             // Under the file lock the count goes to the header with the batch's pages.
             headerDirty_ = true;
-        } else if (headerFault || !writeHeaderCounters(err)) {
+        } else if (headerFault || !recordsBeforeCount(count_ - 1, err) ||
+                   !writeHeaderCounters(err)) {
             --count_;
             hdr_.recordCount = count_;
             if (!err)

@@ -256,11 +256,7 @@ std::string table_internal::blankRecord(const DbfHeader& h)
 {
     std::string r(h.recordLength, ' ');
     for (const auto& f : h.fields) {
-        const char t = f.info.type;
-        const bool binary = t == 'I' || t == 'Y' || t == 'T' || t == '0' ||
-                            (t == 'B' && f.info.length == 8) ||
-                            ((t == 'M' || t == 'G' || t == 'P') && f.info.length == 4);
-        if (binary)
+        if (binaryField(f.info))
             std::fill(r.begin() + f.offset, r.begin() + f.offset + f.info.length, '\0');
     }
     return r;
@@ -566,8 +562,10 @@ bool Table::endBatch(Error& err)
     };
     if (!commitBatchChanges(err))
         return giveUp(false);
-    // The records, the end mark behind the last one appended, then the count.
-    if (!writeBacklog(err) || (count_ > countOnFile && !writeEndMark(err)))
+    // The records, the end mark behind the last one appended, then the count, once the records
+    // it names anew are on the disk.
+    if (!writeBacklog(err) || (count_ > countOnFile && !writeEndMark(err)) ||
+        !recordsBeforeCount(countOnFile, err))
         return giveUp(true);
     if (headerDirty_ && (failAt("batch.header") || !writeHeaderCounters(err))) {
         if (!err)
@@ -760,7 +758,8 @@ bool Table::flush(Error& err)
     if (batchOpen_)
         return ok; // the header and the pages go when the batch ends
     if (headerDirty_) {
-        ok = writeHeaderCounters(err) && ok;
+        // The records appended since the count was last written are on the disk before it.
+        ok = recordsBeforeCount(hdr_.recordCount, err) && writeHeaderCounters(err) && ok;
         ok = writeEndMark(err) && ok;
     }
     bool indexesOk = true;

@@ -6,8 +6,12 @@
 // at them (notesOnDisk) and its records and count before it reports success or a mark goes
 // (syncRecords, from flushIndexesAndUnlock): also when no key moved or the table has no index
 // file. An exclusive open brings its notes, its records and every index file's pages to the disk
-// at its flush, before the marks go (syncHeldAlone).
+// at its flush, before the marks go (syncHeldAlone). A header whose count names records that
+// were appended since it was last written goes to the file only once those records are on the
+// disk (recordsBeforeCount): a power cut never keeps a count that names records it lost.
 #include "platform/xbase/table_internal.h"
+
+#include "platform/xbase/dbf_tail.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,6 +43,21 @@ bool Table::syncRecords(Error& err)
     }
     return fail(&err, ErrorCode::WriteFailed,
                 "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
+}
+
+bool Table::recordsBeforeCount(uint32_t counted, Error& err)
+{
+    // A disk writes a sector whole: records that lie in one sector reach it all or not at all,
+    // and where they did not, the first begins with the old end mark and the rest with zeros,
+    // which the count repair at the next open finds at the end of the table. Records across
+    // sectors may reach it in part, a lost sector between kept ones: a hole inside the count
+    // that nothing could tell from records.
+    const uint64_t rl = hdr_.recordLength;
+    const uint64_t from = hdr_.headerLength + uint64_t(counted) * rl;
+    const uint64_t to = hdr_.headerLength + uint64_t(count_) * rl;
+    if (count_ <= counted || from / kDiskSector == (to - 1) / kDiskSector || !tableUnsynced_)
+        return true;
+    return syncRecords(err);
 }
 
 bool Table::syncHeldAlone(Error& err)

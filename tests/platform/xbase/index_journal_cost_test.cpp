@@ -215,6 +215,9 @@ TEST_P(IndexJournalCost, ASaveSyncsTwicePerChangedIndexFileAndOnceItsRecords)
         uint64_t changed;
         uint64_t journalsMade; // by this save: each one's name is synced into its folder once
         uint64_t notes;        // the memo file's sync, when the save wrote a note
+        // The table's sync before the count, when the records it names anew cross a sector of
+        // the disk.
+        uint64_t recordsFirst = 0;
     } cases[] = {
         {"an append with its fields",
          [&] {
@@ -257,13 +260,14 @@ TEST_P(IndexJournalCost, ASaveSyncsTwicePerChangedIndexFileAndOnceItsRecords)
                     alone.putDouble("ANZAHL", 1, err) && alone.appendBlank(err) &&
                     alone.putDouble("ANZAHL", 2, err) && alone.unlockAll(&err);
          },
-         0, 0, 0},
+         0, 0, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const IoCalls before = ioCalls();
         ASSERT_TRUE(c.save()) << err.message;
-        EXPECT_EQ((ioCalls() - before).syncs, 2 * c.changed + 1 + c.notes + c.journalsMade);
+        EXPECT_EQ((ioCalls() - before).syncs,
+                  2 * c.changed + 1 + c.notes + c.journalsMade + c.recordsFirst);
     }
     ASSERT_TRUE(alone.close(&err)) << err.message;
     ASSERT_TRUE(t.close(&err)) << err.message;

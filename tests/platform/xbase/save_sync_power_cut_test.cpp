@@ -99,11 +99,18 @@ struct Case {
     Start start;
     std::function<bool(Folder&, Error&)> run; // whether it reported success
     std::vector<Row> expect;                  // what stands once it did
-    // Whether the cuts inside the run are judged too. A run on a table held alone promises its
+    // Whether the cuts inside the run are judged whole. A run on a table held alone promises its
     // changes once it reported done; a cut inside it may keep records it appended behind the
     // count without their notes (the start's count repair takes them in, the whole check names
-    // their notes as lost), so those cuts are only counted.
+    // their notes as lost), so of those cuts only the records the count names are judged: none
+    // of them zeroed.
     bool insideJudged = true;
+    // Whether what the run appends is counted, at every cut, as a leading run of its records
+    // (all of them, none, or those the count repair took in from behind the count, up to the
+    // first one a power cut lost), each record with its note.
+    bool leadingRun = false;
+    // The other engine appends and checks after every n-th cut (a run with many cuts).
+    int peerEvery = 1;
 };
 
 constexpr int kBefore = 2;
@@ -124,6 +131,9 @@ bool appendRows(Table& t, int first, int n, Error& err)
             return false;
     return true;
 }
+
+// Enough records of this engine, each with a note, to span several blocks of the table.
+constexpr int kMany = 24;
 
 const Case kCases[] = {
     // A points save: the name written again in other letters keeps every key (UPPER(NAME)).
@@ -152,13 +162,20 @@ const Case kCases[] = {
                 appendRows(t, kBefore, 3, err) && t.unlockAll(&err) && t.close(&err);
      },
      rowsFrom(kBefore, 3)},
+    {"batch_of_many_appends", Start::PeerTable,
+     [](Folder& f, Error& err) {
+         Table t;
+         return openSharedWithIndexes(t, f.path, f.indexes, err) && t.lockFile(err) &&
+                appendRows(t, kBefore, kMany, err) && t.unlockAll(&err) && t.close(&err);
+     },
+     rowsFrom(kBefore, kMany), true, true, 8},
     {"exclusive_appends_and_close", Start::PeerTable,
      [](Folder& f, Error& err) {
          Table t;
          return openWithIndexes(t, f.path, ShareMode::Exclusive, f.indexes, err) &&
-                appendRows(t, kBefore, 5, err) && t.close(&err);
+                appendRows(t, kBefore, kMany, err) && t.close(&err);
      },
-     rowsFrom(kBefore, 5), false},
+     rowsFrom(kBefore, kMany), false, false, 4},
     {"new_table_and_its_first_save", Start::NoTable,
      [](Folder& f, Error& err) {
          const std::vector<FieldInfo> fields = {
@@ -188,9 +205,9 @@ struct Tally {
     std::string firstWrong;
 };
 
-// This engine's look at the files: every record within the count with its deletion flag, the
-// whole check, and the records of `must` with their notes. "" when all is right.
-std::string ownCheck(const Folder& f, const std::vector<Row>& must)
+// What the count names that is no record: a record within the count without its deletion flag
+// or with zeroed bytes (no field of the table holds a zero byte). "" when nothing.
+std::string countedHoles(const Folder& f)
 {
     const QByteArray dbf = fileBytes(QString::fromStdString(f.path));
     if (dbf.size() < 12)
@@ -203,7 +220,19 @@ std::string ownCheck(const Folder& f, const std::vector<Row>& must)
         const qsizetype at = qsizetype(hl) + qsizetype(r) * rl;
         if (at < dbf.size() && dbf[at] != ' ' && dbf[at] != '*')
             return "record " + std::to_string(r + 1) + " is counted without a deletion flag";
+        if (dbf.mid(at, rl).contains('\0'))
+            return "record " + std::to_string(r + 1) + " is counted with zeroed bytes";
     }
+    return {};
+}
+
+// This engine's look at the files: every record within the count with its deletion flag and
+// none zeroed, the whole check, the records of `must` with their notes, and of `run` a leading
+// run, each with its note. "" when all is right.
+std::string ownCheck(const Folder& f, const std::vector<Row>& must, const std::vector<Row>& run)
+{
+    if (const std::string holes = countedHoles(f); !holes.empty())
+        return holes;
     Table t;
     Error err;
     if (!openSharedWithIndexes(t, f.path, f.indexes, err))
@@ -226,12 +255,27 @@ std::string ownCheck(const Folder& f, const std::vector<Row>& must)
         if (found->second != w.note)
             return "the note of " + w.name + " reads \"" + found->second.substr(0, 40) + "\"";
     }
+    const Row* missing = nullptr;
+    for (const Row& w : run) {
+        const auto found = records.find(w.name);
+        if (found == records.end()) {
+            missing = missing ? missing : &w;
+            continue;
+        }
+        if (missing)
+            return "the record " + w.name + " of the run is counted, " + missing->name +
+                   " before it is not";
+        if (found->second != w.note)
+            return "the note of " + w.name + " reads \"" + found->second.substr(0, 40) + "\"";
+    }
     return {};
 }
 
 // The next start on the folder as a power cut left it, the checks of both engines and the other
-// engine's append between them. "" when nothing is wrong.
-std::string startAndCheck(const Folder& f, const std::vector<Row>& must, Tally& tally)
+// engine's append between them (`peer`; without it this engine's checks alone); `run` as for
+// ownCheck. "" when nothing is wrong.
+std::string startAndCheck(const Folder& f, const std::vector<Row>& must,
+                          const std::vector<Row>& run, bool peer, Tally& tally)
 {
     const auto refused = [&](const std::string& why) {
         ++tally.refused;
@@ -249,8 +293,10 @@ std::string startAndCheck(const Folder& f, const std::vector<Row>& must, Tally& 
         if (!openSharedWithIndexes(t, f.path, f.indexes, err))
             return refused(err.message);
     }
-    if (const std::string wrong = ownCheck(f, must); !wrong.empty())
+    if (const std::string wrong = ownCheck(f, must, run); !wrong.empty())
         return wrong;
+    if (!peer)
+        return {};
     ++tally.peerRuns;
     std::string report;
     f.rename(true);
@@ -263,7 +309,7 @@ std::string startAndCheck(const Folder& f, const std::vector<Row>& must, Tally& 
         return "the other engine's append failed: " + appendReport;
     if (checked != 0)
         return "the other engine's check failed: " + report;
-    if (const std::string wrong = ownCheck(f, must); !wrong.empty())
+    if (const std::string wrong = ownCheck(f, must, run); !wrong.empty())
         return "after the other engine's append: " + wrong;
     return {};
 }
@@ -325,23 +371,31 @@ TEST_P(SaveSync, WhatARunReportedDoneIsOnTheDiskAfterAnyPowerCut)
     for (const State& cut : log.powerCuts()) {
         if (!seen.insert(log.digest(cut)).second)
             continue;
+        log.layDown(cut);
+        std::string wrong;
         if (!c.insideJudged && !log.reportedDone(0, cut)) {
             ++tally.inside;
-            continue;
+            int putRight = 0, rebuilt = 0;
+            if (const std::string failed =
+                    disk_power_cut::startRepairs(folder.path, folder.indexes, putRight, rebuilt);
+                failed.empty())
+                wrong = countedHoles(folder);
+        } else {
+            std::vector<Row> must;
+            if (log.reportedDone(0, cut))
+                must = c.expect;
+            if (log.reportedDone(1, cut))
+                must.push_back(kLater);
+            wrong = startAndCheck(folder, must, c.leadingRun ? c.expect : std::vector<Row>{},
+                                  tally.states % c.peerEvery == 0, tally);
+            ++tally.states;
         }
-        log.layDown(cut);
-        std::vector<Row> must;
-        if (log.reportedDone(0, cut))
-            must = c.expect;
-        if (log.reportedDone(1, cut))
-            must.push_back(kLater);
-        ++tally.states;
-        const std::string wrong = startAndCheck(folder, must, tally);
         if (!wrong.empty() && tally.wrong++ == 0)
             tally.firstWrong = cut.label + ": " + wrong;
     }
-    std::printf("[ %s, %s ] power cuts %d (and %d inside a run held alone), count put right %d, "
-                "rebuilt %d, refused %d, other engine after %d, wrong %d\n",
+    std::printf("[ %s, %s ] power cuts %d (and %d inside a run held alone, judged for holes "
+                "alone), count put right %d, rebuilt %d, refused %d, other engine after %d, "
+                "wrong %d\n",
                 GetParam().format.label, c.label, tally.states, tally.inside, tally.putRight,
                 tally.rebuilt, tally.refused, tally.peerRuns, tally.wrong);
     EXPECT_EQ(tally.wrong, 0) << "first: " << tally.firstWrong;

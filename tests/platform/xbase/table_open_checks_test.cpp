@@ -454,22 +454,36 @@ TEST(CountBeyondTheRecords, LastRecordsWhoseBytesWereLostAreNoRecords)
 // there nor the count that names it: where the record begins stand the old end mark and zeros, no
 // deletion flag. The start's check keeps that room aside and cuts it, so that no program that
 // counts the records by the file's size (Python's dbfread reads to the end mark, dbf by the
-// count) finds a record there; a whole record behind the count is taken into it.
+// count) finds a record there; a whole record behind the count is taken into it. So is a record
+// whose deletion flag reached the disk and whose next sector (512 bytes, which the disk writes
+// whole) did not: it reads as zeros from there where only text stands, and is no record either.
 TEST(RecordsBehindTheCount, RoomWhoseRecordWasLostIsCutAndAWholeRecordIsTakenIn)
 {
     struct Case {
         const char* what;
-        char flag; // what stands where the record's flag belongs
+        char flag;       // what stands where the record's flag belongs
+        uint32_t before; // the count before the append (the record appended is the next one)
+        bool sectorLost; // the record's bytes from the sector after its flag's on are zeros
         uint32_t counted;
     };
-    const Case cases[] = {
-        {"the old end mark", 0x1A, 10}, {"zeros", '\0', 10}, {"a whole record", ' ', 11}};
+    // The sample's record 16 begins 25 bytes before the second sector of the file.
+    const Case cases[] = {{"the old end mark", 0x1A, 10, false, 10},
+                          {"zeros", '\0', 10, false, 10},
+                          {"a whole record", ' ', 10, false, 11},
+                          {"a record across sectors", ' ', 15, false, 16},
+                          {"a record whose second sector was lost", ' ', 15, true, 15}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CutTable t(11, 11, 1);
+        CutTable t(c.before + 1, c.before + 1, 1);
         QByteArray bytes = fileBytes(QString::fromStdString(t.path));
-        bytes[4] = 10; // the count before the append
-        const qsizetype from = qsizetype(t.headerLength + 10 * t.recordLength);
+        bytes[4] = char(c.before);
+        const qsizetype from = qsizetype(t.headerLength + c.before * t.recordLength);
+        const qsizetype sector = (from / 512 + 1) * 512;
+        if (c.sectorLost) {
+            ASSERT_LT(sector, from + qsizetype(t.recordLength));
+            bytes.replace(sector, from + t.recordLength - sector,
+                          QByteArray(from + t.recordLength - sector, '\0'));
+        }
         if (c.flag != ' ')
             bytes.replace(from, qsizetype(t.recordLength),
                           QByteArray(qsizetype(t.recordLength), '\0'));
@@ -478,7 +492,7 @@ TEST(RecordsBehindTheCount, RoomWhoseRecordWasLostIsCutAndAWholeRecordIsTakenIn)
         const TailRepair r = putCountRight(t.path);
         EXPECT_EQ(r.kind, TailRepair::Kind::Kept);
         EXPECT_EQ(t.count(), c.counted);
-        if (c.counted == 10) {
+        if (c.counted == c.before) {
             EXPECT_EQ(r.kept, 0u);
             EXPECT_TRUE(r.cut);
             EXPECT_EQ(fileBytes(t.restFile()), bytes.mid(from));

@@ -5,6 +5,7 @@
 // saving without a refusal, find what they search, and every index agrees with the table.
 #include "table_test_util.h"
 
+#include "platform/xbase/dbf_tail.h"
 #include "platform/xbase/fault.h"
 #include "platform/xbase/table.h"
 #include "support/temp_env.h"
@@ -438,6 +439,10 @@ TEST_P(TableSharing, AWriterKilledMidRunLosesNoConfirmedRecordAndNoMemoPointsOut
     kill(writer.pid(), SIGKILL);
     writer.exitCode();
 
+    // As the start does: the count put right first (the writer may have died between a record
+    // and its count, which waits for the record on the disk), then the indexes rebuilt.
+    const TailRepair repair = putCountRight(path);
+    ASSERT_NE(repair.kind, TailRepair::Kind::Failed) << repair.message;
     Table t;
     Error err;
     ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
