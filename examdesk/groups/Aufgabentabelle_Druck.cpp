@@ -64,8 +64,7 @@ void kopfZeichnen(const Druckseite& seite, AUSGABE& doc, const DruckKopf& kopf, 
     beginListPage(doc, ps);
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG1, kPitch, 1);
     logo.draw(doc, seite.DRUCK_SEITENBREITE);
-    doc.TXT_GERICHTET(0, 1, kopf.links);
-    doc.TXT_GERICHTET(0, 2, kopf.rechts);
+    headLinePair(doc, 0, seite.DRUCK_SEITENBREITE, ps.SG1, kopf.links, kopf.rechts);
     headLineBesideLogo(doc, 75, seite.DRUCK_SEITENBREITE, ps.SG1, kopf.zeile75);
     headLineBesideLogo(doc, 175, seite.DRUCK_SEITENBREITE, ps.SG1, kopf.zeile175);
 

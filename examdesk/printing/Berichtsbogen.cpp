@@ -370,12 +370,10 @@ class Bericht
     {
         PageHeadLogo(context_).draw(doc_, seite_.DRUCK_SEITENBREITE);
         font(ps_.SG1, true);
-        doc_.TXT_GERICHTET(0, 1, QStringLiteral("Berichtsbogen"));
-        doc_.TXT_GERICHTET(0, 2,
-                           (a_.zeitraum.right(2) == QLatin1String("WI")
-                                ? QStringLiteral("WINTER ")
-                                : QStringLiteral("SOMMER ")) +
-                               a_.zeitraum.left(4));
+        headLinePair(doc_, 0, seite_.DRUCK_SEITENBREITE, ps_.SG1, QStringLiteral("Berichtsbogen"),
+                     (a_.zeitraum.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER ")
+                                                                  : QStringLiteral("SOMMER ")) +
+                         a_.zeitraum.left(4));
         const int breite = seite_.DRUCK_SEITENBREITE;
         headLineBesideLogo(doc_, 75, breite, ps_.SG1,
                            QStringLiteral("Gesellenprüfung Teil ") +

@@ -74,13 +74,12 @@ int Ergebnisliste::seiteMitKopf(AUSGABE& doc, bool full, const Kopf* kopf)
     const QString wh = kopf ? kopf->wh : QString();
     if (toDouble(wh.left(1)) > 0)
         titel += QStringLiteral("  Wiederholung ") + wh.trimmed().right(1);
-    doc.TXT_ABSOLUT(0, 0, titel);
     const QString jahr = kopf ? kopf->jahr : QString();
     const QString zeit = kopf ? (jahr.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER")
                                                                       : QStringLiteral("SOMMER")) +
                                     QLatin1Char(' ') + jahr.left(4)
                               : QString();
-    doc.TXT_GERICHTET(0, 2, zeit);
+    headLinePair(doc, 0, w, ps_.SG1, titel, zeit);
     const int code = gs_.beruf.toInt();
     const QString berufName = code >= 1 && code <= context_.runTables().BERUFSLISTE.size()
                                   ? context_.runTables().BERUFSLISTE[code - 1].trimmed()

@@ -33,13 +33,12 @@ int kopf(edk::RunContext& context, Druckseite& seite, AUSGABE& doc, const PrintS
     seite.DRUCK_SCHRIFTHOEHE = ps.SG1;
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG1, 48, 1);
     logo.draw(doc, seite.DRUCK_SEITENBREITE);
-    doc.TXT_GERICHTET(0, 1,
-                      QStringLiteral("Gesellenprüfung Teil ") +
-                          (teil2 ? QStringLiteral("2") : QStringLiteral("1")));
-    doc.TXT_GERICHTET(0, 2,
-                      (period.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER ")
-                                                              : QStringLiteral("SOMMER ")) +
-                          period.left(4));
+    headLinePair(doc, 0, seite.DRUCK_SEITENBREITE, ps.SG1,
+                 QStringLiteral("Gesellenprüfung Teil ") +
+                     (teil2 ? QStringLiteral("2") : QStringLiteral("1")),
+                 (period.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER ")
+                                                         : QStringLiteral("SOMMER ")) +
+                     period.left(4));
     const int code = context.settings().Beruf.toInt();
     headLineBesideLogo(doc, 75, seite.DRUCK_SEITENBREITE, ps.SG1,
                        QStringLiteral("Fachrichtung ") +

@@ -92,8 +92,7 @@ int Prueflingsliste::SEITENEU(bool kopf)
         if (!a_.alle)
             titel += QStringLiteral(" Gesellenprüfung Teil ") +
                      (a_.teil2 ? QStringLiteral("2") : QStringLiteral("1"));
-        doc_->TXT_GERICHTET(0, 1, titel);
-        doc_->TXT_GERICHTET(0, 2, auswahl);
+        headLinePair(*doc_, 0, breite_, ps_.SG1, titel, auswahl);
         headLineBesideLogo(*doc_, 75, breite_, ps_.SG1,
                            QStringLiteral("Fachrichtung ") +
                                berufName(context_, context_.settings().Beruf));

@@ -39,6 +39,17 @@ void headLineBesideLogo(AUSGABE& doc, int y, int width, int fontHeight, const QS
     doc.TXT_BEREICH(0, y, width - kLogoWidth - kLogoGap, y + lineHeight(fontHeight), 1, text);
 }
 
+void headLinePair(AUSGABE& doc, int y, int width, int fontHeight, const QString& left,
+                  const QString& right)
+{
+    constexpr int kGap = 50;
+    const int h = lineHeight(fontHeight);
+    const int rechts = right.isEmpty() ? 0 : std::min(doc.TXT_BREITE(right) + 10, width / 2);
+    doc.TXT_BEREICH(0, y, width - rechts - (rechts > 0 ? kGap : 0), y + h, 1, left);
+    if (rechts > 0)
+        doc.TXT_BEREICH(width - rechts, y, width, y + h, 2, right);
+}
+
 QStringList wrapToWidth(AUSGABE& doc, const QString& text, int width)
 {
     QStringList out;

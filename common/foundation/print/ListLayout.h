@@ -40,6 +40,13 @@ class PageHeadLogo
 // never over the logo.
 void headLineBesideLogo(AUSGABE& doc, int y, int width, int fontHeight, const QString& text);
 
+// Draws a line of a page head at `y` as two texts in the current font of `doc` (of height
+// `fontHeight`) on a page of usable width `width`, each in a box of its own: `right` aligned
+// right in as much room as it needs (at most half the line), `left` aligned left up to 5 mm
+// before it. A text too long for its box is set in a smaller type there, never under the other.
+void headLinePair(AUSGABE& doc, int y, int width, int fontHeight, const QString& left,
+                  const QString& right);
+
 // Where a block of `height` that would begin at `y` is drawn, on a page whose lowest line is
 // `bottom`: at `y` when it ends there at the latest, else at the first line of the page that
 // `newPage` starts (and answers). A list measures the block by what it draws: its lines, wrapped
