@@ -3,6 +3,7 @@
 // vary from run to run).
 #pragma once
 
+#include "bench/table_close.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -38,7 +39,7 @@ inline void candidateRows(edk::RunContext& context, const QString& path, int cou
             !db->putStr("PERSNR", QStringLiteral("C%1_000").arg(first + i)) ||
             !db->putStr("JAHR", "2024SO"))
             std::abort();
-    db->close();
+    benchclose::closeOrStop(*db);
 }
 
 // Copies the candidate table of `dataPath` with its index files to `folder`, appends the records
@@ -75,7 +76,7 @@ inline Bulk bulk(edk::RunContext& context, const QString& dataPath, const QStrin
         if (!db->createIndex(folder + o.order + ext, o.keyExpr, {}))
             std::abort();
     r.index = double(t.nsecsElapsed()) / 1e9;
-    db->close();
+    benchclose::closeOrStop(*db);
     return r;
 }
 

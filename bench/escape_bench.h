@@ -2,6 +2,7 @@
 // the exchange folder and temp path, the built-in trade areas, and the weighting table of 2024SO.
 #pragma once
 
+#include "bench/table_close.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Berufe.h"
@@ -91,7 +92,7 @@ inline bool wichtung(edk::RunContext& context, bool teil2)
                 std::abort();
         }
     }
-    db->close();
+    benchclose::closeOrStop(*db);
     return true;
 }
 

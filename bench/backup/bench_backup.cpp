@@ -8,6 +8,7 @@
 // Usage: bench_backup [candidates=20000] [runs=3]
 #include "bench/goal.h"
 #include "bench/private_home.h"
+#include "bench/table_close.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -113,7 +114,7 @@ int main(int argc, char** argv)
     }
     if (!(db.flush()))
         std::abort();
-    db.close();
+    benchclose::closeOrStop(db);
     tables::DATABASECLOSE(context);
 
     const QString sich = root.path() + QStringLiteral("/Sicherung/");

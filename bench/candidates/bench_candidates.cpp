@@ -6,6 +6,7 @@
 // Usage: bench_candidates [candidates=20000] [runs=5]
 #include "bench/goal.h"
 #include "bench/private_home.h"
+#include "bench/table_close.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
@@ -136,7 +137,7 @@ int main(int argc, char** argv)
         }
         if (!(db.flush()))
             std::abort();
-        db.close();
+        benchclose::closeOrStop(db);
     }
     if (!tables::REINDEX(context, nullptr, false, QStringLiteral("PRUEFUNG"), {}, false)) {
         std::fprintf(stderr, "could not index the candidate table\n");
@@ -175,7 +176,7 @@ int main(int argc, char** argv)
         f.name = st.cName;
         f.pnr = db.str(QStringLiteral("PNR")).trimmed();
         f.pnrG = db.str(QStringLiteral("PNR_G")).trimmed();
-        db.close();
+        benchclose::closeOrStop(db);
     }
     f.stellen1 = f.stellen2 = QStringLiteral("1");
     f.gebEingabe = f.gebGewaehlt = true;
@@ -203,7 +204,7 @@ int main(int argc, char** argv)
         std::printf(
             "  record %u now holds ORT \"%s\"\n", recno,
             qPrintable(context.runTables().SERVER_PRUEFUNG->str(QStringLiteral("ORT")).trimmed()));
-        context.runTables().SERVER_PRUEFUNG->close();
+        benchclose::closeOrStop(*context.runTables().SERVER_PRUEFUNG);
     }
 
     // Export of 2,000 listed records, one task table each.

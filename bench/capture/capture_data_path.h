@@ -4,6 +4,7 @@
 // and the run context's settings the capture windows read.
 #pragma once
 
+#include "bench/table_close.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
@@ -110,7 +111,7 @@ inline bool layDataPath(edk::RunContext& context, const QString& dp, int count)
                     std::abort();
             }
         }
-        db->close();
+        benchclose::closeOrStop(*db);
     }
     {
         auto db = e.open(dp + QStringLiteral("PRUEFER.DBF"), tables::Share::Exclusive);
@@ -124,7 +125,7 @@ inline bool layDataPath(edk::RunContext& context, const QString& dp, int count)
                 std::abort();
         }
         db->createIndex(dp + QStringLiteral("INPRNAME.CDX"), QStringLiteral("UPPER(PRNAME)"), {});
-        db->close();
+        benchclose::closeOrStop(*db);
     }
     auto db = e.open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
     for (int i = 1; i <= count; ++i) {
@@ -170,7 +171,7 @@ inline bool layDataPath(edk::RunContext& context, const QString& dp, int count)
     const bool ok =
         db->createIndex(dp + QStringLiteral("INNR.CDX"), QStringLiteral("JAHR+PNR"), {}) &&
         db->createIndex(dp + QStringLiteral("INNAME.CDX"), QStringLiteral("Upper(NAME)"), {});
-    db->close();
+    benchclose::closeOrStop(*db);
     return ok;
 }
 

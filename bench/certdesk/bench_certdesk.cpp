@@ -7,6 +7,7 @@
 // Usage: bench_certdesk [candidates=20000] [runs=5]
 #include "bench/goal.h"
 #include "bench/private_home.h"
+#include "bench/table_close.h"
 #include "certdesk/App_Druck.h"
 #include "certdesk/Context.h"
 #include "certdesk/Window_DRUCK.h"
@@ -87,7 +88,7 @@ bool datenpfad(tables::Engine& e, const QString& daten, int anzahl)
     }
     const bool ok = db->createIndex(daten + "INNR.CDX", "JAHR+PNR", {}) &&
                     db->createIndex(daten + "INNRG2.CDX", "JAHR_G+PNR_G", {});
-    db->close();
+    benchclose::closeOrStop(*db);
     return ok;
 }
 

@@ -12,6 +12,7 @@
 //   bench_dbtools [records=20000]   (a quarter of them are moved out)
 #include "bench/goal.h"
 #include "bench/private_home.h"
+#include "bench/table_close.h"
 #include "common/foundation/CancelToken.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -124,7 +125,7 @@ void makeWeights(RunContext& context, const QString& dp, const QString& period)
                 std::abort();
         }
     }
-    db->close();
+    benchclose::closeOrStop(*db);
 }
 
 // The candidate table of `records` candidates; the first `moved` of them are finished ones of
@@ -190,7 +191,7 @@ bool makeTable(RunContext& context, const QString& dp, int records, int moved)
             t.write("T;Tabelle\r\n");
         }
     }
-    db->close();
+    benchclose::closeOrStop(*db);
     return tables::REINDEX(context, nullptr, false, QStringLiteral("PRUEFUNG"), QString(), false);
 }
 

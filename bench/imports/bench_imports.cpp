@@ -30,6 +30,7 @@
 #include "bench/engine_reference.h"
 #include "bench/goal.h"
 #include "bench/private_home.h"
+#include "bench/table_close.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
@@ -91,7 +92,7 @@ bool fuellen(edk::RunContext& context, const QString& datei, int n, int start, i
                 "PNR", QStringLiteral("%1").arg((pnrStart + i) % 99999, 5, 10, QLatin1Char('0')))))
             std::abort();
     }
-    db->close();
+    benchclose::closeOrStop(*db);
     return true;
 }
 

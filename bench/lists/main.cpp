@@ -18,6 +18,7 @@
 //   bench_lists [--preview-only] [candidates] [records] [copy of the big list's PDF]
 #include "bench/goal.h"
 #include "bench/private_home.h"
+#include "bench/table_close.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
@@ -104,7 +105,7 @@ void wichtung(edk::RunContext& context, const QString& dp)
             }
         }
     }
-    db->close();
+    benchclose::closeOrStop(*db);
 }
 
 QList<int> pruefung(edk::RunContext& context, int candidates, int records)
@@ -152,7 +153,7 @@ QList<int> pruefung(edk::RunContext& context, int candidates, int records)
         if (mine)
             liste << vorher + r;
     }
-    db->close();
+    benchclose::closeOrStop(*db);
     return liste;
 }
 
@@ -185,7 +186,7 @@ double leseReferenz(edk::RunContext& context, const QList<int>& liste)
         for (const QString& f : felder)
             n += db->str(f).size();
     }
-    db->close();
+    benchclose::closeOrStop(*db);
     if (n == 0)
         std::abort();
     return double(t.nsecsElapsed()) / 1e6;
@@ -241,7 +242,7 @@ double csvReferenz(edk::RunContext& context, const QString& datei)
         out.write((z.join(QLatin1Char(';')) + QStringLiteral("\r\n")).toLatin1());
     }
     out.close();
-    db->close();
+    benchclose::closeOrStop(*db);
     return double(t.nsecsElapsed()) / 1e6;
 }
 

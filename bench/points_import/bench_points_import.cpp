@@ -6,6 +6,7 @@
 // Usage: bench_points_import [candidates=20000] [rows=2000]
 #include "bench/goal.h"
 #include "bench/private_home.h"
+#include "bench/table_close.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
@@ -50,7 +51,7 @@ bool fill(edk::RunContext& context, const QString& file, int n)
                          QStringLiteral("%1").arg(i % 99999, 5, 10, QLatin1Char('0')))))
             std::abort();
     }
-    db->close();
+    benchclose::closeOrStop(*db);
     return true;
 }
 
@@ -92,7 +93,7 @@ int main(int argc, char** argv)
             context.engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
         if (!db || !db->createIndex(dp + QStringLiteral("INAVNR.CDX"), QStringLiteral("AVNR"), {}))
             return 1;
-        db->close();
+        benchclose::closeOrStop(*db);
     }
     // The copy holds every tenth candidate.
     const QString quelle = root.path() + QStringLiteral("/AUS_T1.DBF");
@@ -121,7 +122,7 @@ int main(int argc, char** argv)
             if (!(db->putStr(QStringLiteral("G1"), QStringLiteral(" 60").repeated(21))))
                 std::abort();
         }
-        db->close();
+        benchclose::closeOrStop(*db);
     }
     PunkteLaufEingabe in{quelle, QStringLiteral("Punkte-Import aus Teil1 erkannt"), {}};
     for (int i = 1; i <= zeilen; ++i)

@@ -9,6 +9,7 @@
 // Usage: bench_query [candidates=20000] [runs=3]
 #include "bench/goal.h"
 #include "bench/private_home.h"
+#include "bench/table_close.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
@@ -70,7 +71,7 @@ bool fillCandidates(edk::RunContext& context, const QString& file, int count)
     }
     if (!db->flush())
         return false;
-    db->close();
+    benchclose::closeOrStop(*db);
     return true;
 }
 

@@ -15,6 +15,7 @@
 // Usage: bench_startup [candidates=20000] [runs=5]
 #include "bench/goal.h"
 #include "bench/private_home.h"
+#include "bench/table_close.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
@@ -81,7 +82,7 @@ bool fillCandidates(edk::RunContext& context, int count)
             return false;
     }
     const bool flushed = db.flush();
-    db.close();
+    benchclose::closeOrStop(db);
     tables::DATABASECLOSE(context);
     return flushed;
 }

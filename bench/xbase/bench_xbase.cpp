@@ -297,7 +297,7 @@ int main(int argc, char** argv)
     std::printf(
         "pack (memo + 5 indexes): %8.3f s, %u records left; raw read() %.3f s; ratio %.1f\n",
         seconds(t0, t1), t.recordCount(), rawPack, seconds(t0, t1) / rawPack);
-    t.close();
+    check(t.close(&err), err, "close");
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -231,11 +231,11 @@ int main(int argc, char** argv)
             for (auto& ix : five) {
                 ix->insert(ix->keyOf(rec), r, err);
                 if (r % flushEvery == 0)
-                    ix->flush(err);
+                    (void)ix->flush(err); // a failed write shows in `err`, checked after the run
             }
         }
         for (auto& ix : five)
-            ix->flush(err);
+            (void)ix->flush(err);
         const double app = appends / seconds(t0);
         const IoCalls appendCalls = ioCalls() - callsBefore;
         const std::vector<size_t> formatWrites = writesOfAnInsert(f);

@@ -8,6 +8,7 @@
 // Usage: bench_xhandwerk [candidates=20000] [exported=3000] [participants=1000] [runs=3]
 #include "bench/goal.h"
 #include "bench/private_home.h"
+#include "bench/table_close.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -101,7 +102,7 @@ bool weighting(edk::RunContext& context, const QString& data)
                 std::abort();
         }
     }
-    db->close();
+    benchclose::closeOrStop(*db);
     return true;
 }
 
@@ -147,7 +148,7 @@ bool candidates(edk::RunContext& context, int count, int exported)
                                 QString(26, ' ') + weights[g - 1])))
                 std::abort();
     }
-    db.close();
+    benchclose::closeOrStop(db);
     return tables::REINDEX(context, nullptr, false);
 }
 

@@ -238,7 +238,7 @@ QString INDEXFORMAT(const QString& dataPath)
     xbase::Error err;
     if (!dataPath.isEmpty() && !table.isEmpty() && memoFormatDisagreement(table).isEmpty() &&
         probe.open(QFile::encodeName(table).toStdString(), xbase::ShareMode::Shared, true, err)) {
-        probe.close();
+        probe.closeUnchanged();
         const QDir dir(dataPath);
         for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
             if (entry.endsWith(other, Qt::CaseInsensitive) &&

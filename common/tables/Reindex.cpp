@@ -209,13 +209,12 @@ std::unique_ptr<Db::KeptRecords> buildTable(edk::RunContext& context, QWidget* o
         tell(QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ") +
              tableFileName + kCrLf + unbuilt.join(kCrLf) + kCrLf + reasons.join(kCrLf));
     // The exclusive open writes what waited for it (the memo, table and index files reach the
-    // disk) at a checked flush first: the close that hands the records over reports nothing.
+    // disk) at a checked flush, then at its close: either failing fails the run.
     std::unique_ptr<Db::KeptRecords> kept;
     bool written = db.flush();
     QString why = db.lastError();
-    if (written && keep)
-        kept = db.closeKeepingRecords();
-    else if (!db.close() && written) {
+    const bool closed = written && keep ? db.closeKeepingRecords(kept) : db.close();
+    if (!closed && written) {
         written = false;
         why = db.lastError();
     }

@@ -37,7 +37,7 @@ class Db
     // compiler holds every call of unlockAll() and flush() to that (a [[nodiscard]] on a virtual
     // call is not checked by every compiler); engines and test tables override doClose(),
     // doUnlockAll() and doFlush(). A caller that only read closes with closeUnchanged().
-    bool close() { return doClose(); }
+    [[nodiscard]] bool close() { return doClose(); }
     // Closes a table that this caller only read, or whose changes it has seen reach the disk
     // at a checked unlock or flush: nothing waits for this close, so there is nothing to report.
     // A caller whose change may wait for the close (an exclusive open that wrote) calls close().
@@ -49,13 +49,14 @@ class Db
       public:
         virtual ~KeptRecords() = default;
     };
-    // Closes the table as close() does and hands over what it holds of the records, for a run
-    // that opens the same file again soon after (Engine::reopen); null when there is nothing.
-    // A close that fails to write what waited for it hands over nothing: lastError() says why.
-    [[nodiscard]] virtual std::unique_ptr<KeptRecords> closeKeepingRecords()
+    // Closes the table as close() does and puts into `kept` what it holds of the records, for a
+    // run that opens the same file again soon after (Engine::reopen); null when there is nothing.
+    // False, as close() is, when what waited for the close could not be written (lastError()):
+    // then nothing is handed over.
+    [[nodiscard]] virtual bool closeKeepingRecords(std::unique_ptr<KeptRecords>& kept)
     {
-        (void)close(); // what failed stays in lastError()
-        return nullptr;
+        kept.reset();
+        return close();
     }
     virtual QString path() const = 0;
     virtual QString lastError() const = 0;

@@ -57,12 +57,15 @@ class XDb final : public Db
         explicit KeptMap(std::unique_ptr<xbase::RecordMap> m) : map(std::move(m)) {}
         std::unique_ptr<xbase::RecordMap> map;
     };
-    std::unique_ptr<KeptRecords> closeKeepingRecords() override
+    bool closeKeepingRecords(std::unique_ptr<KeptRecords>& kept) override
     {
+        kept.reset();
         std::unique_ptr<xbase::RecordMap> m = t_ ? t_->takeRecordMap() : nullptr;
         if (!close())
-            return nullptr; // what failed stays in lastError()
-        return m ? std::make_unique<KeptMap>(std::move(m)) : nullptr;
+            return false; // what failed stays in lastError()
+        if (m)
+            kept = std::make_unique<KeptMap>(std::move(m));
+        return true;
     }
     QString path() const override { return q(t_->path()); }
     QString lastError() const override { return errorText(err_); }
@@ -475,10 +478,10 @@ class XEngine final : public Engine
         src.setHideDeleted(true);
         const uint32_t before = x->table().recordCount();
         if (!x->table().appendFrom(src, err_)) {
-            src.close();
+            src.closeUnchanged();
             return -1;
         }
-        src.close();
+        src.closeUnchanged();
         return (long long)x->table().recordCount() - before;
     }
 
@@ -490,7 +493,7 @@ class XEngine final : public Engine
             return false;
         src.setHideDeleted(true);
         const bool ok = src.sortTo(s(dstPath), s(fields.join(QLatin1Char('+'))), false, err_);
-        src.close();
+        src.closeUnchanged();
         return ok;
     }
 

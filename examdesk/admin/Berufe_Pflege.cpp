@@ -102,7 +102,7 @@ std::optional<int> hoechsterCode(const QString& datei, const char* feld, Benutzt
             hoechster =
                 std::max(hoechster, QString::fromStdString(t.getTrimmed(feld)).trimmed().toInt());
     }
-    t.close();
+    t.closeUnchanged();
     return hoechster;
 }
 } // namespace

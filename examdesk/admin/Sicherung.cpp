@@ -121,7 +121,7 @@ QStringList aufgabenTabellen(RunContext& context, groups::Services& groups, cons
             }
         }
     }
-    t.close();
+    t.closeUnchanged();
     return out;
 }
 
@@ -163,7 +163,7 @@ class Sperre
             !t_.lockFile(err)) {
             grund = QStringLiteral("Die Tabelle ist gesperrt oder nicht lesbar: ") +
                     QString::fromStdString(err.message);
-            t_.close();
+            t_.closeUnchanged();
             return false;
         }
         return true;
@@ -173,7 +173,7 @@ class Sperre
         if (t_.isOpen()) {
             // Only a lock is released here (nothing was written); a destructor cannot report.
             (void)t_.unlockAll();
-            t_.close();
+            t_.closeUnchanged();
         }
     }
 

@@ -196,7 +196,7 @@ struct Halt {
     ~Halt()
     {
         if (t->isOpen())
-            t->close();
+            t->closeUnchanged();
     }
 };
 
@@ -539,7 +539,7 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
     const auto freigeben = [&] {
         for (Halt& h : halte)
             if (h.t->isOpen())
-                h.t->close();
+                h.t->closeUnchanged();
     };
     switch (ordnerTauschen(dpName, stufe, alt, files, freigeben, grund)) {
     case OrdnerTausch::Fertig:

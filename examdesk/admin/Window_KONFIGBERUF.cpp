@@ -96,7 +96,7 @@ void KONFBERUF_WND::UPDATE()
             for (int i = 0; i < 4; ++i)
                 geladen_[i] = werte[i];
         }
-        db.close();
+        db.closeUnchanged();
         ui_->PSHDEL->setEnabled(true);
         ui_->PSHSAVE->setEnabled(false);
     }
@@ -177,7 +177,7 @@ QStringList KONFBERUF_WND::andereKurz(int ausser) const
     for (uint32_t r = 1; r <= n; ++r)
         if (int(r) != ausser && db.goTo(r) && !db.deleted())
             out << db.str(QStringLiteral("KURZ")).trimmed();
-    db.close();
+    db.closeUnchanged();
     return out;
 }
 
@@ -315,13 +315,15 @@ void KONFBERUF_WND::PSHDEL()
     }
     tables::Db* db = eigen.get();
     if (!DIRREMOVESTRUC(context_, this, tables::dataPath(context_), kurz, folge)) {
-        db->close();
+        db->closeUnchanged();
         knoepfe(true, false, true);
         return;
     }
     const bool markiert = db->goTo(uint32_t(nBeruf_)) && db->deleteRecord();
-    const bool gepackt = markiert && db->pack();
-    db->close();
+    // The table held alone writes what waited for it at its close: only then is the trade gone.
+    const bool gepackt = markiert && db->pack() && db->close();
+    if (!gepackt)
+        db->closeUnchanged(); // a close after a failed step has nothing further to report
     context_.ui().information(
         this, QStringLiteral("Hinweis"),
         QStringLiteral("Der Beruf ") +

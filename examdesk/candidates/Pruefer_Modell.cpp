@@ -101,7 +101,7 @@ bool prueferDurchlaufen(RunContext& context, const std::function<void(tables::Db
             if (db.goTo(n) && !db.deleted())
                 f(db);
     }
-    db.close();
+    db.closeUnchanged();
     return true;
 }
 
@@ -111,7 +111,7 @@ std::vector<PrueferZeile> prueferListe(RunContext& context, QWidget* owner)
     if (tables::OPENDB(context, QStringLiteral("PRUEFER"))) {
         const bool empty = context.runTables().SERVER_PRUEFER->recordCount() == 0;
         // The rebuild needs the table for itself: it runs with the table closed.
-        context.runTables().SERVER_PRUEFER->close();
+        context.runTables().SERVER_PRUEFER->closeUnchanged();
         if (empty)
             tables::REINDEX(context, owner, false, QStringLiteral("PRUEFER"), {}, false);
         prueferDurchlaufen(context, [&](tables::Db& db) {
@@ -175,7 +175,7 @@ bool speicherePruefer(RunContext& context, QWidget* owner, bool neu, uint32_t re
     bool written = false;
     if (neu) {
         if (!tables::ADD_REC(context, owner, &db)) {
-            db.close();
+            db.closeUnchanged();
             return false;
         }
         recno = db.recno();
@@ -246,14 +246,20 @@ bool loeschePruefer(RunContext& context, QWidget* owner, uint32_t recno, const Q
     db.setOrder(0);
     bool done = false;
     if (db.goTo(recno) && !db.deleted() && db.str(QStringLiteral("PRNAME")).trimmed() == name) {
-        done = db.deleteRecord() && db.pack();
+        // The table held alone writes what waited for it at its close: only then is it gone.
+        done = db.deleteRecord() && db.pack() && db.close();
+        if (!done)
+            context.ui().error(owner, QStringLiteral("Fehler"),
+                               QStringLiteral("Der Prüfer ") + name +
+                                   QStringLiteral(" konnte nicht gelöscht werden.") + kCrLf +
+                                   db.lastError());
     } else {
         context.ui().information(
             owner, QStringLiteral("Hinweis"),
             QStringLiteral("Der Prüfer wurde inzwischen an einem anderen Arbeitsplatz "
                            "geändert oder entfernt.\r\nEs wurde nichts gelöscht."));
     }
-    db.close();
+    db.closeUnchanged(); // closed above where it was written
     if (done)
         context.mainWindow().noteDataSaved();
     return done;
@@ -295,7 +301,7 @@ bool loescheSet(RunContext& context, QWidget* owner, const QString& key, const Q
                                QStringLiteral(" konnte nicht bei allen Prüfern entfernt werden.") +
                                kCrLf + db.lastError());
     }
-    db.close();
+    db.closeUnchanged();
     if (changed)
         context.mainWindow().noteDataSaved();
     return changed && !fehler;

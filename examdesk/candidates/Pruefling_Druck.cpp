@@ -132,7 +132,7 @@ bool kandidatenLesen(RunContext& context, const std::vector<uint32_t>& recnos, b
                        t("NAME"), t("PP"), t("PP_G"), teil2 ? t("PNR_G") : t("PNR"),
                        teil2 ? t("PGRP_G") : t("PGRP"), teil2 ? t("PP_G") : t("PP")});
     }
-    db.close();
+    db.closeUnchanged();
     return true;
 }
 

@@ -131,7 +131,7 @@ ListenErgebnis listeAufbauen(RunContext& context, const ListenFilter& f)
     for (const auto& k : keys)
         sorted.push_back(std::move(r.zeilen[k.second]));
     r.zeilen = std::move(sorted);
-    db.close();
+    db.closeUnchanged();
     return r;
 }
 

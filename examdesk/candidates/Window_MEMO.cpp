@@ -79,7 +79,7 @@ bool MEMO_WND::SETUP(uint32_t recordNumber)
             geladen_ = tables::Satzstand(db, {QStringLiteral("TINDEX"), QStringLiteral("AVNR"),
                                               QStringLiteral("NOTIZ"), QStringLiteral("DATEI")});
         }
-        db.close();
+        db.closeUnchanged();
         ui_->MLE1->setPlainText(cMemo_);
     }
     // A note that cannot be read whole (cut off by a crash) is shown as far as it can be read,

@@ -80,7 +80,7 @@ void SUCH_WND::PSHALLPRUEFLING()
         for (uint32_t n : recnos)
             if (db.goTo(n))
                 aList_.push_back(listenZeile(context_, db, true));
-        db.close();
+        db.closeUnchanged();
     }
     if (!aList_.empty()) {
         fillView(aList_);

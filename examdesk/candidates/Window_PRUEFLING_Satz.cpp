@@ -97,14 +97,14 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
                                    "werden ?"),
                 ui::Reply::No);
             if (!yes || !uebernehmeBeruf(context_, this, db)) {
-                db.close();
+                db.closeUnchanged();
                 CLEARSLE(false, false);
                 ui_->PSHSAVE->setEnabled(false);
                 lLoad_ = false;
                 eingabe_.clear();
                 return;
             }
-            db.close();
+            db.closeUnchanged();
             context_.ui().information(
                 this, QStringLiteral("Achtung !!"),
                 QStringLiteral("Der Prüfling wurde aus dem Fachbereich ") +
@@ -212,7 +212,7 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
                                            "Bewertungen zu Prüflingen mit Ausbildung nach VO2021 "
                                            "bearbeitet werden."));
         }
-        db.close();
+        db.closeUnchanged();
     }
     lLoad_ = false;
     eingabe_.clear();

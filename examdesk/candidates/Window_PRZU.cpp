@@ -147,7 +147,7 @@ bool PRZU_WND::SETUP(uint32_t recordNumber)
                  QStringLiteral("FPLZ"), QStringLiteral("FORT"), QStringLiteral("FTEL"),
                  QStringLiteral("ZULASS"), QStringLiteral("INNUNG"), QStringLiteral("LZ1DATUM"),
                  QStringLiteral("LZ2DATUM")});
-        db.close();
+        db.closeUnchanged();
         if (!hinweis.isEmpty())
             context_.ui().information(this, QStringLiteral("Problem"), hinweis);
     }
@@ -268,7 +268,7 @@ void PRZU_WND::PSHINFO()
             v = db.str(f.name);
         lines << f.name + QStringLiteral(": ") + USUALTYPE2STRING(v).trimmed() + kCrLf;
     }
-    db.close();
+    db.closeUnchanged();
     INFOMLE_WND info(context_, this);
     info.SETUP(ARRAY2STRINGX(this, lines, QString(), QString()), QString::number(nRecno_));
     context_.ui().exec(info);

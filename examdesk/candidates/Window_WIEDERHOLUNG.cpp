@@ -206,7 +206,7 @@ class WIEDER_WND::Einrichtung
     void schliessen()
     {
         if (eigen_ && eigen_->isOpen())
-            eigen_->close();
+            eigen_->closeUnchanged();
     }
     // The table is closed before the box: the user may work in other windows meanwhile.
     bool refuse(const QString& caption, const QString& text)
@@ -585,7 +585,7 @@ void WIEDER_WND::PSHOK()
     if (!db.goTo(shown_.recno) || db.deleted() ||
         db.str(QStringLiteral("TINDEX")) != shown_.tindex ||
         db.str(QStringLiteral("AVNR")) != shown_.avnr) {
-        db.close();
+        db.closeUnchanged();
         context_.ui().information(
             this, QStringLiteral("Fehler"),
             fehler + kCrLf +
@@ -618,7 +618,7 @@ void WIEDER_WND::PSHOK()
     e.folge = txt(120)->text().toInt();
     const QString vorher = e.modus == WhModus::Teil1 ? shown_.jahr : shown_.jahrG;
     if (e.neuerZeitraum == vorher.trimmed()) {
-        db.close();
+        db.closeUnchanged();
         context_.ui().information(
             this, QStringLiteral("Zeitraum ändern"),
             QStringLiteral("Der Zeitraum ist identisch mit dem vorherigen !"));
@@ -655,7 +655,7 @@ void WIEDER_WND::PSHOK()
     if (!tables::ADD_REC(context_, this, &db, fuellen)) {
         if (ursache.isEmpty())
             ursache = db.lastError();
-        db.close();
+        db.closeUnchanged();
         if (!geschrieben) {
             context_.ui().information(this, QStringLiteral("Fehler"), fehler);
             done(0);
@@ -674,7 +674,7 @@ void WIEDER_WND::PSHOK()
         context_.ui().information(this, QStringLiteral("Prüfungsnummer"), a.persnrHinweis);
     const bool abgeschlossen = db.goTo(shown_.recno) && db.putLog(QStringLiteral("ZU1"), true) &&
                                db.putLog(QStringLiteral("ZU2"), true) && db.flush();
-    db.close();
+    db.closeUnchanged();
     if (!abgeschlossen)
         context_.ui().information(
             this, QStringLiteral("Fehler"),

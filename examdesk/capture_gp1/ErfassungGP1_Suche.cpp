@@ -23,7 +23,7 @@ namespace
 // Closes the load's candidate table on every way out of the load.
 struct Schliesser {
     tables::Db& db;
-    ~Schliesser() { db.close(); }
+    ~Schliesser() { db.closeUnchanged(); }
 };
 
 QString trimmed(tables::Db& db, const char* field)

@@ -347,7 +347,7 @@ class ErfassungGP2::Suchlauf
     void schliessen()
     {
         if (eigene_)
-            eigene_->close();
+            eigene_->closeUnchanged();
         eigene_.reset();
         db_ = nullptr;
         m_.lturn_ = false;
@@ -376,7 +376,7 @@ class ErfassungGP2::Suchlauf
                     anrechnungT1(context_,
                                  context_.runTables().SERVER_PRUEFUNG->str(QStringLiteral("PP")),
                                  m_.panel_.lwiso, false));
-            context_.runTables().SERVER_PRUEFUNG->close();
+            context_.runTables().SERVER_PRUEFUNG->closeUnchanged();
             context_.runTables().SERVER_PRUEFUNG.reset();
         }
         m_.PSHRECHNE(false);

@@ -47,7 +47,7 @@ void GP1ZU_WND::PSHSAVE()
     if (db && db->isOpen() && geladen_.recno() > 0 && db->goTo(geladen_.recno()))
         r = gp1WertSpeichern(context_, this, *db, ui_->SLE1->text(), geladen_);
     if (db)
-        db->close();
+        db->closeUnchanged();
     // A failed write keeps the dialog and its value for another try.
     if (r != GP1Speicherung::Fehler)
         accept();

@@ -225,7 +225,7 @@ class EscapeImportRun
     {
         if (laeuft_)
             *laeuft_ = false;
-        db_->close();
+        db_->closeUnchanged();
         shell::updateOwner(fenster_ ? fenster_->parentWidget() : nullptr);
         writeOrTell(QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen.") + CRLF +
                     CRLF);
@@ -243,7 +243,7 @@ class EscapeImportRun
         for (const auto& [name, ziel] : ph) {
             const QString pfad = a_.ordner + name + QStringLiteral(".DBF");
             if (!phLesen(context_, pfad, *ziel)) {
-                db_->close();
+                db_->closeUnchanged();
                 context_.ui().error(fenster_, QString(),
                                     QStringLiteral("Datei-Öffnungs-Fehler") + CRLF + pfad);
                 return false;

@@ -176,7 +176,7 @@ bool phLesen(RunContext& context, const QString& datei, std::vector<PhSatz>& sae
         }
         saetze.push_back(std::move(satz));
     }
-    db->close();
+    db->closeUnchanged();
     return true;
 }
 

@@ -136,7 +136,7 @@ bool odavListe(RunContext& context, const QString& zeitraum, bool teil2, const Q
         for (const auto& [k, r] : treffer)
             liste.push_back(r);
     }
-    db.close();
+    db.closeUnchanged();
     return true;
 }
 

@@ -89,7 +89,7 @@ std::optional<FieldTexts> DefaultGroups::load(bool part2, bool newTable,
             out[77 + 2 * g] = db->str(QStringLiteral("WICHT")).trimmed();
         }
     }
-    db->close();
+    db->closeUnchanged();
     if (partFound)
         complete(out, part2, newTable, current);
     return out;

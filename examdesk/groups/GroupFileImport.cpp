@@ -89,7 +89,7 @@ std::optional<GroupFileImport::Fields> GroupFileImport::take(const QString& file
                   QStringLiteral("Die Datei ") + src.name +
                       QStringLiteral(" ist keine Gruppen-Datei (Felder UG, BG, GG und "
                                      "Berufs-Kennziffer) !"));
-        db->close();
+        db->closeUnchanged();
         return std::nullopt;
     }
 
@@ -107,7 +107,7 @@ std::optional<GroupFileImport::Fields> GroupFileImport::take(const QString& file
         list += shown(ug) + QLatin1Char('|') + shown(bg) + QLatin1Char('|') + shown(gg) + kCrLf;
         rows.push_back({withoutBlanks(ug), withoutBlanks(bg), withoutBlanks(gg)});
     }
-    db->close();
+    db->closeUnchanged();
 
     // The fields to set, in the order of the file's records, each value checked against the field
     // of the weighting record it is stored in: one that would not arrive as written is held back

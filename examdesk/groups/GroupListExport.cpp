@@ -139,7 +139,7 @@ std::optional<QString> GroupListExport::text(const QString& period, const QDateT
         }
         out += kCrLf + kCrLf;
     }
-    db->close();
+    db->closeUnchanged();
     out += kCrLf;
     out += QLatin1Char(';') + QString::number(records) + QStringLiteral(" Datensätze;;") +
            QString::number(subAreas) + QStringLiteral(" Anforderungen");

@@ -359,7 +359,7 @@ void KONFIG_WND::PSHSAVE()
         if (tables::weightingHasEntries(*db, teil, code) &&
             !context_.ui().askYesNo(nullptr, QStringLiteral("Wichtung überschreiben"),
                                     ueberschreibenFrage(file), ui::Reply::No)) {
-            db->close();
+            db->closeUnchanged();
             context_.ui().information(this, QStringLiteral("Hinweis"),
                                       QStringLiteral("Die Daten wurden nicht gespeichert !"));
             return;
@@ -372,7 +372,7 @@ void KONFIG_WND::PSHSAVE()
                     QStringLiteral("Die Gruppensätze der Datei -WICHTUNG- konnten nicht "
                                    "angelegt werden.") +
                     kCrLf + db->lastError());
-            db->close();
+            db->closeUnchanged();
             return;
         }
         QString why;
@@ -389,7 +389,7 @@ void KONFIG_WND::PSHSAVE()
                                     kCrLf + why);
             // Not stored: the window is not read anew, so the input stays unsaved and
             // "Speichern" stays ready for another try.
-            db->close();
+            db->closeUnchanged();
             return;
         case tables::WeightingSave::Missing:
             context_.ui().information(this, QStringLiteral("Hinweis"),
@@ -399,7 +399,7 @@ void KONFIG_WND::PSHSAVE()
         case tables::WeightingSave::NotLocked:
             break;
         }
-        db->close();
+        db->closeUnchanged();
     }
     neuGelesen = true;
     SETUP(period);

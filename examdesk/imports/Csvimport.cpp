@@ -74,7 +74,7 @@ std::vector<CsvFeld> angeboteneFelder(RunContext& context)
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return out;
     const tables::Structure s = context.runTables().SERVER_PRUEFUNG->structure();
-    context.runTables().SERVER_PRUEFUNG->close();
+    context.runTables().SERVER_PRUEFUNG->closeUnchanged();
     for (const tables::StructField& f : s) {
         const QString name = f.name.toUpper();
         if (kAusschluss.contains(name))

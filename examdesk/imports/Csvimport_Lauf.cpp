@@ -662,7 +662,7 @@ struct Lauf {
             for (const tables::StructField& f : s)
                 typen.push_back({f.name.toUpper(), f.type});
             pruefung = tables::Importwerte(s, context_.runTables().SERVER_PRUEFUNG->codePage());
-            context_.runTables().SERVER_PRUEFUNG->close();
+            context_.runTables().SERVER_PRUEFUNG->closeUnchanged();
             context_.runTables().SERVER_PRUEFUNG.reset();
             u = csvUmwandeln(m, typen);
         }

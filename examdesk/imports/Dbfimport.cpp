@@ -172,7 +172,7 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
         }
         zeilen.push_back(z);
     }
-    db->close();
+    db->closeUnchanged();
     keinEintrag = zeilen.empty();
     listeAktiv = !keinEintrag;
     rbAktiv = rb2Aktiv = !keinEintrag;

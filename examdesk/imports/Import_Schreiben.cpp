@@ -176,7 +176,7 @@ void ImportTabelle::schliessen()
     nummern.reset();
     sperre.setzen(nullptr);
     if (db && db->isOpen())
-        db->close();
+        db->closeUnchanged();
     eigen_.reset();
     db = nullptr;
     for (const QString& p : arbeitsIndexe_)

@@ -197,7 +197,7 @@ bool PunkteImport::leseZeilen(QWidget* owner, const QString& file)
         z.recno = r;
         alist_.push_back(std::move(z));
     }
-    db->close();
+    db->closeUnchanged();
     return true;
 }
 

@@ -128,7 +128,7 @@ std::optional<QList<int>> kandidatenDesZeitraums(edk::RunContext& context, const
             if (db.goTo(r) && db.str(jahrFeld) == period)
                 nimm();
     }
-    db.close();
+    db.closeUnchanged();
     context.runTables().SERVER_PRUEFUNG.reset();
     return out;
 }

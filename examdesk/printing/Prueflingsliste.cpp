@@ -58,7 +58,7 @@ int prueflingeZaehlen(edk::RunContext& context, const QString& period, bool teil
         int n = 0;
         for (uint32_t r = 1, ende = db.recordCount(); r <= ende; ++r)
             n += db.goTo(r) && !db.deleted();
-        db.close();
+        db.closeUnchanged();
         context.runTables().SERVER_PRUEFUNG.reset();
         return n;
     }
@@ -413,7 +413,7 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
     } catch (const std::exception&) {
         res.fehler = true;
     }
-    db.close();
+    db.closeUnchanged();
     abbruch_.reset();
     if (res.fehler) {
         context_.ui().error(

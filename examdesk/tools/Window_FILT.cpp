@@ -126,7 +126,7 @@ bool FILT_WND::SETUP()
 void FILT_WND::schliessen()
 {
     if (tabelle_)
-        tabelle_->close();
+        tabelle_->closeUnchanged();
     tabelle_.reset();
 }
 

@@ -168,7 +168,7 @@ bool kandidatenSuche(RunContext& context, const QString& zeitraum, bool teil2,
             if (db.goTo(r) && db.str(jahr) == zeitraum)
                 pruefe();
     }
-    db.close();
+    db.closeUnchanged();
     return true;
 }
 

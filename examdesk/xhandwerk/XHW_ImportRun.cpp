@@ -70,7 +70,7 @@ class ParticipantImportRun
             return;
         }
         importParticipants();
-        db_->close();
+        db_->closeUnchanged();
         schreibeLog(offen_);
         offen_.clear();
         fenster_.speicher();

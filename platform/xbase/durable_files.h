@@ -33,11 +33,12 @@ struct FileStepFailure {
 
 // Brings the bytes of the file at `path` to the disk (step "<what>.sync:<path>"). False with
 // errno set.
-bool syncFile(const std::string& path, std::string_view what, FileStepFailure* failed = nullptr);
+[[nodiscard]] bool syncFile(const std::string& path, std::string_view what,
+                            FileStepFailure* failed = nullptr);
 
 // Brings the names of the folder the file `path` stands in to the disk (syncFolder). False with
 // errno set.
-bool syncFolderOf(const std::string& path, FileStepFailure* failed = nullptr);
+[[nodiscard]] bool syncFolderOf(const std::string& path, FileStepFailure* failed = nullptr);
 
 // Puts a new file in place as `target`: made at `beside` (same folder; an old file there is
 // replaced, a link there is never written through) with `mode`, handed to `give` (mode and

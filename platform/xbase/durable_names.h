@@ -20,7 +20,7 @@ std::string folderSyncStep(const std::string& folder);
 // Brings the names of `folder` ("." for the working folder) to the disk. A share that cannot
 // sync a folder (EINVAL) keeps its names as it keeps them, which counts as done. The fault step
 // folderSyncStep(folder) fails it first (errno EIO). False with errno set.
-bool syncFolder(const std::string& folder);
+[[nodiscard]] bool syncFolder(const std::string& folder);
 
 // What renameDurably did.
 enum class Renamed {

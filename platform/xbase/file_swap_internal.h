@@ -34,8 +34,8 @@ void readRecord(int fd, const std::string& path, SwapSubject subject,
 // Brings what was written to `path` to the disk: a file's bytes, a folder's names. The fault
 // hook sees each sync as "swap.sync:" and the path, so that a test knows which writes a power
 // cut can no longer take.
-bool syncPath(const std::string& path, bool folder);
+[[nodiscard]] bool syncPath(const std::string& path, bool folder);
 // Brings a whole new folder to the disk: everything in it and its own names.
-bool syncTree(const std::string& path);
+[[nodiscard]] bool syncTree(const std::string& path);
 
 } // namespace xbase::detail

@@ -59,7 +59,7 @@ Index::~Index()
 {
     if (impl_ && impl_->tree && !impl_->readOnly) {
         Error ignored;
-        flush(ignored);
+        (void)flush(ignored); // a table that wrote flushed its indexes and looked at the result
     }
 }
 

@@ -195,7 +195,7 @@ class Index
     bool check(Error& err);
 
     void invalidateCache();
-    bool flush(Error& err);
+    [[nodiscard]] bool flush(Error& err);
 
     // The update lock of the file (shared by the tags of one compound file), taken and given back
     // by the file's owner: for writing (`write`) or reading, waiting at most `waitMs`; false
@@ -234,8 +234,8 @@ class Index
         std::string former;   // its image before the change (existed)
     };
     bool beginChange(bool journaled, Error& err);
-    bool commitChange(uint32_t recno, const std::string* record, Error& err);
-    bool commitChange(const std::vector<ChangedRecord>& records, Error& err);
+    [[nodiscard]] bool commitChange(uint32_t recno, const std::string* record, Error& err);
+    [[nodiscard]] bool commitChange(const std::vector<ChangedRecord>& records, Error& err);
     bool clearChangeMark(Error& err);
     void endChange();
     bool undoChange(Error& err);
@@ -320,14 +320,14 @@ class IndexOwner
     // false with err when a move fails.
     bool begin(bool journaled, Error& err);
     // `syncJournal`: the journal reaches the disk before the mark (SharedIndexFile::commit).
-    bool commit(const std::vector<Index::ChangedRecord>& records, Error& err,
-                bool syncJournal = false);
+    [[nodiscard]] bool commit(const std::vector<Index::ChangedRecord>& records, Error& err,
+                              bool syncJournal = false);
     // Every tag's changed nodes, then (a journaled change) the pages of the file, header last.
-    bool writePages(Error& err);
+    [[nodiscard]] bool writePages(Error& err);
     bool clearMark(Error& err);
     // Brings every write a running change made to the file since its last sync to the disk (a
     // file held alone, before its mark goes); nothing when there was none.
-    bool syncWrites(Error& err);
+    [[nodiscard]] bool syncWrites(Error& err);
     void end();
     // Back to the file as at begin (true when its mark is off again); abandon leaves the mark and
     // journal of a committed change for the next writer.

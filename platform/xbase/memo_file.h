@@ -89,13 +89,13 @@ class MemoFile
     // free block with them, at finishAppends (or when the kept bytes grow large). The file comes
     // out as the same writes one by one leave it.
     bool beginAppends(Error& err);
-    bool finishAppends(Error& err);
+    [[nodiscard]] bool finishAppends(Error& err);
 
     // Brings every write to the file since the last sync to the disk (syncData, step
     // "memo.sync"); nothing when there was none. A record is written only after the notes it
     // points at are synced so (Table::notesOnDisk). Once a sync failed, every later one fails
     // for this open with the first one's error.
-    bool sync(Error& err);
+    [[nodiscard]] bool sync(Error& err);
 
     // Parses a memo at `pos` of an in-memory image (used by tests and the parsers' fuzzing).
     static bool parseBlock(MemoKind kind, uint32_t blockSize, const unsigned char* data,

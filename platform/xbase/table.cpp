@@ -46,7 +46,8 @@ Table::Table() = default;
 
 Table::~Table()
 {
-    close(nullptr);
+    // Nobody is left to hear of a failure here: a caller that wrote closes the table itself.
+    (void)close(nullptr);
 }
 
 void Table::setLockTimeout(int ms)
@@ -145,7 +146,9 @@ bool Table::create(const std::string& path, const std::vector<FieldInfo>& fields
 bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& err,
                  const OpenOptions& options)
 {
-    close(nullptr);
+    // A table still open here is closed first; what its close could not write fails this open.
+    if (!close(&err))
+        return false;
     // The mapping offered for this open is used by it or dropped, whatever the open's outcome.
     struct DropOffered {
         std::unique_ptr<RecordMap>& map;

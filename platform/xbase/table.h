@@ -131,7 +131,12 @@ class Table final : public RecordView
     // same name. FoxPro2 and VisualFoxPro write .FPT memos, DBase3Memo .DBT memos.
     static bool create(const std::string& path, const std::vector<FieldInfo>& fields,
                        TableFormat format, CodePage cp, Error& err);
-    bool close(Error* err = nullptr);
+    // Writes what waited for the close (an exclusive open syncs its memo, table and index files
+    // here) and closes: false (err) when that could not be written.
+    [[nodiscard]] bool close(Error* err = nullptr);
+    // Closes a table this caller only read, or whose changes it has seen reach the disk at a
+    // checked flush or unlock: nothing waits for this close, so there is nothing to report.
+    void closeUnchanged() { (void)close(); }
     // The mapping of the records for the next open of the same file, null when there is none;
     // the table maps them anew when it reads them again. Its close() then leaves them mapped.
     std::unique_ptr<RecordMap> takeRecordMap();
@@ -310,7 +315,7 @@ class Table final : public RecordView
     // `progress` is called once per record read. True when every file was built.
     bool createIndexes(const std::vector<IndexBuild>& builds, const IndexProgress& progress,
                        std::vector<Error>& errors);
-    bool closeIndexes(Error* err = nullptr);
+    [[nodiscard]] bool closeIndexes(Error* err = nullptr);
     // Rebuilds every attached index from the records (tag options kept); needs the table alone
     // as createIndex does.
     bool reindex(Error& err, const IndexProgress& progress = {});
@@ -395,19 +400,19 @@ class Table final : public RecordView
     bool indexLocksHeld() const;
     bool journaledChanges() const;
     bool beginIndexChanges(Error& err);
-    bool commitIndexChanges(uint32_t recno, const std::string* former, Error& err);
-    bool commitBatchChanges(Error& err);
-    bool commitIndexFiles(const std::vector<Index::ChangedRecord>& named, Error& err,
-                          bool syncJournals = false);
+    [[nodiscard]] bool commitIndexChanges(uint32_t recno, const std::string* former, Error& err);
+    [[nodiscard]] bool commitBatchChanges(Error& err);
+    [[nodiscard]] bool commitIndexFiles(const std::vector<Index::ChangedRecord>& named, Error& err,
+                                        bool syncJournals = false);
     static bool rollBackIndexFiles(std::vector<IndexOwner>& owners);
     void takeBackIndexChanges(std::vector<IndexChange>& done,
                               const std::function<bool()>& putBack = {});
     void recoverIndexes();
-    bool endIndexChanges(Error& err);
+    [[nodiscard]] bool endIndexChanges(Error& err);
     void undoIndexFiles(const std::function<bool()>& putBack);
-    bool flushIndexesAndUnlock(Error& err, const std::function<bool()>& putBack = {});
-    bool endBatch(Error& err);
-    bool writeBacklog(Error& err);
+    [[nodiscard]] bool flushIndexesAndUnlock(Error& err, const std::function<bool()>& putBack = {});
+    [[nodiscard]] bool endBatch(Error& err);
+    [[nodiscard]] bool writeBacklog(Error& err);
     void dropBacklog();
     // The memo blocks the changed record `now` no longer points at (`before` pointed there) wait
     // in `abandonedMemos_` until the record is on file; endAbandonedMemos then ends them off.
@@ -426,7 +431,7 @@ class Table final : public RecordView
     void releaseTableLocks();
     // Drops the change that cannot be written under the file lock (see unlockAll).
     void dropPendingChange();
-    bool flushRecord(Error& err);
+    [[nodiscard]] bool flushRecord(Error& err);
     bool appendImage(std::string image, Error& err);
     bool writable(Error& err, bool needLock = true) const;
     bool visible();
@@ -435,7 +440,7 @@ class Table final : public RecordView
     // the file ends (right behind that record's end mark); when the header says it, the size
     // is taken from it instead of being asked.
     bool refreshCount(uint64_t* fileSize = nullptr, uint32_t endKnownAt = 0);
-    bool writeHeaderCounters(Error& err);
+    [[nodiscard]] bool writeHeaderCounters(Error& err);
     // Every write to the table's file (a record, the header, the end mark, a shortening) goes
     // through these: it waits for the next syncRecords (tableUnsynced_).
     bool putBytes(const void* data, size_t n, off_t pos);
@@ -443,7 +448,7 @@ class Table final : public RecordView
     // Brings the records and the header written so far to the disk: before the marks of the
     // index change they belong to go, before the files go back when they were put back, and
     // before a save, an append or a batch reports success.
-    bool syncRecords(Error& err);
+    [[nodiscard]] bool syncRecords(Error& err);
     // Before the header's count goes from `counted` (the count on file) to count_: the records
     // appended behind `counted` reach the disk first where a power cut could keep some of them
     // and lose others (they do not lie in one sector of the disk). Nothing else is synced: the
@@ -453,7 +458,7 @@ class Table final : public RecordView
     // An exclusive open before its marks go and before its flush (and so its close) reports
     // success: the notes, the records and the header, and every index file's pages written since
     // the last sync reach the disk. Nothing when nothing was written.
-    bool syncHeldAlone(Error& err);
+    [[nodiscard]] bool syncHeldAlone(Error& err);
     // Before a record of a shared table is written: the notes it may point at are brought to the
     // disk (MemoFile::sync), so that no power cut keeps a record whose note it lost. Nothing
     // when no note was written since the last sync.
@@ -467,7 +472,7 @@ class Table final : public RecordView
     // count goes (cutBehindCount, under the append lock).
     bool settleAdopted(const std::vector<std::pair<uint32_t, std::string>>& records, Error& err);
     bool headerIsToday() const;
-    bool writeEndMark(Error& err);
+    [[nodiscard]] bool writeEndMark(Error& err);
     bool lockIndexes(bool write, Error& err);
     void unlockIndexes();
     // Held by every scope that takes the index update locks: when an exception passes it, the

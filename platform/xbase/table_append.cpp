@@ -215,7 +215,7 @@ bool Table::appendImage(std::string image, Error& err)
                 err.set(ErrorCode::WriteFailed, "Schreibfehler im Kopf der Tabelle " + path_ + ".");
             // The counter bytes may be half written: they are put back as they were.
             Error ignored;
-            writeHeaderCounters(ignored);
+            (void)writeHeaderCounters(ignored); // the append fails with `err` either way
             return undo(true);
         }
         if (indexesLocked && !flushIndexesAndUnlock(err, [&] {

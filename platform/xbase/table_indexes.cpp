@@ -304,7 +304,7 @@ void Table::takeBackIndexChanges(std::vector<IndexChange>& done,
         putBack();
     undoIndexChanges(done);
     Error ignored;
-    flushIndexesAndUnlock(ignored);
+    (void)flushIndexesAndUnlock(ignored); // the change being taken back has already failed
 }
 
 // After every changed page is written: clears the marks. An exclusive file whose mark could not
@@ -383,8 +383,9 @@ bool Table::flushIndexesAndUnlock(Error& err, const std::function<bool()>& putBa
         if (!ok) {
             undoIndexFiles(putBack);
         } else {
+            // The change is on the disk; a mark that cannot be cleared stays for the next flush.
             Error ignored;
-            endIndexChanges(ignored);
+            (void)endIndexChanges(ignored);
         }
     }
     if (!ok)

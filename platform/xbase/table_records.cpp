@@ -469,7 +469,7 @@ bool Table::flushRecord(Error& err)
             // This record's keys are taken back (in the cache) and the record is as it was;
             // the records of the batch before it go to the files now.
             Error ignored;
-            endBatch(ignored);
+            (void)endBatch(ignored); // this record's failure is what the caller hears
             return false;
         }
         if (pendingInsert_ && mode_ == ShareMode::Shared)
@@ -544,7 +544,7 @@ bool Table::endBatch(Error& err)
         count_ = countOnFile;
         if (headerTouched) {
             Error ignored; // the counter bytes may be half written: they go back as they were
-            writeHeaderCounters(ignored);
+            (void)writeHeaderCounters(ignored);
         }
         if (keepJournals && appended) {
             Error ignored;

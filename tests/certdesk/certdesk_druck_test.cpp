@@ -72,7 +72,7 @@ class CertdeskDruck : public CertdeskTest
                                                            tables::Share::Exclusive);
             ASSERT_TRUE(db && db->isOpen() && db->goTo(1));
             ASSERT_TRUE(db->putLog(QStringLiteral("OK"), true));
-            db->close();
+            EXPECT_TRUE(db->close());
         }
         QDir().mkpath(daten + QStringLiteral("2024WI"));
         tabelle(QStringLiteral("2024WI/24WI_WICHTUNG"), tables::DBSTRUC_WICHTUNG());
@@ -228,7 +228,7 @@ TEST_F(CertdeskDruck, PrintRunRefusesAWeightingWhoseGroupIsNot100)
                 daten + QStringLiteral("2024WI/24WI_WICHTUNG.DBF"), tables::Share::Exclusive);
             ASSERT_TRUE(db && db->isOpen() && db->goTo(1));
             ASSERT_TRUE(db->putStr(QStringLiteral("FG2"), QString::fromLatin1(c.fg2)));
-            db->close();
+            EXPECT_TRUE(db->close());
         }
         desktop.dateien.clear();
         ui->boxes.clear();
@@ -274,7 +274,7 @@ TEST_F(CertdeskDruck, FormsWithoutBookmarksShowNothingPrintedAndNameEachCandidat
         ASSERT_TRUE(db && db->isOpen());
         for (uint32_t r : {2u, 3u})
             ASSERT_TRUE(db->goTo(r) && db->putLog(QStringLiteral("OK"), true));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     indizes();
     const QString vorlage = daten + QStringLiteral("Formular/Zeugnis.dotx");

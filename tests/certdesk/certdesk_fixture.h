@@ -93,7 +93,7 @@ class CertdeskTest : public ::testing::Test
         }
         const uint32_t n = db->recordCount();
         EXPECT_TRUE(db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
         return n;
     }
     // The index files of PRUEFUNG the list reads.
@@ -106,7 +106,7 @@ class CertdeskTest : public ::testing::Test
             db->createIndex(daten + QStringLiteral("INNR.CDX"), QStringLiteral("JAHR+PNR"), {}));
         ASSERT_TRUE(db->createIndex(daten + QStringLiteral("INNRG2.CDX"),
                                     QStringLiteral("JAHR_G+PNR_G"), {}));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
 
     QString boxes() { return ui.get().log().join(QStringLiteral("\n")); }

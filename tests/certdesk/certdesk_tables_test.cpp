@@ -154,7 +154,7 @@ TEST_F(CertdeskTest, TemplateTableWidened)
             auto db = testsupport::context().engine().open(daten + "VORLAGEN.DBF",
                                                            tables::Share::Exclusive);
             ASSERT_TRUE(db->goTo(2) && db->deleteRecord());
-            db->close();
+            EXPECT_TRUE(db->close());
         }
         // The widening changes the table only after the question, which offers "Nein".
         const QByteArray before = [&] {

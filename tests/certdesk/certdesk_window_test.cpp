@@ -421,7 +421,7 @@ TEST_F(CertdeskWindow, DeletedRecordsAndMissingIndex)
         auto db =
             testsupport::context().engine().open(daten + "PRUEFUNG.DBF", tables::Share::Exclusive);
         ASSERT_TRUE(db->goTo(2) && db->deleteRecord()); // "Adam, Bea", 9
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     for (const bool mitIndex : {true, false}) {
         if (!mitIndex)

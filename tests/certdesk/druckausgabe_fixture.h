@@ -85,7 +85,7 @@ class DocsFixture : public ::testing::Test
                 EXPECT_TRUE(db->putStr(k, v)) << k.toStdString();
         }
         const uint32_t r = db->recno();
-        db->close();
+        EXPECT_TRUE(db->close());
         return r;
     }
     uint32_t kandidat(const Felder& f) { return append(dp + QStringLiteral("PRUEFUNG.DBF"), f); }

@@ -183,7 +183,7 @@ TEST_F(DocsRun, FailuresEndTheRunWithAReasonAndLeaveNoDocument)
                                                             tables::Share::Exclusive);
              db->goTo(2);
              EXPECT_TRUE(db->putStr("ART", "99"));
-             db->close();
+             EXPECT_TRUE(db->close());
          },
          "Hinweis", "Teil 2  Zeugnis (nicht bestanden)"},
         {"Vorlage beschaedigt",

@@ -258,7 +258,7 @@ TEST_F(DocsWindow, RowsChangedElsewhereAreNotOverwrittenAndLongNamesAreRefused)
         db->goTo(1);
         EXPECT_TRUE(db->deleteRecord());
         EXPECT_TRUE(db->pack());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     tippe(f->SLE1, QStringLiteral("Geändert"));
     f->PSHSAVE->click();
@@ -272,7 +272,7 @@ TEST_F(DocsWindow, RowsChangedElsewhereAreNotOverwrittenAndLongNamesAreRefused)
                                                        tables::Share::Exclusive);
         db->goTo(1);
         EXPECT_TRUE(db->putStr("BEGRIFF", "Anders"));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     ui->boxes.clear();
     ui->replies.push_back(ui::Reply::Yes);

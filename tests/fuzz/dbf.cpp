@@ -34,7 +34,7 @@ void lesen(const std::string& pfad)
     }
     t.goBottom(&err);
     t.skip(-1, &err);
-    t.close();
+    t.closeUnchanged(); // read only
 }
 
 // Writes into a damaged table may fail; the driver only looks for crashes and
@@ -76,7 +76,7 @@ void aendern(const std::string& pfad)
     }
     e.clear();
     (void)t.pack(e);
-    t.close();
+    (void)t.close(); // a damaged table may refuse its writes: only a crash counts
 }
 
 } // namespace

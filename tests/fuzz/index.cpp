@@ -57,7 +57,7 @@ void pruefen(const std::string& pfad)
     Error zaehlen, pruefen, schreiben;
     idx->keyCount(zaehlen);
     idx->check(pruefen);
-    idx->flush(schreiben);
+    (void)idx->flush(schreiben); // may refuse: only a crash counts
 }
 
 } // namespace

@@ -76,7 +76,7 @@ class AdapterTest : public ::testing::Test
                 EXPECT_TRUE(db->deleteRecord());
             }
         }
-        db->close();
+        EXPECT_TRUE(db->close());
     }
 
     QString dbfreadField(int index, const char* field)
@@ -103,7 +103,7 @@ class AdapterTest : public ::testing::Test
         EXPECT_TRUE(other->putStr("GT1", QString::fromUtf8(gt1)));
         EXPECT_TRUE(other->flush());
         EXPECT_TRUE(other->unlockAll());
-        other->close();
+        EXPECT_TRUE(other->close());
     }
 };
 
@@ -197,7 +197,7 @@ TEST_F(AdapterTest, RecordLockedElsewhereIsNotOverwritten)
     EXPECT_FALSE(t->write(QStringLiteral("GT1"), QStringLiteral("Fremd")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Satz-Verriegelung")));
     EXPECT_TRUE(other->unlockAll());
-    other->close();
+    EXPECT_TRUE(other->close());
     t.reset();
     EXPECT_EQ(dbfreadField(0, "GT1"), "Planung");
 }
@@ -257,7 +257,7 @@ TEST_F(AdapterTest, RecordAppendedElsewhereIsReachedAndRead)
     ASSERT_TRUE(other->putStr("GT1", "Nachgetragen"));
     ASSERT_TRUE(other->flush());
     EXPECT_TRUE(other->unlockAll());
-    other->close();
+    EXPECT_TRUE(other->close());
     ASSERT_TRUE(t->goTo(4));
     EXPECT_EQ(t->text(QStringLiteral("GT1")).trimmed(), "Nachgetragen");
     EXPECT_EQ(t->count(), 4);

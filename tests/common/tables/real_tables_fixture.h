@@ -108,7 +108,7 @@ inline void fill(const QString& file, const std::vector<Candidate>& rows)
         }
         EXPECT_TRUE(db->flush());
     }
-    db->close();
+    EXPECT_TRUE(db->close());
 }
 
 inline std::vector<Candidate> sampleCandidates()

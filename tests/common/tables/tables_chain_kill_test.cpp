@@ -71,7 +71,7 @@ class ChainRepairCut : public ::testing::Test
                             db->flush())
                     << db->lastError().toStdString();
             }
-            db->close();
+            EXPECT_TRUE(db->close());
         }
         ASSERT_TRUE(REINDEX(testsupport::context(), nullptr, false, "PRUEFUNG", {}, false));
         DATABASECLOSE(testsupport::context());
@@ -162,7 +162,7 @@ TEST_F(ChainRepairCut, TheStartRebuildsATimeIndexWhoseTreeLeadsBack)
                         db->flush())
                 << db->lastError().toStdString();
         }
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     ASSERT_TRUE(REINDEX(testsupport::context(), nullptr, false, "PRUEFUNG", "INTIND", false));
     DATABASECLOSE(testsupport::context());
@@ -209,7 +209,7 @@ TEST_F(ChainRepairCut, TheStartRebuildsATimeIndexWhoseTreeLeadsBack)
                 twice += seen.contains(db->recno()) ? 1 : (seen.insert(db->recno()), 0);
             EXPECT_EQ(twice, 0);
             EXPECT_LT(steps, 2000);
-            db->close();
+            EXPECT_TRUE(db->close());
         }
         ui->boxes.clear();
         EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr))
@@ -278,7 +278,7 @@ TEST_F(ChainRepairCut, AFullBatchThatCannotBeWrittenNamesExactlyTheRecordsLeftOl
                         db->putStr("NAME", QStringLiteral("Name %1").arg(i)) &&
                         db->putStr("JAHR_G", "2024SO") && db->flush())
                 << db->lastError().toStdString();
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     ASSERT_TRUE(REINDEX(testsupport::context(), nullptr, false, "PRUEFUNG", {}, false));
     // The first write of records after more than a batch of flushes: a batch end inside one.

@@ -85,7 +85,7 @@ class ChainTable : public ::testing::Test
                 << db->lastError().toStdString();
             ASSERT_TRUE(db->flush());
         }
-        db->close();
+        EXPECT_TRUE(db->close());
         ASSERT_TRUE(REINDEX(context, nullptr, false, "PRUEFUNG", {}, false));
         DATABASECLOSE(context);
         // Marked as deleted after the re-index, which packs the table.
@@ -96,7 +96,7 @@ class ChainTable : public ::testing::Test
                 ASSERT_TRUE(db->goTo(i) && db->deleteRecord() && db->flush());
             }
         }
-        db->close();
+        EXPECT_TRUE(db->close());
         ui->boxes.clear();
     }
     void TearDown() override { DATABASECLOSE(context); }

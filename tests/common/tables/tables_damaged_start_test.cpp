@@ -322,7 +322,7 @@ TEST_F(RealTables, TheStartPutsRightACountBeyondTheRecords)
         for (int i = 1; i <= 6; ++i)
             ASSERT_TRUE(db->appendBlank() && db->putStr("PRNAME", QString("Prüfer %1").arg(i)) &&
                         db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     DATABASECLOSE(testsupport::context());
     const qint64 headerLength = headerWord(examiners, 8), recordLength = headerWord(examiners, 10);

@@ -228,7 +228,7 @@ TEST_F(RealTables, ReindexBuildsIndexFilesMatchingTheirKeys)
             EXPECT_TRUE(db->putStr("PRNAME", n));
             EXPECT_TRUE(db->putStr("GRUPPE", "1"));
         }
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     QFile(dp + "INPERSNR.CDX").open(QIODevice::WriteOnly); // a stray index file
     QFile(env.prog() + "Reindex.dat").open(QIODevice::WriteOnly);
@@ -312,7 +312,7 @@ TEST_F(RealTables, ReindexLeavesIndexFilesOfATableInUseAndFails)
         EXPECT_TRUE(QFileInfo::exists(marker)) << c.held;        // the start-up must try again
         EXPECT_EQ(digest(dp + c.kept + ".CDX"), kept) << c.held; // its files were not deleted
         EXPECT_TRUE(QFileInfo::exists(dp + QString(c.built) + ".CDX")) << c.held;
-        holder->close();
+        EXPECT_TRUE(holder->close());
     }
     EXPECT_TRUE(QFileInfo::exists(dp + "INTIND.CDX"));
     EXPECT_TRUE(REINDEX(testsupport::context(), nullptr, false));
@@ -459,7 +459,7 @@ TEST_F(RealTables, LockHeldByAnotherOpenIsRetriedThenGivenUp)
     EXPECT_TRUE(ADD_REC(testsupport::context(), nullptr,
                         testsupport::context().runTables().SERVER_PRUEFUNG.get()));
     EXPECT_EQ(testsupport::context().runTables().SERVER_PRUEFUNG->recno(), 6u);
-    other->close();
+    EXPECT_TRUE(other->close());
 }
 
 TEST_F(RealTables, AppendWithAFillStepLeavesNoBlankRecord)
@@ -482,7 +482,7 @@ TEST_F(RealTables, AppendWithAFillStepLeavesNoBlankRecord)
     ASSERT_TRUE(other && other->goTo(before + 1));
     EXPECT_TRUE(other->lockRecord());
     EXPECT_EQ(other->str("NAME").trimmed(), "Voll");
-    other->close();
+    EXPECT_TRUE(other->close());
     DATABASECLOSE(testsupport::context());
     const QJsonArray records = readDbf(dp + "PRUEFUNG.DBF")["records"].toArray();
     ASSERT_EQ(records.size(), int(before + 1));

@@ -83,7 +83,7 @@ class KeptRecords : public ::testing::Test
                 ASSERT_TRUE(db->appendBlank() && db->putStr("AVNR", avnr) &&
                             db->putStr("NAME", QString("Alt %1").arg(avnr)) && db->flush())
                     << db->lastError().toStdString();
-            db->close();
+            EXPECT_TRUE(db->close());
         }
         ASSERT_TRUE(REINDEX(testsupport::context(), nullptr, false, "PRUEFUNG", {}, false));
         DATABASECLOSE(testsupport::context());

@@ -27,7 +27,7 @@ void tabelle(const QString& datei, const tables::Structure& s, int saetze)
         ASSERT_TRUE(db->putStr(s.front().name, QStringLiteral("eigen %1").arg(i + 1)));
     }
     ASSERT_TRUE(db->flush());
-    db->close();
+    EXPECT_TRUE(db->close());
 }
 
 QByteArray lies(const QString& datei)

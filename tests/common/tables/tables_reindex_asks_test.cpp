@@ -82,7 +82,7 @@ class ReindexAsks : public ::testing::Test
                         db->putStr("JAHR_G", jahrG) && db->putStr("WH", n == "2" ? "21" : "") &&
                         db->flush());
         }
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     std::vector<std::pair<bool, double>> zuUndVrecno()
     {

@@ -42,7 +42,7 @@ class ReindexBehindCount : public ::testing::Test
             ASSERT_TRUE(db->appendBlank() && db->putStr("AVNR", "A-1") &&
                         db->putStr("NAME", name) && db->putStr("JAHR", "2023WI") &&
                         db->putStr("PNR", "11") && db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
         ASSERT_TRUE(REINDEX(context, nullptr, false, {}, {}, false));
         DATABASECLOSE(context);
         ui->boxes.clear();

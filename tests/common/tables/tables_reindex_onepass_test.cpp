@@ -73,7 +73,7 @@ TEST_P(ReindexOnePass, TheFilesEqualTheBuildsOfEachOrder)
             ASSERT_TRUE(ok) << db->lastError().toStdString();
         }
         ASSERT_TRUE(db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     ASSERT_TRUE(REINDEX(context, nullptr, false, "PRUEFUNG", {}, false));
 
@@ -115,7 +115,7 @@ TEST_P(ReindexOnePass, TheClosingReindexWithItsChainCheckCostsFewFileCallsPerRec
                         db->putStr("JAHR", "2024SO"));
         }
         ASSERT_TRUE(db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     ui->replies.push_back(ui::Reply::Yes); // the chain check writes the time indexes
     const xbase::IoCalls before = xbase::ioCalls();
@@ -148,7 +148,7 @@ TEST_P(ReindexOnePass, TheChainCheckReadsWhatTheRequirementCheckWroteBeforeIt)
             ASSERT_TRUE(db->appendBlank() && db->putStr("AVNR", "100") &&
                         db->putStr("NAME", name) && db->putStr("JAHR", "2024SO"));
         ASSERT_TRUE(db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     struct Renaming : edk::MainWindowServices {
         using MainWindowServices::MainWindowServices;

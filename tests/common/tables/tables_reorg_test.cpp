@@ -130,7 +130,7 @@ TEST_F(RealTables, ReorganisationKilledAtAnyStepOfItsSwapIsUndoneByTheNextStart)
                     ASSERT_TRUE(db->createIndex(dp + o.order + ".CDX", o.keyExpr, {}));
                 }
             }
-            db->close();
+            EXPECT_TRUE(db->close());
         }
         const auto before = files(dp);
         DATABASECLOSE(ctx);
@@ -283,7 +283,7 @@ TEST_F(RealTables, ReorganisationSwapsInIndexFilesOfTheNewRecordOrder)
         {
             std::unique_ptr<Db> db = ctx.engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
             ASSERT_TRUE(db && db->createIndex(dp + "INPERSNR" + ext, "AVNR", {}));
-            db->close();
+            EXPECT_TRUE(db->close());
         }
         const auto files = [&] {
             std::map<QString, QByteArray> out;

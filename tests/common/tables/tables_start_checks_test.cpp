@@ -29,7 +29,7 @@ TEST_F(RealTables, StartupCheckWhileAnotherWorkstationHoldsATable)
         EXPECT_EQ(DAT_PRUEF(testsupport::context(), nullptr), c.result) << c.what;
         EXPECT_EQ(ui->shown("Datenbank-Strukturprüfung"), c.oldLayout) << c.what;
         EXPECT_TRUE(QFileInfo::exists(dp + "PARAM.DBF")) << c.what;
-        holder->close();
+        EXPECT_TRUE(holder->close());
     }
 }
 
@@ -107,7 +107,7 @@ TEST_F(RealTables, TheStartDeletesRecordsBlankInEveryFieldAndSaysSo)
         std::unique_ptr<Db> db =
             testsupport::context().engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
         ASSERT_TRUE(db && db->appendBlank() && db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     DATABASECLOSE(testsupport::context());
     ui->boxes.clear();
@@ -138,7 +138,7 @@ TEST_F(RealTables, TheStartRebuildsAnIndexFileThatDisagreesWithItsTable)
         std::unique_ptr<Db> db =
             testsupport::context().engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
         ASSERT_TRUE(db && db->goTo(1) && db->putStr("NAME", "Umbenannt, Neu") && db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     EXPECT_TRUE(
         testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));

@@ -87,7 +87,7 @@ class StartRebuild : public ::testing::Test
                             db->putDate("DATUM", QDate(2024, 5, 2)) && db->flush())
                     << db->lastError().toStdString();
             }
-            db->close();
+            EXPECT_TRUE(db->close());
         }
         {
             std::unique_ptr<Db> db = engine().open(dp + "PRUEFER.DBF", Share::Exclusive);
@@ -95,7 +95,7 @@ class StartRebuild : public ::testing::Test
             for (const char* n : {"Weber, Otto", "Arndt, Lea", "Kranz, Udo"})
                 ASSERT_TRUE(db->appendBlank() && db->putStr("PRNAME", n) &&
                             db->putStr("GRUPPE", "1") && db->flush());
-            db->close();
+            EXPECT_TRUE(db->close());
         }
         ASSERT_TRUE(REINDEX(testsupport::context(), nullptr, false, {}, {}, false));
         DATABASECLOSE(testsupport::context());
@@ -108,7 +108,7 @@ class StartRebuild : public ::testing::Test
                 ASSERT_GT(db->attachIndex(dp + o + ".CDX"), 0) << o.toStdString();
             for (uint32_t r : {2u, 5u, 9u})
                 ASSERT_TRUE(db->goTo(r) && db->deleteRecord() && db->flush());
-            db->close();
+            EXPECT_TRUE(db->close());
         }
         ASSERT_EQ(disagreeing(), QStringList());
         QDir().mkpath(pristine);
@@ -320,7 +320,7 @@ TEST_F(StartRebuild, AStartThatCannotRebuildSaysWhichFileWhyAndWhatToDo)
     QFile f(dp + "INNR.CDX");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), innr);
-    other->close();
+    EXPECT_TRUE(other->close());
 
     ui->boxes.clear();
     EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr));
@@ -402,7 +402,7 @@ TEST_F(StartRebuild, TheIndexCheckNamesExactlyTheFilesThatDisagreeEachJudgedAlon
             for (const QString& feld : f.stale)
                 ASSERT_TRUE(db->putStr(feld, feld == "JAHR" || feld == "JAHR_G" ? "2020SO" : "Xq"));
             ASSERT_TRUE(db->flush());
-            db->close();
+            EXPECT_TRUE(db->close());
         }
         for (const QString& o : f.cut)
             ASSERT_TRUE(QFile::resize(dp + o + ".CDX", 100));

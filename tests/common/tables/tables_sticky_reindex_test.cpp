@@ -83,14 +83,14 @@ TEST_P(StickyReindex, AMemberBuildsTheOwnersIndexFilesInPlace)
         for (const char* name : {"Zander, Ida", "Adler, Udo", "Meier, Anna"})
             ASSERT_TRUE(db->appendBlank() && db->putStr("NAME", name) &&
                         db->putStr("AVNR", QString("A-") + name[0]) && db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     ASSERT_TRUE(REINDEX(context, nullptr, false));
     DATABASECLOSE(context);
     if (c.deleted) {
         std::unique_ptr<Db> db = context.engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
         ASSERT_TRUE(db && db->goTo(2) && db->deleteRecord() && db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     // The protected set-up: everything the administrator's (the first other user), the folder
     // the group's with the setgid and the sticky bit; the member is the second other user.
@@ -188,7 +188,7 @@ TEST_F(StickyReindexOwner, AnIndexFileTheRunMayNotRemoveFollowsThePack)
             ASSERT_TRUE(db->appendBlank() && db->putStr("PERSNR", p) && db->flush());
         ASSERT_TRUE(db->goTo(1) && db->deleteRecord() && db->flush());
         ASSERT_TRUE(db->createIndex(persnr, "PERSNR", {}));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     ASSERT_TRUE(testsupport::protectedSetUp(dp, [](const QString& f) {
         return f.startsWith("INPERSNR") ? testsupport::kSecondOtherUser
@@ -239,7 +239,7 @@ TEST_F(StickyPack, AMembersPackIsRefusedBeforeItStartsWithFileAndOwner)
         for (const char* p : {"P-1", "P-2"})
             ASSERT_TRUE(db->appendBlank() && db->putStr("PERSNR", p) && db->flush());
         ASSERT_TRUE(db->goTo(1) && db->deleteRecord() && db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     DATABASECLOSE(context);
     ASSERT_TRUE(testsupport::protectedSetUp(dp));
@@ -254,7 +254,7 @@ TEST_F(StickyPack, AMembersPackIsRefusedBeforeItStartsWithFileAndOwner)
         ASSERT_TRUE(db && db->isOpen());
         packed = db->pack();
         why = db->lastError();
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     EXPECT_FALSE(packed);
     for (const QString& part :

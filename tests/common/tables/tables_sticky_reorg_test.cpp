@@ -45,7 +45,7 @@ TEST(TablesStickyReorg, ARefusedReorganisationRemovesNothingAndNamesTheOwner)
         ASSERT_TRUE(db->appendBlank());
         ASSERT_TRUE(db->putStr("NAME", "Meier, Anna"));
         ASSERT_TRUE(db->putStr("NOTIZ", "Notiz"));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     for (const char* f : {"PRUEFUNG.DBF", "PRUEFUNG.FPT"}) {
         ASSERT_EQ(::chown(enc(data + f).constData(), testsupport::kFirstOtherUser, 0), 0);

@@ -27,7 +27,7 @@ TEST(TextRead, ByPositionAsByNameForEveryByte)
         ASSERT_TRUE(db);
         ASSERT_TRUE(db->appendBlank() && db->putStr("T", all) && db->putStr("U", "Müß") &&
                     db->putNum("N", 2.5) && db->appendBlank() && db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
         db = engine.open(path, Share::Shared);
         ASSERT_TRUE(db);
         auto same = [&](const char* where) {
@@ -46,6 +46,6 @@ TEST(TextRead, ByPositionAsByNameForEveryByte)
         ASSERT_TRUE(db->goTo(1));
         EXPECT_EQ(db->strAt(db->fieldPos("T")), all);
         EXPECT_EQ(db->str("T"), all);
-        db->close();
+        EXPECT_TRUE(db->close());
     }
 }

@@ -110,7 +110,7 @@ class AdminTest : public tasktest::TaskTest
             EXPECT_TRUE(db->putStr(QStringLiteral("JAHR"), QString::fromUtf8(k.jahr)));
             EXPECT_TRUE(db->putStr(QStringLiteral("JAHR_G"), QString::fromUtf8(k.jahrG)));
         }
-        db->close();
+        EXPECT_TRUE(db->close());
     }
 
     // Writes a task table of a candidate in the folder of its period; returns its path relative

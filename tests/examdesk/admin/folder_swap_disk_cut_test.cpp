@@ -62,7 +62,7 @@ class FolderSwapDiskCut : public admintest::WithBackup
             testsupport::context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
         ASSERT_TRUE(db->createIndex(dp + "INAVNR.CDX", "AVNR", {}));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     // The AVNRs of the candidate table in the order of its records.
     QStringList avnrs()

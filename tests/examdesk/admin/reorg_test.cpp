@@ -180,7 +180,7 @@ TEST_F(Reorg, RequirementCheckAsksBeforeItChangesAField)
                                                            tables::Share::Exclusive);
             ASSERT_TRUE(db && db->isOpen() && db->goTo(1));
             ASSERT_TRUE(db->putStr(QStringLiteral("WH"), QStringLiteral("14")));
-            db->close();
+            EXPECT_TRUE(db->close());
         }
         ui->boxes.clear();
         ui->replies = {answer};

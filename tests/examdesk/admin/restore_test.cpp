@@ -256,7 +256,7 @@ TEST_F(Restore, RefusedWhileAnotherProgramHoldsTheCandidates)
         WIEDERHERSTELLUNG(testsupport::context(), nullptr, dp, backup, {}, false, {}, files);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.grund.contains(QStringLiteral("geöffnet"))) << r.grund.toStdString();
-    andere.close();
+    EXPECT_TRUE(andere.close());
     EXPECT_TRUE(gleich(snap, dp));
 }
 

@@ -148,7 +148,7 @@ TEST_F(CandidateDelete, ListDeletionLeavesRepeatRecordsAndAsksAboutFiles)
             z[10] = QString::number(n);
             rows.push_back(z);
         }
-        context().runTables().SERVER_PRUEFUNG->close();
+        EXPECT_TRUE(context().runTables().SERVER_PRUEFUNG->close());
     }
     ui->replies = {Reply::Yes, Reply::No};
     EXPECT_TRUE(loescheListe(context(), &groups, nullptr, rows));

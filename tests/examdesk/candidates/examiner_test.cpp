@@ -4,6 +4,7 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/candidates_fixture.h"
+#include "examdesk/support/schliess_fehler_engine.h"
 #include "support/slot_reopening_ui.h"
 
 #include "common/tables/Prueferset.h"
@@ -146,7 +147,7 @@ TEST_F(Examiners, KeyIsAddedToTheListReadUnderTheLockAndTheWidthIsKept)
         ASSERT_TRUE(db->goTo(2) && db->lockRecord());
         EXPECT_TRUE(db->putStr("SET", "A1|Q5"));
         EXPECT_TRUE(db->unlockAll());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     w.control<QLineEdit>("SLE3")->setText("C3");
     w.PSHSAVE();
@@ -160,7 +161,7 @@ TEST_F(Examiners, KeyIsAddedToTheListReadUnderTheLockAndTheWidthIsKept)
         ASSERT_TRUE(db->goTo(2) && db->lockRecord());
         EXPECT_TRUE(db->putStr("SET", QString("K1|").repeated(16))); // 48 characters
         EXPECT_TRUE(db->unlockAll());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     w.PSHSAVE();
     EXPECT_TRUE(ui->shown("Fehler", "Die Set-Liste des Prüfers ist voll"));
@@ -185,7 +186,7 @@ TEST_F(Examiners, ARefusedSaveKeepsTheTypedExaminer)
     ui->replies = {Reply::No}; // the lock is given up
     w.control<QPushButton>("PSHSAVE")->click();
     EXPECT_TRUE(other->unlockAll());
-    other->close();
+    EXPECT_TRUE(other->close());
     EXPECT_EQ(val(records("PRUEFER"), 1, "PRNAME"), "Bode, Berta");
     EXPECT_EQ(name->text(), "Bode, Berta jun.");
     EXPECT_TRUE(w.control<QPushButton>("PSHSAVE")->isEnabled());
@@ -237,7 +238,7 @@ TEST_F(Examiners, SaveAndDeleteKeepTheirTableWhileAnotherWindowReopensTheSlots)
             std::unique_ptr<tables::Db> db =
                 context().engine().open(dp + "PRUEFER.DBF", tables::Share::Exclusive);
             ASSERT_TRUE(db->goTo(2) && db->putStr("SET", c.set));
-            db->close();
+            EXPECT_TRUE(db->close());
         }
         bool ok = true;
         {
@@ -341,4 +342,17 @@ TEST_F(Examiners, ButtonsCarryTheirStatusTexts)
         ASSERT_NE(knopf, nullptr) << text;
         EXPECT_EQ(knopf->statusTip(), QString::fromUtf8(text));
     }
+}
+
+// The deletion holds the examiner table alone and packs it: its close is where what waited for
+// it reaches the disk. A close that fails there is told, and the deletion reports no success.
+TEST_F(Examiners, ADeletionWhoseCloseFailsIsToldAndReportsNoSuccess)
+{
+    ASSERT_TRUE(tables::DAT_CREATE(context(), nullptr, dp + QStringLiteral("PRUEFER")));
+    fillExaminers();
+    candtest::SchliessFehlerEngine schliessen;
+    ui->replies = {Reply::Yes};
+    EXPECT_FALSE(loeschePruefer(context(), nullptr, 2, "Bode, Berta"));
+    EXPECT_TRUE(ui->shown("Fehler", "Der Prüfer Bode, Berta konnte nicht gelöscht werden."))
+        << ui->log().join("\n").toStdString();
 }

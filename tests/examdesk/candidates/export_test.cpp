@@ -56,7 +56,7 @@ class CandidateExportRun : public candtest::CandidatesTest
             context().runTables().SERVER_PRUEFUNG->goTo(n);
             rows.push_back(listenZeile(context(), *context().runTables().SERVER_PRUEFUNG, false));
         }
-        context().runTables().SERVER_PRUEFUNG->close();
+        EXPECT_TRUE(context().runTables().SERVER_PRUEFUNG->close());
         // One task table of Müller in Teil 1; the stand-in answers for the task-table module.
         tabellen = dp + "2024SO/Tabellen/" + context().runTables().BERUFSORDNER[0] + "/";
         QDir().mkpath(tabellen);

@@ -303,7 +303,7 @@ TEST_F(CandidateList, HintsOfAPickAndTheOwnersLoadComeAfterTheHandOver)
     tables::OPENDB(context(), "PRUEFUNG", false);
     context().runTables().SERVER_PRUEFUNG->goTo(1);
     EXPECT_TRUE(context().runTables().SERVER_PRUEFUNG->putStr("PNR_G", ""));
-    context().runTables().SERVER_PRUEFUNG->close();
+    EXPECT_TRUE(context().runTables().SERVER_PRUEFUNG->close());
     reindex("PRUEFUNG");
     context().settings().ZeitGP2 = "2020SO";
     SUCH_WND w(context(), neighbours(), &owner);
@@ -376,7 +376,7 @@ TEST_F(CandidateList, PickOfALockedRowWithoutNumberWarnsAndHandsItOver)
     tables::OPENDB(context(), "PRUEFUNG", false);
     context().runTables().SERVER_PRUEFUNG->goTo(4);
     EXPECT_TRUE(context().runTables().SERVER_PRUEFUNG->putStr("PNR_G", ""));
-    context().runTables().SERVER_PRUEFUNG->close();
+    EXPECT_TRUE(context().runTables().SERVER_PRUEFUNG->close());
     reindex("PRUEFUNG");
     edk::SAVEREG_EINZELWERT(context(), nullptr, "HKCU", {}, "PrSperre", "TRUE");
     AvnrStub owner;

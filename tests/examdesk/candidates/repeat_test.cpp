@@ -305,7 +305,7 @@ TEST_F(RepeatWindow, TheSamePeriodIsRefusedAndNothingWritten)
         std::unique_ptr<tables::Db> db =
             context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
         ASSERT_TRUE(db->goTo(1) && db->putStr("JAHR", "2024SO")) << db->lastError().toStdString();
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     WIEDER_WND w(context(), nullptr);
     ASSERT_TRUE(w.SETUP("1", "77"));
@@ -359,7 +359,7 @@ TEST_F(RepeatWindow, TheSaveKeepsItsTableWhileThePickListReopensTheSlot)
         std::unique_ptr<tables::Db> db =
             context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
         ASSERT_TRUE(db && db->goTo(1) && db->putStr("PERSNR", "E4711_000") && db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     WIEDER_WND w(context(), nullptr);
     ASSERT_TRUE(w.SETUP("1", "77", "123")) << ui->log().join("\n").toStdString();

@@ -83,7 +83,7 @@ class CandidateSave : public candtest::CandidatesTest
         st.cPrnrG = db.str("JAHR_G").trimmed() + db.str("PNR_G").trimmed();
         st.cTindex = db.str("TINDEX");
         st.geladen = tables::Satzstand(db, formFelder());
-        db.close();
+        EXPECT_TRUE(db.close());
         return st;
     }
 };
@@ -205,7 +205,7 @@ TEST_F(CandidateSave, ADeclinedLockWritesNothingAndSaysSo)
     EXPECT_EQ(PSHSAVE(context(), &groups, nullptr, f, st).art, SpeicherErgebnis::NichtGespeichert);
     EXPECT_TRUE(ui->shown("Problem", "Die Daten wurden NICHT gespeichert."));
     EXPECT_TRUE(other->unlockAll());
-    other->close();
+    EXPECT_TRUE(other->close());
     EXPECT_EQ(val(records(), 3, "ORT"), "");
 }
 
@@ -219,7 +219,7 @@ TEST_F(CandidateSave, AFailedAppendWritesNoRecord)
     EXPECT_EQ(PSHSAVE(context(), &groups, nullptr, f, {.neu = true}).art,
               SpeicherErgebnis::NichtGespeichert);
     EXPECT_TRUE(other->unlockAll());
-    other->close();
+    EXPECT_TRUE(other->close());
     EXPECT_TRUE(ui->shown("Problem", "Der neue Datensatz konnte nicht angelegt werden."));
     EXPECT_EQ(records().size(), 4);
 }
@@ -448,7 +448,7 @@ TEST_F(CandidateSave, ANewCandidateWhoseIndexCannotBeChangedLeavesNoRecordBehind
         std::unique_ptr<tables::Db> db =
             context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
         ASSERT_TRUE(db && db->markIndexStale(dp + "INNR.CDX")) << db->lastError().toStdString();
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     ui->replies = {Reply::No, Reply::No, Reply::No};
     PrueflingFormular f = form("2000", "Neu, Nina");
@@ -472,7 +472,7 @@ TEST_F(CandidateSave, ASaveWhileAnotherWorkstationRebuildsTheIndexesSaysSo)
     PrueflingFormular f = form("1004", "Weiß, Jörg", "08", "04");
     f.ort = "Neustadt";
     EXPECT_EQ(PSHSAVE(context(), &groups, nullptr, f, st).art, SpeicherErgebnis::NichtGespeichert);
-    other->close();
+    EXPECT_TRUE(other->close());
     EXPECT_TRUE(ui->shown("Tabelle öffnen", "Datei-Öffnungs-Fehler"));
     EXPECT_TRUE(
         ui->shown("Tabelle öffnen", "wird gerade an einem anderen Arbeitsplatz neu indiziert"))

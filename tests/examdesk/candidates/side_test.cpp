@@ -106,7 +106,7 @@ TEST_F(SideWindows, NothingIsSavedWithoutARecordOrUnderAForeignLock)
     ui->replies = {Reply::No};
     EXPECT_FALSE(w.PSHSAVE());
     EXPECT_TRUE(other->unlockAll());
-    other->close();
+    EXPECT_TRUE(other->close());
     EXPECT_TRUE(ui->shown("Problem", "Die Notiz wurde NICHT gespeichert."));
     EXPECT_TRUE(owner.marks.isEmpty());
     EXPECT_TRUE(w.control<QPushButton>("PSHSAVE")->isEnabled());
@@ -132,7 +132,7 @@ TEST_F(SideWindows, AChosenLinkThatWasNotStoredIsAskedAboutOnClosing)
     ui->replies = {Reply::No}; // the lock is given up
     w.PSHWAHL();
     EXPECT_TRUE(other->unlockAll());
-    other->close();
+    EXPECT_TRUE(other->close());
     EXPECT_TRUE(ui->shown("Problem", "Die Notiz wurde NICHT gespeichert."));
     EXPECT_EQ(val(records(), 0, "DATEI"), "/daten/alt.pdf");
     ui->boxes.clear();
@@ -236,7 +236,7 @@ TEST_F(SideWindows, AdditionalDataWritesWhatChangedAndKeepsInputOnALock)
     ui->replies = {Reply::No};
     EXPECT_FALSE(b.PSHSAVE());
     EXPECT_TRUE(other->unlockAll());
-    other->close();
+    EXPECT_TRUE(other->close());
     EXPECT_TRUE(b.control<QCheckBox>("CHK1")->isChecked()); // the input is kept
     EXPECT_EQ(b.control<QDateEdit>("DTP2")->date(), QDate(2026, 7, 31));
     ASSERT_TRUE(b.PSHSAVE());
@@ -349,7 +349,7 @@ TEST_F(SideWindows, ARecordChangedElsewhereIsNotOverwrittenAndTheInputStays)
                                         : other->putStr(f, QString::fromUtf8(c.fremd)));
             ASSERT_TRUE(other->flush());
             EXPECT_TRUE(other->unlockAll());
-            other->close();
+            EXPECT_TRUE(other->close());
         }
         ui->boxes.clear();
         EXPECT_FALSE(speichern());

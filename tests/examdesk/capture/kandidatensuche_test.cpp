@@ -40,7 +40,7 @@ void candidates(const testsupport::TempDir& dir, std::initializer_list<const cha
         db->createIndex(dir.path() + QStringLiteral("/INNR.CDX"), QStringLiteral("JAHR+PNR"), {}));
     ASSERT_TRUE(db->createIndex(dir.path() + QStringLiteral("/INNAME.CDX"),
                                 QStringLiteral("Upper(NAME)"), {}));
-    db->close();
+    EXPECT_TRUE(db->close());
 }
 
 // The table of `candidates` with both indexes attached; null when it cannot be opened.
@@ -86,7 +86,7 @@ TEST(Kandidatensuche, PickListOfANameSearchIsInGermanOrder)
     for (; !db->eof(); db->skip())
         indexFolge << db->str(QStringLiteral("NAME")).trimmed();
     EXPECT_EQ(indexFolge, (QStringList{"Kaiser", "Krüger", "Kuhn", "Köhler", "Kühn"}));
-    db->close();
+    EXPECT_TRUE(db->close());
 }
 
 // Another workstation died while it saved a changed name (between the record and its index
@@ -124,7 +124,7 @@ TEST(Kandidatensuche, ASearchAfterAnotherWorkstationDiedMidSaveFindsTheCandidate
                                  QStringLiteral("bergm"), QString(), {}),
               2);
     EXPECT_TRUE(ui->boxes.empty()) << ui->log().join(QLatin1Char('\n')).toStdString();
-    db->close();
+    EXPECT_TRUE(db->close());
 }
 
 // An index that nothing can put right (marked without a journal): the search says that it
@@ -137,7 +137,7 @@ TEST(Kandidatensuche, ASearchInAnIndexThatCannotBeReadSaysSoInsteadOfNotFound)
         auto db = testsupport::context().engine().open(dir.path() + QStringLiteral("/PRUEFUNG.DBF"),
                                                        tables::Share::Exclusive);
         ASSERT_TRUE(db && db->markIndexStale(dir.path() + QStringLiteral("/INNR.CDX")));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     ui::ScopedUi ui;
     edk::RunContext& context = testsupport::context();
@@ -150,5 +150,5 @@ TEST(Kandidatensuche, ASearchInAnIndexThatCannotBeReadSaysSoInsteadOfNotFound)
         << ui->log().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(ui->shown(QStringLiteral("Suche"), QStringLiteral("ist nicht möglich")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Suche"), QStringLiteral("INNR.CDX")));
-    db->close();
+    EXPECT_TRUE(db->close());
 }

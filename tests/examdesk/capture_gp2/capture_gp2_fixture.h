@@ -63,7 +63,7 @@ inline tables::Satzstand geladenGP2(RunContext& context, int recno)
     if (db && db->isOpen() && db->goTo(static_cast<uint32_t>(recno)))
         stand = ladestandGP2(*db);
     if (db)
-        db->close();
+        db->closeUnchanged(); // read only
     return stand;
 }
 

@@ -53,7 +53,7 @@ class EscapeTest : public groupstest::GroupsTest
                 EXPECT_TRUE(db->deleteRecord());
             }
         }
-        db->close();
+        EXPECT_TRUE(db->close());
     }
 
     // Writes the twelve PH files of `json` into the exchange folder with python3-dbf.

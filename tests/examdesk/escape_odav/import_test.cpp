@@ -646,7 +646,7 @@ TEST_F(EscapeImport, AnotherHolderOfTheTableKeepsItsIndexesWhole)
     a.periode = "SOMMER";
     const EscImportErgebnis e = ESCAPEIMPORTLAUF(testsupport::context(), nullptr, a);
     EXPECT_EQ(e.zugefuegt, 3);
-    anderer->close();
+    EXPECT_TRUE(anderer->close());
     QString keys;
     ASSERT_EQ(
         testsupport::runProgram(

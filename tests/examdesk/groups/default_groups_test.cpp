@@ -50,7 +50,7 @@ TEST_F(DefaultGroupsTest, FieldsByPartAndNewTable)
         ASSERT_TRUE(db->putStr("TEIL", "1") && db->putStr("FOLGE", "2") &&
                     db->putStr("BEZ", "Geloescht") && db->putStr("WICHT", "50"));
         ASSERT_TRUE(db->deleteRecord());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     struct Case {
         const char* what;
@@ -112,7 +112,7 @@ TEST_F(DefaultGroupsTest, FieldsByPartAndNewTable)
             if (db->goTo(r) && db->str("TEIL") == QLatin1String("2")) {
                 ASSERT_TRUE(db->putStr("TEIL", "3"));
             }
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     const std::optional<FieldTexts> none = defaults(true, true, {});
     ASSERT_TRUE(none.has_value());

@@ -67,7 +67,7 @@ void makeGroupFile(const QString& file, int records)
             ASSERT_TRUE(db->putStr("GG", QString::number(r - 17)));
         }
     }
-    db->close();
+    EXPECT_TRUE(db->close());
 }
 
 } // namespace
@@ -204,7 +204,7 @@ TEST_F(GroupsTest, GroupFileImportHoldsBackValuesTheCheckRefuses)
             ASSERT_TRUE(db->goTo(uint32_t(r)));
             ASSERT_TRUE(db->putStr(QString::fromLatin1(feld), wert));
         }
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     ui->replies = {ui::Reply::Yes};
     const std::optional<GroupFileImport::Fields> got = GroupFileImport(ctx).take(file, false);

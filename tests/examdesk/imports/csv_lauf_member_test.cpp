@@ -49,7 +49,7 @@ TEST_P(MemberImport, BuildsTheOwnersIndexFilesInPlace)
     if (c.deleted) {
         auto db = context.engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
         ASSERT_TRUE(db && db->goTo(1) && db->deleteRecord() && db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"},
           {{"3", "Drei", "", "", ""}, {"2", "Zwei", "", "", ""}});

@@ -104,7 +104,7 @@ TEST_F(ImportsCsvLauf, FieldChangedMeanwhileIsNotOverwritten)
                 EXPECT_TRUE(db->putStr("ORT", "Fremdort"));
                 EXPECT_TRUE(db->flush());
                 EXPECT_TRUE(db->unlockAll());
-                db->close();
+                EXPECT_TRUE(db->close());
             }
             return ScriptedUi::box(o, k, c, t, b, d);
         }
@@ -168,7 +168,7 @@ TEST_F(ImportsCsvLauf, AttachedIndexFilesFollowTheAppends)
     ASSERT_TRUE(andere && andere->isOpen());
     vorschau({0, 1});
     EXPECT_EQ(lauf().zugefuegt, 2);
-    andere->close();
+    EXPECT_TRUE(andere->close());
     QString out;
     ASSERT_EQ(testsupport::runProgram(
                   "perl",

@@ -275,7 +275,7 @@ TEST_F(ImportsDbfReplace, AnImportKilledAtAnyStepOfItsSwapLeavesTheOldOrTheNewTa
             std::unique_ptr<tables::Db> t =
                 context.engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
             ASSERT_TRUE(t && t->isOpen()) << ui->log().join("\n").toStdString();
-            t->close();
+            EXPECT_TRUE(t->close());
         }
         const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
         ASSERT_EQ(recs.size(), 1);
@@ -320,7 +320,7 @@ TEST_F(ImportsDbfReplace, AnImportWhoseNamesCannotReachTheDiskIsNotReportedDone)
     std::unique_ptr<tables::Db> t =
         context.engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
     ASSERT_TRUE(t && t->isOpen()) << ui->log().join("\n").toStdString();
-    t->close();
+    EXPECT_TRUE(t->close());
     EXPECT_FALSE(xbase::swapPending((dp + "PRUEFUNG.DBF").toStdString()));
     const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
     ASSERT_EQ(recs.size(), 1);

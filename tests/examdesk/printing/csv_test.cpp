@@ -311,7 +311,7 @@ TEST_F(CsvTest, ComplexLayoutShowsTheCapturedResultsWithDifferingTalkPhaseWeight
         std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
             dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF"), tables::Share::Exclusive);
         ASSERT_TRUE(db && db->goTo(1) && db->putStr("SG2", "30"));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     const Fields f =
         teil1(QStringLiteral("Erika Muster"), QStringLiteral("1"), {"TT", "TT", "TT", "TT", "TT"});

@@ -39,7 +39,7 @@ class Teil2Wichtung : public PrintingTest
             }
         }
         ASSERT_TRUE(db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
 
     Listenauftrag auftrag(const QList<int>& liste)

@@ -196,7 +196,7 @@ class PrintingTest : public ::testing::Test
                 }
             }
         }
-        db->close();
+        EXPECT_TRUE(db->close());
     }
 
     // Appends a candidate; fields as texts ("T"/"F" for logical fields), "*" marks it deleted.
@@ -217,7 +217,7 @@ class PrintingTest : public ::testing::Test
                 EXPECT_TRUE(db->putStr(k, v)) << k.toStdString();
         }
         const int rec = static_cast<int>(db->recno());
-        db->close();
+        EXPECT_TRUE(db->close());
         return rec;
     }
 
@@ -263,7 +263,7 @@ class PrintingTest : public ::testing::Test
             db->createIndex(dp + QStringLiteral("INNR.CDX"), QStringLiteral("JAHR+PNR"), {}));
         ASSERT_TRUE(
             db->createIndex(dp + QStringLiteral("INNRG2.CDX"), QStringLiteral("JAHR_G+PNR_G"), {}));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
 
     // Answers the next print dialog with "to file" into `pdf`.

@@ -228,7 +228,7 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
                                                  QString::fromUtf8(row.rights).leftJustified(10))));
         }
         EXPECT_TRUE(db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     EXPECT_FALSE(
         tables::PRUEFDB_STRUC(testsupport::context(), nullptr, dataPath, QStringLiteral("ZUGANG")));
@@ -284,7 +284,7 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
         EXPECT_EQ(rights, QStringLiteral("JNNN      1"));
         EXPECT_TRUE(ui->boxes.empty());
         EXPECT_TRUE(other->unlockAll());
-        other->close();
+        EXPECT_TRUE(other->close());
     }
     ASSERT_EQ(storedPasswords(readWithDbfread()), expected);
 

@@ -224,7 +224,7 @@ TEST_F(QuickSwitch, ChoiceOfAnEmptyFolderOffersTheCopy)
                                                            tables::Share::Shared, true);
     ASSERT_TRUE(kandidaten);
     EXPECT_EQ(kandidaten->recordCount(), 0u);
-    kandidaten->close();
+    EXPECT_TRUE(kandidaten->close());
     EXPECT_EQ(starter.programme.size(), 1);
     EXPECT_EQ(reg("UserPath"), leer);
 }

@@ -249,7 +249,7 @@ TEST_F(TradeAreas, RemovalOnlyWhenNothingUsesTheCodeOrALaterOne)
                                                        tables::Share::Exclusive);
         db->goTo(db->recordCount());
         EXPECT_TRUE(db->putStr(QStringLiteral("BERUF"), QStringLiteral("3")));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     tables::setBeruf(testsupport::context(), QStringLiteral("1"));
     ui->boxes.clear();

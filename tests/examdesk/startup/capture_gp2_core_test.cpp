@@ -381,7 +381,7 @@ TEST_F(Gp2CoreTest, ASaveThatFindsTeil2ClosedDropsTheTypedInput)
     ASSERT_TRUE(t.goTo(1) && t.lockRecord() && t.putStr("ZU2", "T") && t.putStr("PP_G", "1") &&
                 t.flush());
     EXPECT_TRUE(t.unlockAll());
-    t.close();
+    EXPECT_TRUE(t.close());
     context().runTables().SERVER_PRUEFUNG.reset();
     EXPECT_FALSE(w->PSHSAVE(false));
     EXPECT_TRUE(ui->shown("Hinweis", "Es wurde ein Wiederholer-Datensatz angelegt"))
@@ -423,7 +423,7 @@ TEST_F(Gp2CoreTest, TheManualTeil1ValueAndATeil1SaveDoNotOverwriteEachOther)
         ASSERT_TRUE(context().runTables().SERVER_PRUEFUNG->putStr(f, QString()));
     ASSERT_TRUE(context().runTables().SERVER_PRUEFUNG->flush());
     EXPECT_TRUE(context().runTables().SERVER_PRUEFUNG->unlockAll());
-    context().runTables().SERVER_PRUEFUNG->close();
+    EXPECT_TRUE(context().runTables().SERVER_PRUEFUNG->close());
     context().runTables().SERVER_PRUEFUNG.reset();
     teil1 = partOneWindow();
     manualDialog = [&](tables::Satzstand& geladen) { manualValue(geladen, "12"); };

@@ -205,7 +205,7 @@ TEST_F(Gp2SaveTest, ManualTeil1Value)
         ASSERT_EQ(gp1WertSpeichern(context(), nullptr, *context().runTables().SERVER_PRUEFUNG,
                                    c.text, geladen),
                   GP1Speicherung::Gespeichert);
-        context().runTables().SERVER_PRUEFUNG->close();
+        EXPECT_TRUE(context().runTables().SERVER_PRUEFUNG->close());
         context().runTables().SERVER_PRUEFUNG.reset();
         EXPECT_TRUE(ui->shown("Hinweis", "Der GP1-Wert wurde gespeichert !"));
         const QJsonObject r = dbfRecord("PRUEFUNG", 1, {"PP", "PP100", "G5_G"});
@@ -268,7 +268,7 @@ TEST_F(Gp2SaveTest, ManualTeil1ValueIsNotStoredWhenRefusedOrFailed)
         ASSERT_TRUE(db && db->goTo(uint32_t(c.recno)));
         tables::Satzstand geladen = ladestandGP2(*db);
         EXPECT_EQ(gp1WertSpeichern(context(), nullptr, *db, "25", geladen), c.result) << c.recno;
-        db->close();
+        EXPECT_TRUE(db->close());
         context().setEngine(nullptr);
         EXPECT_TRUE(ui->shown(QString::fromUtf8(c.caption), QString::fromUtf8(c.text)))
             << ui->log().join("\n").toStdString();

@@ -436,7 +436,7 @@ TEST_F(CaptureSearch, TheRecordCountFollowsTheTableAtEachLoad)
             for (uint32_t r = 3; r <= 5; ++r)
                 ASSERT_TRUE(db->goTo(r) && db->deleteRecord());
             ASSERT_TRUE(db->pack());
-            db->close();
+            EXPECT_TRUE(db->close());
             indexes();
         }
         lade(*w, "7");

@@ -94,7 +94,7 @@ TEST(DataPathMakersGroup, WhatEveryMakerLeavesInTheGroupsFolderIsTheGroupsToWrit
         ASSERT_TRUE(db->putStr(QStringLiteral("NAME"), QStringLiteral("Muster, Max")));
         ASSERT_TRUE(db->putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO")));
         ASSERT_TRUE(db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
         const QString folder = data + QStringLiteral("2024SO/Tabellen/1_Test/");
         ASSERT_TRUE(edk::PFADPRUEF(context, nullptr, folder));
         groups.table = folder + QStringLiteral("24SO1GP1_Planung_1_MusterMax4711.TAB");
@@ -121,7 +121,7 @@ TEST(DataPathMakersGroup, WhatEveryMakerLeavesInTheGroupsFolderIsTheGroupsToWrit
              std::vector<edk::candidates::ListenZeile> rows;
              if (db.goTo(1))
                  rows.push_back(edk::candidates::listenZeile(context, db, false));
-             db.close();
+             EXPECT_TRUE(db.close());
              ui->replies = {ui::Reply::Yes};
              const auto r = edk::candidates::auslagern(
                  context, &groups, nullptr, rows, QStringLiteral("AUS_ALLE_T1"),

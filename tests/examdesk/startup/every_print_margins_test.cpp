@@ -210,7 +210,7 @@ class EveryPrint : public PrintingTest
         }
         ASSERT_TRUE(db->createIndex(dp + QStringLiteral("INPRNAME.CDX"),
                                     QStringLiteral("UPPER(PRNAME)"), {}));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
 
     // The page-head logo of the lists: a dark image, so that every pixel of it counts.

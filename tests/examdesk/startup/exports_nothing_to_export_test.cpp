@@ -72,7 +72,7 @@ class NothingToExport : public escapetest::EscapeTest
             return row;
         row = candidates::listenZeile(testsupport::context(), *db, false);
         EXPECT_TRUE(db->deleteRecord());
-        db->close();
+        EXPECT_TRUE(db->close());
         return row;
     }
 

@@ -123,7 +123,7 @@ class FailedWrites : public importrows::ImportRows
         ASSERT_TRUE(db && db->isOpen());
         ASSERT_TRUE(db->createIndex(dp + "INNR.CDX", "JAHR+PNR", {}));
         ASSERT_TRUE(db->createIndex(dp + "INNRG2.CDX", "JAHR_G+PNR_G", {}));
-        db->close();
+        EXPECT_TRUE(db->close());
         makeTable(table(QStringLiteral("2024SO")), standardRecords());
     }
 

@@ -59,7 +59,7 @@ TEST_F(GroupsTest, CopyFromSingleGroupFileKeepsItsTitlesAndWeights)
                 EXPECT_TRUE(db->putStr("GG", QString::number(r - 7)));
             }
         }
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
@@ -142,7 +142,7 @@ TEST_F(GroupsTest, RebuildThatCannotHaveTheTableLeavesItAlone)
     w.REORG(table("2024SO"));
     EXPECT_TRUE(
         ui->shown(QString(), QStringLiteral("konnte zur Reorganisation nicht umbenannt werden !")));
-    other->close();
+    EXPECT_TRUE(other->close());
     EXPECT_EQ(groupstest::readAll(table("2024SO")), before);
     EXPECT_EQ(QDir(dp + QStringLiteral("2024SO")).entryList(QDir::Files).size(), 1);
 }
@@ -261,7 +261,7 @@ TEST_F(GroupsTest, TableOpenElsewhereLoadsWithoutRebuild)
     EXPECT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"))) << ui->log().join('\n').toStdString();
     EXPECT_FALSE(ui->shown(QString(), QStringLiteral("Reorganisation")));
-    other->close();
+    EXPECT_TRUE(other->close());
 }
 
 namespace
@@ -416,7 +416,7 @@ TEST_F(GroupsTest, CopyFromSingleGroupFileHoldsBackWhatWouldNotArriveAsWritten)
                 EXPECT_TRUE(db->putStr("GG", "20"));
             }
         }
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));

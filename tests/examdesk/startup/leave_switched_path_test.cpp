@@ -96,7 +96,7 @@ class LeavingASwitchedPath : public StartupTest
                         db->putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO")) &&
                         db->putStr(QStringLiteral("PNR"), a.right(3)) && db->flush())
                 << db->lastError().toStdString();
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     // A save of one candidate's fields as a workstation of the program makes it: under the
     // record lock, with every index file kept current.

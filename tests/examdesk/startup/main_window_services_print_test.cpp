@@ -103,7 +103,7 @@ TEST_F(MainWindowServicesTest, ListPreviewedAgainComesIntoItsOpenPreviewThatEsca
             table + QStringLiteral(".DBF"), tables::Share::Exclusive);
         ASSERT_TRUE(db && db->appendBlank());
         EXPECT_TRUE(db->putStr(QStringLiteral("NAME"), QString::fromLatin1(name)));
-        db->close();
+        EXPECT_TRUE(db->close());
     };
     shell->show();
     QApplication::setActiveWindow(shell.get());
@@ -223,7 +223,7 @@ TEST_F(MainWindowServicesTest, PrinterSetUpOnF11HoldsForTheNextListToFile)
             table + QStringLiteral(".DBF"), tables::Share::Exclusive);
         ASSERT_TRUE(db && db->appendBlank());
         EXPECT_TRUE(db->putStr(QStringLiteral("NAME"), QStringLiteral("Abel")));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     shell->setAttribute(Qt::WA_DontShowOnScreen, false);
     shell->show();

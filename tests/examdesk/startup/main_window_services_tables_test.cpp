@@ -134,7 +134,7 @@ TEST_F(MainWindowServicesTest, ReindexShowsItsProgressAndTheRequirementProtocol)
         ASSERT_TRUE(db->appendBlank());
         EXPECT_TRUE(db->putStr(QStringLiteral("NAME"), QStringLiteral("Muster")));
         EXPECT_TRUE(db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     mainwindowtest::ShownWindows<edk::DLGFEEDBACK> progress;
     QString report;

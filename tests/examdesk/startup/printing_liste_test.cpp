@@ -396,7 +396,7 @@ TEST_F(ListeTest, RunCases)
         w.PSHDRUCK();
         if (holder) {
             EXPECT_TRUE(holder->unlockAll());
-            holder->close();
+            EXPECT_TRUE(holder->close());
         }
         const QStringList box = QString::fromUtf8(c.notice).split(QLatin1Char('|'));
         if (box.size() == 2)

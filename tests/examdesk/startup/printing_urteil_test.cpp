@@ -248,7 +248,7 @@ TEST_F(UrteilTest, SecondSeasonRepeatOfBothPartsCountsNothingOfTheRepeatedAttemp
         EXPECT_TRUE(db->putStr("G2_G", gruppe({60, 60, 60}, "FF", "12")));
         EXPECT_TRUE(db->putStr("G3_G", gruppe({60, 60, 60}, "FF", "12")));
         EXPECT_TRUE(db->putStr("PP_G", "47,6"));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     auto w = erfassung();
     w->laden(neu);
@@ -276,7 +276,7 @@ TEST_F(UrteilTest, SecondSeasonRepeatOfBothPartsCountsNothingOfTheRepeatedAttemp
             tables::tableFile(testsupport::context(), QStringLiteral("PRUEFUNG")),
             tables::Share::Exclusive);
         ASSERT_TRUE(db && db->goTo(neu) && db->putStr("PP100", "40"));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     const QString alt = root.file(QStringLiteral("alt.pdf"));
     EXPECT_EQ(liste(neu, alt), worte(erfasst));

@@ -34,7 +34,7 @@ class PrintingWeighting : public PrintingTest
         ASSERT_TRUE(db->putStr(QStringLiteral("G11"), QStringLiteral("100")));
         ASSERT_TRUE(db->putStr(QStringLiteral("G12"), QString()));
         ASSERT_TRUE(db->putStr(QStringLiteral("FG2"), QStringLiteral("25")));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     // Every file below the test's folder with its size, settings files aside.
     QStringList files() const

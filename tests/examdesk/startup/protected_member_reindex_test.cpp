@@ -48,7 +48,7 @@ TEST_F(ShellTest, IndexNeuOfAMemberBuildsTheOwnersIndexFilesInPlace)
             if (deleted) {
                 ASSERT_TRUE(db->goTo(2) && db->deleteRecord() && db->flush());
             }
-            db->close();
+            EXPECT_TRUE(db->close());
         }
         tables::DATABASECLOSE(context);
         ASSERT_TRUE(testsupport::protectedSetUp(dp));

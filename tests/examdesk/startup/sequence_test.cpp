@@ -450,7 +450,7 @@ TEST_F(StartupTest, UserDataPathGetsTheMissingPeriodFoldersOfTheInstallation)
         ASSERT_TRUE(db && db->isOpen());
         ASSERT_TRUE(db->appendBlank());
         ASSERT_TRUE(db->putStr(QStringLiteral("NAME"), QStringLiteral("Muster, Max")));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     QDir(user + next).removeRecursively();
     ui->boxes.clear();

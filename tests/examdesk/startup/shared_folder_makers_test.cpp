@@ -95,7 +95,7 @@ class SharedFolderMakers : public admintest::AdminTest
              {std::pair{"VERSION", "VO2021"}, std::pair{"BERUF", "1"}, std::pair{"PNR", "01"},
               std::pair{"PP", "24"}, std::pair{"PP100", "80"}})
             ASSERT_TRUE(db->putStr(QLatin1String(feld), QLatin1String(wert)));
-        db->close();
+        EXPECT_TRUE(db->close());
         // The data path is open to every user (its own rights are not what is tried here), and
         // the folder that holds it to the group, so that a member may restore into it.
         allesOffen(dp);
@@ -134,7 +134,7 @@ class SharedFolderMakers : public admintest::AdminTest
         candidates::ListenZeile r;
         if (db && db->isOpen()) {
             r = candidates::listenZeile(testsupport::context(), *db, false);
-            db->close();
+            EXPECT_TRUE(db->close());
         }
         return r;
     }

@@ -471,7 +471,7 @@ TEST_F(LoginTest, StartWithAnOldTableWhoseAdministratorHadNoPasswordAsksForOne)
                                zugang::encipherField(testsupport::context(),
                                                      QStringLiteral("JNNN").leftJustified(10))));
         EXPECT_TRUE(db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     ui->dialogHandlers.push_back([](QDialog& d) {
         auto& w = dynamic_cast<ZUGANG_WND&>(d);
@@ -584,7 +584,7 @@ TEST_F(LoginTest, AUserTableHeldByAnotherWorkstationOpensNothing)
         EXPECT_EQ(dlg.failedChecks(), 0);
         EXPECT_FALSE(dlg.loggedIn());
     }
-    other->close();
+    EXPECT_TRUE(other->close());
 
     // Once the table can be read again, the start asks for the login.
     testsupport::context().mainWindow().askClosingQuestions();
@@ -610,7 +610,7 @@ void copyFields(const QString& file, const QStringList& fields, uint32_t from, u
     for (int i = 0; i < fields.size(); ++i)
         ASSERT_TRUE(db->putStr(fields[i], values[i]));
     ASSERT_TRUE(db->flush());
-    db->close();
+    EXPECT_TRUE(db->close());
 }
 } // namespace
 
@@ -670,7 +670,7 @@ TEST_F(LoginTest, AnEntryHashedWithoutItsRecordIsBoundAtItsUsersNextLogin)
         ASSERT_TRUE(db && db->goTo(2));
         ASSERT_TRUE(db->putStr(QStringLiteral("PW"), zugang::hashPassword(QStringLiteral("erf1"))));
         ASSERT_TRUE(db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     const auto storedEntry = [this](int record) {
         return readWithDbfread()[QStringLiteral("records")]
@@ -750,7 +750,7 @@ TEST_F(LoginTest, AUserTableThatMayOnlyBeReadLogsInAndRefusesChangesWithABox)
         ASSERT_TRUE(db && db->goTo(3));
         ASSERT_TRUE(db->putStr(QStringLiteral("PW"), zugang::hashPassword(QStringLiteral("alt1"))));
         ASSERT_TRUE(db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     ASSERT_TRUE(QFile::setPermissions(tableFile(), QFileDevice::ReadOwner | QFileDevice::ReadGroup |
                                                        QFileDevice::ReadOther));

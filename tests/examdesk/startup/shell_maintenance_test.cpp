@@ -32,7 +32,7 @@ void satzAnhaengen(const QString& data, const char* table)
                        xbase::ShareMode::Exclusive, false, err))
         << err.message;
     ASSERT_TRUE(t.appendBlank(err)) << err.message;
-    t.close();
+    EXPECT_TRUE(t.close());
 }
 } // namespace
 

@@ -74,7 +74,7 @@ class WorkstationStamp : public StartupTest
         }
         ASSERT_TRUE(db->appendBlank() && db->putStr(QStringLiteral("AVNR"), QStringLiteral("7")) &&
                     db->putStr(QStringLiteral("NAME"), QStringLiteral("Abel")) && db->flush());
-        db->close();
+        EXPECT_TRUE(db->close());
         testsupport::context().mainWindow().noteDataSaved();
     }
     // The machine goes down with the program: no closing of the main window.

@@ -174,7 +174,7 @@ class CandidatesTest : public ::testing::Test
                         ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
                 }
             }
-            db->close();
+            EXPECT_TRUE(db->close());
         }
         reindex(table);
         // Deleted after the index build, which would otherwise pack them away.
@@ -183,7 +183,7 @@ class CandidatesTest : public ::testing::Test
                 dp + table + QStringLiteral(".DBF"), tables::Share::Exclusive);
             for (uint32_t n : deleted)
                 ASSERT_TRUE(db->goTo(n) && db->deleteRecord());
-            db->close();
+            EXPECT_TRUE(db->close());
         }
     }
     void reindex(const QString& table)

@@ -172,7 +172,7 @@ class CaptureTest : public ::testing::Test
                     ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
             }
         }
-        db->close();
+        EXPECT_TRUE(db->close());
     }
 
     void candidates(const std::vector<Fields>& records)
@@ -203,7 +203,7 @@ class CaptureTest : public ::testing::Test
             ASSERT_TRUE(db && db->isOpen());
             ASSERT_TRUE(db->createIndex(dp + QString::fromLatin1(ix.name) + QStringLiteral(".CDX"),
                                         QString::fromLatin1(ix.expr), {}));
-            db->close();
+            EXPECT_TRUE(db->close());
         }
     }
 

@@ -132,7 +132,7 @@ class GroupsTest : public ::testing::Test
                     ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
             }
         }
-        db->close();
+        EXPECT_TRUE(db->close());
     }
 
     // The records of every trade area and part, Teil 1 of area 1 with a full definition.

@@ -137,7 +137,7 @@ class ImportsTest : public ::testing::Test
             }
         }
         ASSERT_TRUE(db->createIndex(dp + QStringLiteral("INAVNR.CDX"), QStringLiteral("AVNR"), {}));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
 
     // An outsourced copy written by python3-dbf (pydbftest::pyDbf).

@@ -68,7 +68,7 @@ class TableQueryRun : public ::testing::Test
         }
         ASSERT_TRUE(w.deleteRecord(err));
         ASSERT_TRUE(w.flush(err));
-        w.close();
+        EXPECT_TRUE(w.close());
         // Queried as the window holds it: shared and read-only, deleted records hidden.
         ASSERT_TRUE(t.open(path, xbase::ShareMode::Shared, true, err)) << err.message;
         t.setHideDeleted(true);
@@ -158,7 +158,7 @@ TEST_F(TableQueryRun, OthersWriteWhileTheTableIsQueried)
     ASSERT_TRUE(other.putDouble("PUNKTE", 5, err));
     ASSERT_TRUE(other.flush(err));
     EXPECT_TRUE(other.unlockAll());
-    other.close();
+    EXPECT_TRUE(other.close());
     EXPECT_EQ(abfrageAusfuehren(testsupport::context(), nullptr, t, "PUNKTE > 50", true,
                                 ergebnisDatei(dir.path(), true), at)
                   .anzahl,
@@ -296,7 +296,7 @@ TEST(TableQueryFieldBytes, ResultIsTheFieldTextsInAnsi)
                 ++n;
             }
             ASSERT_TRUE(w.flush(err));
-            w.close();
+            EXPECT_TRUE(w.close());
         }
         xbase::Table t;
         ASSERT_TRUE(t.open(path, xbase::ShareMode::Shared, true, err)) << err.message;

@@ -149,7 +149,7 @@ TEST_F(AvnrChangeTables, SidesAreReadAsShown)
         leseSeite(testsupport::context(), *testsupport::context().runTables().SERVER_PRUEFUNG, 1);
     const AvnrSeite other =
         leseSeite(testsupport::context(), *testsupport::context().runTables().SERVER_PRUEFUNG, 4);
-    testsupport::context().runTables().SERVER_PRUEFUNG->close();
+    EXPECT_TRUE(testsupport::context().runTables().SERVER_PRUEFUNG->close());
     EXPECT_EQ(s.name, "Muster, Max");
     EXPECT_EQ(s.avnr, "4711");
     EXPECT_EQ(s.beruf, testsupport::context().runTables().BERUFSLISTE.at(0));
@@ -263,7 +263,7 @@ TEST_F(AvnrChangeTables, RefusedLocksTurnIntoFailure)
     ui->replies = {Reply::No};
     r = uebernehmen(testsupport::context(), nullptr, 1, 0, true, "9999", true, true);
     EXPECT_TRUE(other->unlockAll());
-    other->close();
+    EXPECT_TRUE(other->close());
     EXPECT_FALSE(r.fertig);
     EXPECT_EQ(records().size(), 4);
     EXPECT_NE(field(1, "ZU1"), "true");

@@ -311,7 +311,7 @@ TEST_F(BrowserCopies, ACutAnywhereLeavesTheOldOrTheWholeNewTableAtTheNextOpening
                 if (!db || !db->appendBlank() || !db->putStr("NAME", "Spaeter") || !db->flush())
                     return "the table takes no record after the opening";
                 (void)db->unlockAll();
-                db->close();
+                EXPECT_TRUE(db->close());
             }
             Tabellenbrowser b(testsupport::context(), nullptr, file, true);
             if (b.rowCount() != names.size() + 1 ||

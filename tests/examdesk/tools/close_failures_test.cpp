@@ -58,6 +58,21 @@ TEST_F(CloseFailures, EachRunThatWritesAloneReportsAFailedCloseAndRemovesNothing
         std::function<void()> bleibt;
     };
     QString file, quelle;
+    // The re-index of the candidate table, with or without the chain check it hands its records to.
+    const auto reindexiert = [&](const char* name, bool chains) {
+        return Fall{name,
+                    [&] {
+                        makeCandidates({kandidat("2024SO", "001")});
+                        return dp + "PRUEFUNG.DBF";
+                    },
+                    [chains] {
+                        EXPECT_FALSE(tables::REINDEX(testsupport::context(), nullptr, false, {}, {},
+                                                     chains));
+                    },
+                    "Fehler bei Indizierung",
+                    "",
+                    [] {}};
+    };
     const Fall faelle[] = {
         {"the browser empties the table and appends another",
          [&] {
@@ -142,15 +157,9 @@ TEST_F(CloseFailures, EachRunThatWritesAloneReportsAFailedCloseAndRemovesNothing
          },
          "es wurde kein Zeitraum entfernt", "",
          [&] { EXPECT_TRUE(QDir(dp + "2019SO/sub").exists()); }},
-        {"the re-index closes the table it built the index files of",
-         [&] {
-             makeCandidates({kandidat("2024SO", "001")});
-             return dp + "PRUEFUNG.DBF";
-         },
-         [&] {
-             EXPECT_FALSE(tables::REINDEX(testsupport::context(), nullptr, false, {}, {}, false));
-         },
-         "Fehler bei Indizierung", "", [] {}},
+        reindexiert("the re-index closes the table it built the index files of", false),
+        reindexiert("the re-index hands the table's records on to the chain check at its close",
+                    true),
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);

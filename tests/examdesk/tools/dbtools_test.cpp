@@ -55,7 +55,7 @@ class DbTools : public toolstest::ToolsTest
             ASSERT_TRUE(db->goTo(r) &&
                         db->putStr(QStringLiteral("PNR"),
                                    QString::number(r).rightJustified(3, QLatin1Char('0'))));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     std::vector<Satz> numbered(int n, const QString& jahr = QStringLiteral("2024SO"))
     {
@@ -442,7 +442,7 @@ TEST_F(DbTools, BulkPassKeepsTheExamNumberIndexesCurrent)
                 EXPECT_TRUE(db->seek(key)) << index << " " << key.toStdString();
                 EXPECT_EQ(db->recno(), r) << index << " " << key.toStdString();
             }
-            db->close();
+            EXPECT_TRUE(db->close());
         }
     }
 }

@@ -188,7 +188,7 @@ class FilterClausesInEngine : public ::testing::Test
             ASSERT_TRUE(t.putBool("OK", r.ok, err));
             ASSERT_TRUE(t.flush(err));
         }
-        t.close();
+        EXPECT_TRUE(t.close());
     }
     std::vector<int> engine(const QString& expr)
     {

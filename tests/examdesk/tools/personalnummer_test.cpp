@@ -145,7 +145,7 @@ TEST_F(PersonalNumberWrites, RefusedLockAndOverlongCoreAreReported)
     ui->replies = {Reply::No};
     const auto r = m.schreiben(testsupport::context(), nullptr, "555", false);
     EXPECT_TRUE(other->unlockAll());
-    other->close();
+    EXPECT_TRUE(other->close());
     EXPECT_EQ(r.nichtGeschrieben, QList<uint32_t>({40}));
     EXPECT_TRUE(ui->shown("Fehler", "nicht geschrieben:\r\n40"));
     EXPECT_FALSE(ui->shown("Hinweis", "wurden geschrieben"));

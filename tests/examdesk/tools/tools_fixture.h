@@ -183,7 +183,7 @@ class ToolsTest : public importstest::ImportsTest
             if (o.table == QLatin1String("PRUEFUNG")) {
                 ASSERT_TRUE(db->createIndex(dp + o.order + QStringLiteral(".CDX"), o.keyExpr, {}));
             }
-        db->close();
+        EXPECT_TRUE(db->close());
     }
 
     // The examiner table: {name, group, set keys}.
@@ -200,7 +200,7 @@ class ToolsTest : public importstest::ImportsTest
             EXPECT_TRUE(db->putStr(QStringLiteral("GRUPPE"), r[1]));
             EXPECT_TRUE(db->putStr(QStringLiteral("SET"), r[2]));
         }
-        db->close();
+        EXPECT_TRUE(db->close());
     }
 
     // A weighting table of `period` for area 1: every group has one sub-area (none without
@@ -230,7 +230,7 @@ class ToolsTest : public importstest::ImportsTest
                 EXPECT_TRUE(db->putStr(QStringLiteral("G%1").arg(g) + "1", "100"));
             }
         }
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     // One field of every record of PRUEFUNG as dbfread reads it (deleted ones left out).
     QStringList column(const QString& field, const QString& file = {})

@@ -295,7 +295,7 @@ TEST_F(AvnrChangeWindow, LinkKeepsTheSameStemAndRefusedLockWritesNothing)
             testsupport::context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
         ASSERT_TRUE(db && db->goTo(6));
         EXPECT_TRUE(db->putStr("PERSNR", "F4711_007"));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     // The chain check takes record 6 into the chain by its stem: the link keeps that stem and
     // numbers the time index with the chain's length.
@@ -314,7 +314,7 @@ TEST_F(AvnrChangeWindow, LinkKeepsTheSameStemAndRefusedLockWritesNothing)
     ui->replies = {Reply::No};
     r = verknuepfen(testsupport::context(), nullptr, 1, 4);
     EXPECT_TRUE(other->unlockAll());
-    other->close();
+    EXPECT_TRUE(other->close());
     EXPECT_TRUE(r.gesperrt);
     EXPECT_EQ(field(4, "TINDEX"), "");
 }

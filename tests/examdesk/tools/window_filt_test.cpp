@@ -40,7 +40,7 @@ class TableQueryWindow : public candtest::CandidatesTest
         ASSERT_TRUE(other->goTo(satz) && other->lockRecord());
         ASSERT_TRUE(other->putStr(feld, wert) && other->flush());
         EXPECT_TRUE(other->unlockAll());
-        other->close();
+        EXPECT_TRUE(other->close());
     }
     static void pick(QListWidget* l, const QString& text)
     {

@@ -62,7 +62,7 @@ class XhwImport : public groupstest::GroupsTest
                 ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
         }
         ASSERT_TRUE(db->createIndex(dp + "INAVNR.CDX", "AVNR", {}));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
 
     QString copy(const QString& name)

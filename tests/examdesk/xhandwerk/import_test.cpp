@@ -304,7 +304,7 @@ TEST_F(XhwImport, ClosedRecordIsNotChosenWhileAnotherIsOpen)
         db->goTo(1);
         EXPECT_TRUE(db->putLog("ZU1", true));
         EXPECT_TRUE(db->putLog("ZU2", true));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     BUE_IN_WND w(testsupport::context(), nullptr);
     w.SETUP();
@@ -327,7 +327,7 @@ TEST_F(XhwImport, ARecordClosedForTheFilesPartIsNeverWritten)
             dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
         db->goTo(1);
         EXPECT_TRUE(db->putLog("ZU2", true));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
     BUE_IN_WND w(testsupport::context(), nullptr);
     w.SETUP();

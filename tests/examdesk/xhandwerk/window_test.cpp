@@ -54,7 +54,7 @@ class XhwWindow : public groupstest::GroupsTest
         }
         ASSERT_TRUE(db->createIndex(dp + "INNR.CDX", "JAHR+PNR", {}));
         ASSERT_TRUE(db->createIndex(dp + "INNRG2.CDX", "JAHR_G+PNR_G", {}));
-        db->close();
+        EXPECT_TRUE(db->close());
     }
 
     // A Teil-1 candidate whose points and stored sums are complete.

@@ -74,7 +74,7 @@ Error exercise(const std::string& path, const MemTable& t)
     if (!err)
         idx->insert(std::string(30, 'Z'), 99999, err);
     if (!err)
-        idx->flush(err);
+        (void)idx->flush(err); // a failure is in `err`
     return err;
 }
 

@@ -232,7 +232,7 @@ TEST_P(ReplacedIndex, NoKillPointLeavesAFileNobodyCanOpen)
             Table t;
             ASSERT_TRUE(t.open(fixture.path, ShareMode::Shared, true, err)) << err.message;
             const uint32_t left = t.recordCount();
-            t.close();
+            EXPECT_TRUE(t.close());
             EXPECT_TRUE(left == records || (r.empties && left == 0)) << left << " records";
             marked += expectNoneSilentlyWrong(fixture);
             expectTheNextWriterGetsOn(fixture, left);
@@ -294,7 +294,7 @@ TEST_P(ReplacedIndex, AFailingStepLeavesTheIndexAsUsableAsBefore)
                 Error e;
                 ASSERT_TRUE(t.open(fixture.path, ShareMode::Shared, true, e)) << e.message;
                 const uint32_t left = t.recordCount();
-                t.close();
+                EXPECT_TRUE(t.close());
                 const int marked = expectNoneSilentlyWrong(fixture);
                 if (!andAfter && !r.empties && left == 40) {
                     EXPECT_EQ(marked, 0)

@@ -67,7 +67,7 @@ class TableBatch : public ::testing::TestWithParam<BatchCase>
         ASSERT_TRUE(
             t.createIndex(file(folder, "B") + GetParam().ext, GetParam().index, byOrt, {}, err))
             << err.message;
-        t.close();
+        EXPECT_TRUE(t.close());
     }
 
     // Appends `rows` records and changes every tenth stored one, shared: all under one file lock
@@ -109,7 +109,7 @@ class TableBatch : public ::testing::TestWithParam<BatchCase>
         EXPECT_TRUE(t.unlockAll(&err)) << err.message;
         const uint64_t calls = (ioCalls() - before).total();
         EXPECT_TRUE(t.check(err)) << err.message;
-        t.close();
+        EXPECT_TRUE(t.close());
         return calls;
     }
 
@@ -181,7 +181,7 @@ TEST_P(TableBatch, WideRecordsAppendedUnderOneFileLockWaitInOneBatchAndJumpsAskT
         IndexOptions byName;
         byName.keyExpr = "UPPER(NAME)";
         ASSERT_TRUE(t.createIndex(a, GetParam().index, byName, {}, err)) << err.message;
-        t.close();
+        EXPECT_TRUE(t.close());
     }
     const QByteArray vorher = bytes(p);
     const int rows = 400; // their images pass a megabyte, their count stays below a batch's
@@ -205,7 +205,7 @@ TEST_P(TableBatch, WideRecordsAppendedUnderOneFileLockWaitInOneBatchAndJumpsAskT
     EXPECT_EQ(bytes(p), vorher) << "a record reached the file before the batch ended";
     ASSERT_TRUE(t.unlockAll(&err)) << err.message;
     EXPECT_TRUE(t.check(err)) << err.message;
-    t.close();
+    EXPECT_TRUE(t.close());
     Table reader;
     ASSERT_TRUE(reader.open(p, ShareMode::Shared, true, err)) << err.message;
     EXPECT_EQ(reader.recordCount(), uint32_t(rows + 1));
@@ -258,7 +258,7 @@ TEST_P(TableBatch, AnExclusiveTableWritesItsRecordsInRunsAtTheUnlockAndEndsEqual
         writes[batch] = (ioCalls() - before).writes;
         peer[batch] = readByPeer(folder);
         EXPECT_TRUE(t.check(err)) << err.message;
-        t.close();
+        EXPECT_TRUE(t.close());
     }
     const QJsonArray records = QJsonDocument::fromJson(peer[1]).object().value("records").toArray();
     ASSERT_EQ(records.size(), rows + 3);
@@ -333,7 +333,7 @@ TEST_P(TableBatch, AnExclusiveTableScannedAgainReadsEveryRecordAsLastWritten)
     ASSERT_TRUE(t.unlockAll(&err)) << err.message;
     scan("after the batch");
     EXPECT_TRUE(t.check(err)) << err.message;
-    t.close();
+    EXPECT_TRUE(t.close());
     const QJsonArray records =
         QJsonDocument::fromJson(readByPeer("scan")).object().value("records").toArray();
     ASSERT_EQ(records.size(), qsizetype(expected.size()));
@@ -455,8 +455,8 @@ TEST_P(TableBatch, ABatchThatFailsOnADamagedIndexGivesBackItsLocksAndNamesTheDam
     EXPECT_TRUE(other.unlockAll(&err)) << err.message;
     EXPECT_TRUE(other.go(1, &err) && other.lockRecord(err)) << err.message;
     EXPECT_TRUE(other.unlockAll(&err)) << err.message;
-    other.close();
-    t.close();
+    EXPECT_TRUE(other.close());
+    EXPECT_TRUE(t.close());
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, TableBatch, ::testing::ValuesIn(kBatchCases),

@@ -176,7 +176,7 @@ TEST_P(TableFaults, PackThatFailsAtAnyStepLeavesEveryFileByteIdentical)
             FailAt fault(step, k);
             packed = t.pack(err);
         }
-        t.close();
+        EXPECT_TRUE(t.close());
         if (packed) {
             // Only the new table's first read on opening may fail without harm; the files are
             // put back for the next step.
@@ -203,7 +203,7 @@ TEST_P(TableFaults, PackThatFailsAtAnyStepLeavesEveryFileByteIdentical)
     ASSERT_TRUE(openWithIndexes(t, ShareMode::Exclusive, err));
     ASSERT_TRUE(t.pack(err)) << err.message;
     EXPECT_EQ(t.recordCount(), 2 * (sampleRows().size() - 1));
-    t.close();
+    EXPECT_TRUE(t.close());
     const QJsonArray peerAfter = peerRecords();
     EXPECT_EQ(peerAfter.size(), int(2 * (sampleRows().size() - 1)));
     for (const auto& r : peerAfter)
@@ -235,12 +235,12 @@ TEST_P(TableFaults, PackWhoseUndoFailsTooLeavesTheOldFilesToTheNextOpen)
                 });
                 EXPECT_FALSE(t.pack(err));
                 setFaultHook({});
-                t.close();
+                EXPECT_TRUE(t.close());
             }
             Table t;
             Error err;
             EXPECT_TRUE(t.open(path, ShareMode::Exclusive, false, err, options)) << err.message;
-            t.close();
+            EXPECT_TRUE(t.close());
             EXPECT_EQ(snapshot(dir.path()), before) << "a file was lost or left behind";
         }
 }
@@ -336,7 +336,7 @@ TEST_P(TableFaults, ChangeOrAppendWithAFailingStepLeavesTableAndIndexesAgreeing)
             ASSERT_TRUE(t.putString("NAME", "Angehängt", err));
         }
         EXPECT_TRUE(t.unlockAll(&err)) << err.message;
-        t.close();
+        EXPECT_TRUE(t.close());
         expectIndexesAgree();
         Table check;
         ASSERT_TRUE(openWithIndexes(check, ShareMode::Exclusive, err));
@@ -402,7 +402,7 @@ TEST_P(TableFaults, IndexesAreRebuiltOnlyWhileNobodyElseHasTheTable)
     // A new working file is claimed under its own name and may be built meanwhile.
     const std::string work = dir.file(QString("ARBEIT") + GetParam().ext).toStdString();
     EXPECT_TRUE(mine.createIndex(work, GetParam().index, o, {}, err)) << err.message;
-    other.close();
+    EXPECT_TRUE(other.close());
     // Alone with the table, the shared open rebuilds; others are kept out meanwhile.
     EXPECT_TRUE(mine.reindex(err)) << err.message;
     EXPECT_TRUE(other.open(path, ShareMode::Shared, true, err)) << err.message;
@@ -536,8 +536,8 @@ TEST_P(TableFaults, AFailedIndexWriteAtAnyStepOfASplitLeavesTheIndexAsBefore)
             EXPECT_EQ(a.index(1)->keyCount(err), a.recordCount());
             ASSERT_TRUE(a.go(1, &err));
             EXPECT_EQ(a.getTrimmed("NAME"), after == After::Retry ? key : old);
-            a.close();
-            b.close();
+            EXPECT_TRUE(a.close());
+            EXPECT_TRUE(b.close());
             EXPECT_FALSE(Index::changeInterrupted(i)) << "the file still carries the mark";
             if (!HasFailure())
                 ++casesPassed;
@@ -562,7 +562,7 @@ TEST_P(TableFaults, TheCheckNamesStaleMissingAndExtraKeysByRecord)
         Table t; // without its index
         ASSERT_TRUE(t.open(p, ShareMode::Exclusive, false, err)) << err.message;
         ASSERT_TRUE(t.go(4, &err) && t.putString("NAME", "GEAENDERT", err) && t.flush(err));
-        t.close();
+        EXPECT_TRUE(t.close());
     }
     std::string key5, key7;
     {
@@ -668,8 +668,8 @@ TEST_P(TableFaults, AFullDiskUnderAnIndexSplitLeavesIndexAndTableAgreeing)
         << err.message;
     EXPECT_TRUE(a.check(err)) << err.message;
     EXPECT_EQ(a.index(1)->keyCount(err), 3001u);
-    a.close();
-    b.close();
+    EXPECT_TRUE(a.close());
+    EXPECT_TRUE(b.close());
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, TableFaults, ::testing::ValuesIn(kDriverCases),

@@ -66,7 +66,7 @@ TEST_P(TableFieldNames, NamesBeyondAsciiAreStoredInTheCodePageAndFound)
     // A copy of the structure keeps the name.
     const std::string copy = dir.file("KOPIE.DBF").toStdString();
     ASSERT_TRUE(t.copyStructure(copy, err)) << err.message;
-    t.close();
+    EXPECT_TRUE(t.close());
     Table k;
     ASSERT_TRUE(k.open(copy, ShareMode::Shared, true, err));
     EXPECT_EQ(k.fieldIndex("MÜNDL_J_N"), 0);

@@ -269,7 +269,7 @@ TEST_P(TableIndex, SeekFindsExactPrefixAndSoftPositions)
     EXPECT_TRUE(t.eof());
 
     // Re-attached after closing, the files give the same answers.
-    t.close();
+    EXPECT_TRUE(t.close());
     ASSERT_TRUE(t.open(path, ShareMode::Shared, true, err));
     ASSERT_TRUE(t.openIndex(idx("INNAME"), err)) << err.message;
     ASSERT_TRUE(t.openIndex(idx("INDAT"), err)) << err.message;

@@ -237,7 +237,7 @@ TEST(TableInteropTypes, VisualFoxProBinaryFields)
     EXPECT_DOUBLE_EQ(t.getDouble("N1"), -7);
     EXPECT_DOUBLE_EQ(t.getDouble("C1"), -1.5);
     EXPECT_EQ(t.getString("T1"), "");
-    t.close();
+    EXPECT_TRUE(t.close());
 
     const std::string own = dir.file("OWN.DBF").toStdString();
     ASSERT_TRUE(Table::create(

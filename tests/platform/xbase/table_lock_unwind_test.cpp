@@ -176,7 +176,7 @@ TEST_P(TableLockUnwind, AnExceptionGivesBackEveryLock)
             }
         }
         Table::setLockTimeout(0);
-        a.close();
+        EXPECT_TRUE(a.close());
         if (c.keepsRecords) {
             // What a rebuild after the failure (if any) leaves agrees with the records.
             rebuildInterrupted(path, indexes);

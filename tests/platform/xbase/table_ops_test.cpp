@@ -156,7 +156,7 @@ TEST_F(TableOps, PutChecksTypesAndSizes)
     EXPECT_EQ(e.code, ErrorCode::TypeMismatch);
 
     Table ro;
-    t.close();
+    EXPECT_TRUE(t.close());
     ASSERT_TRUE(ro.open(path, ShareMode::Shared, true, err));
     EXPECT_FALSE(ro.putString("NAME", "x", e));
     EXPECT_EQ(e.code, ErrorCode::AccessDenied);
@@ -202,7 +202,7 @@ TEST_F(TableOps, PackRemovesDeletedRecordsAndUnusedMemoBlocks)
     ASSERT_TRUE(t.open(path, ShareMode::Shared, false, err));
     EXPECT_FALSE(t.pack(err));
     EXPECT_EQ(err.code, ErrorCode::AccessDenied);
-    t.close();
+    EXPECT_TRUE(t.close());
     ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err));
     ASSERT_TRUE(t.go(1, &err));
     ASSERT_TRUE(t.putString("NOTIZ", std::string(3000, 'x'), err)); // leaves the old block unused
@@ -353,7 +353,7 @@ TEST_F(TableOps, AppendFromCopyToAndSortTo)
     EXPECT_EQ(c.getTrimmed("NAME"), "Äbel");
     ASSERT_TRUE(c.getMemo(c.fieldIndex("NOTIZ"), memo, err));
     EXPECT_EQ(memo, "Memo von Äbel");
-    c.close();
+    EXPECT_TRUE(c.close());
 
     const std::string sorted = dir.file("SORTED.DBF").toStdString();
     ASSERT_TRUE(t.sortTo(sorted, "UPPER(NAME)", true, err)) << err.message;
@@ -383,7 +383,7 @@ TEST_F(TableOps, LocksExcludeOtherOpensOfTheSameFile)
     ASSERT_TRUE(a.open(path, ShareMode::Exclusive, false, err));
     EXPECT_FALSE(b.open(path, ShareMode::Shared, false, err));
     EXPECT_EQ(err.code, ErrorCode::AccessDenied);
-    a.close();
+    EXPECT_TRUE(a.close());
     ASSERT_TRUE(a.open(path, ShareMode::Shared, false, err));
     EXPECT_FALSE(b.open(path, ShareMode::Exclusive, false, err));
     ASSERT_TRUE(b.open(path, ShareMode::Shared, false, err));
@@ -485,18 +485,18 @@ TEST_F(TableOps, DamagedFilesGiveClearErrors)
     EXPECT_FALSE(t.go(5, &err));
     EXPECT_TRUE(t.go(4, &err));
     EXPECT_TRUE(t.eof());
-    t.close();
+    EXPECT_TRUE(t.close());
     // The exclusive owner may go on; a new record lands right after the last whole one.
     ASSERT_TRUE(t.open(cut, ShareMode::Exclusive, false, err));
     ASSERT_TRUE(t.appendBlank(err));
     EXPECT_EQ(t.recno(), 4u);
     ASSERT_TRUE(t.putString("NAME", "angefügt", err));
-    t.close();
+    EXPECT_TRUE(t.close());
     ASSERT_TRUE(t.open(cut, ShareMode::Shared, true, err));
     EXPECT_EQ(t.recordCount(), 4u);
     ASSERT_TRUE(t.go(4, &err));
     EXPECT_EQ(t.getTrimmed("NAME"), "angefügt");
-    t.close();
+    EXPECT_TRUE(t.close());
 
     // Memo pointers beyond the memo file and into its header.
     ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err));
@@ -506,7 +506,7 @@ TEST_F(TableOps, DamagedFilesGiveClearErrors)
         char ptr[16];
         std::snprintf(ptr, sizeof ptr, "%10u", bad);
         // Write the raw pointer through a second handle, as a damaged file would have it.
-        t.close();
+        EXPECT_TRUE(t.close());
         {
             QFile f(QString::fromStdString(path));
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -529,7 +529,7 @@ TEST_F(TableOps, DamagedFilesGiveClearErrors)
         EXPECT_EQ(memo, "");
         EXPECT_TRUE(t.check(e)) << e.message;
     }
-    t.close();
+    EXPECT_TRUE(t.close());
 
     // A missing memo file.
     std::filesystem::remove(dir.file("OPS.FPT").toStdString());
@@ -555,7 +555,7 @@ TEST_F(TableOps, HeaderProbeAndBrokenMemoPointerText)
     EXPECT_EQ(h.fields[0].info.name, "NAME");
     EXPECT_FALSE(Table::readHeader(dir.file("NONE.DBF").toStdString(), h, err));
     EXPECT_EQ(err.code, ErrorCode::FileNotFound);
-    t.close();
+    EXPECT_TRUE(t.close());
 
     // A memo pointer that is not a number is a damaged pointer, not block 0 or a huge block.
     for (const char* junk : {"  12ab    ", "-5        ", "1e30      ", "99999999999"}) {
@@ -576,7 +576,7 @@ TEST_F(TableOps, HeaderProbeAndBrokenMemoPointerText)
         ASSERT_TRUE(t.putString("NOTIZ", "repariert", err)) << err.message;
         ASSERT_TRUE(t.getMemo(t.fieldIndex("NOTIZ"), memo, err));
         EXPECT_EQ(memo, "repariert");
-        t.close();
+        EXPECT_TRUE(t.close());
     }
 }
 
@@ -598,7 +598,7 @@ TEST_F(TableOps, LocateAndUnmarkedCodePage)
     EXPECT_TRUE(t.eof());
     EXPECT_FALSE(t.locate("NAME", err));
     EXPECT_EQ(err.code, ErrorCode::TypeMismatch);
-    t.close();
+    EXPECT_TRUE(t.close());
 
     // A header without code-page mark takes the code page the open names.
     {

@@ -214,7 +214,7 @@ TEST_P(TableSharing, ASecondProcessIsRefusedWhileOneHoldsTheTable)
     Error err;
     ASSERT_TRUE(t.open(path, ShareMode::Exclusive, true, err));
     EXPECT_EQ(t.recordCount(), sampleRows().size() - 1);
-    t.close();
+    EXPECT_TRUE(t.close());
     expectIndexesAgree();
 }
 
@@ -259,7 +259,7 @@ TEST_P(TableSharing, AnIndexLockHeldElsewhereMakesTheWriterTimeOutWithoutWriting
     EXPECT_FALSE(appender.appendBlank(err));
     EXPECT_EQ(err.code, ErrorCode::LockFailed);
     EXPECT_EQ(appender.recordCount(), sampleRows().size());
-    appender.close();
+    EXPECT_TRUE(appender.close());
     struct stat during {
     };
     ASSERT_EQ(stat(path.c_str(), &during), 0);
@@ -278,7 +278,7 @@ TEST_P(TableSharing, AnIndexLockHeldElsewhereMakesTheWriterTimeOutWithoutWriting
         EXPECT_EQ(memo, sampleRows()[0].notiz) << "the old record keeps its old memo text";
     }
     EXPECT_TRUE(t.unlockAll(&err)) << err.message;
-    t.close();
+    EXPECT_TRUE(t.close());
     expectIndexesAgree();
     Table after;
     ASSERT_TRUE(after.open(path, ShareMode::Shared, true, err));
@@ -332,7 +332,7 @@ TEST_P(TableSharing, AnIndexLockHeldElsewhereStopsOnlyTheSavesThatChangeItsKeys)
     ASSERT_TRUE(t.setOrder(2, &err)) << err.message;
     EXPECT_TRUE(t.seek("Neustadt", false, &err)) << err.message;
     EXPECT_EQ(t.recno(), 1u);
-    t.close();
+    EXPECT_TRUE(t.close());
     expectIndexesAgree();
 }
 
@@ -395,8 +395,8 @@ TEST_P(TableSharing, ARecordAppendedWithItsFieldsArrivesWholeOrNotAtAll)
     ASSERT_TRUE(writer.unlockAll(&err)) << err.message;
     EXPECT_TRUE(reader.lockRecord(before + 1, err)) << err.message;
     ASSERT_TRUE(reader.unlockAll(&err)) << err.message;
-    writer.close();
-    reader.close();
+    EXPECT_TRUE(writer.close());
+    EXPECT_TRUE(reader.close());
     expectIndexesAgree();
 }
 
@@ -459,7 +459,7 @@ TEST_P(TableSharing, AWriterKilledMidRunLosesNoConfirmedRecordAndNoMemoPointsOut
     }
     for (const auto& name : confirmed)
         EXPECT_TRUE(present.count(name)) << name;
-    t.close();
+    EXPECT_TRUE(t.close());
     expectIndexesAgree();
 }
 

@@ -163,7 +163,7 @@ class TableSwap : public ::testing::TestWithParam<DriverCase>
         std::vector<KeyFault> faults;
         EXPECT_TRUE(t.check(err, &faults)) << err.message;
         const bool packed = t.recordCount() == want.size();
-        t.close();
+        EXPECT_TRUE(t.close());
         std::set<QString> now;
         for (const auto& [name, bytes] : snapshot(dir.path()))
             now.insert(name);

@@ -85,7 +85,7 @@ void exercise(const std::string& path, MemTable& t, std::mt19937& rng)
     err.clear();
     idx->check(err);
     err.clear();
-    idx->flush(err);
+    (void)idx->flush(err); // a mutated file may refuse its writes: only a crash is a failure here
 }
 
 TEST(IndexFuzz, RandomlyDamagedFilesNeverCrash)

@@ -54,7 +54,7 @@ std::string makeTable(const std::string& dir, TableFormat fmt)
             EXPECT_TRUE(t.deleteRecord(err));
         }
     }
-    t.close();
+    EXPECT_TRUE(t.close());
     return p;
 }
 
@@ -88,7 +88,7 @@ void exercise(const std::string& path, bool write)
         t.go(1 + count / 2, &e);
         (void)t.pack(e);
     }
-    t.close();
+    (void)t.close(); // a mutated file may refuse its writes: only a crash is a failure here
 }
 
 TEST(TableFuzz, MutatedHeadersParseOrFailCleanly)
@@ -190,7 +190,7 @@ TEST(TableFuzz, DamagedMemoHeadersNeverBloatTheFile)
                 << err.message;
             EXPECT_LE(std::filesystem::file_size(memo), bound) << "next free block " << next;
             EXPECT_TRUE(t.pack(err)) << err.message;
-            t.close();
+            EXPECT_TRUE(t.close());
             EXPECT_LE(std::filesystem::file_size(memo), bound) << "next free block " << next;
         }
     }
