@@ -279,4 +279,15 @@ void Datumsfeld::focusOutEvent(QFocusEvent* event)
     QDateEdit::focusOutEvent(event);
 }
 
+bool Datumsfeld::focusNextPrevChild(bool next)
+{
+    // Tab after a typed date leaves the field: the typed text bypassed the sections, so the date
+    // edit would step to a section it still thinks current and fix the text up there, turning a
+    // day the month has not into its last day instead of refusing it.
+    if (!tippt_)
+        return QDateEdit::focusNextPrevChild(next);
+    uebernehmen();
+    return QWidget::focusNextPrevChild(next);
+}
+
 } // namespace edk

@@ -8,7 +8,8 @@
 // year) within the field's limits, while the user still types. A text that names none when the
 // field is left, Return is pressed or a text is pasted is refused where the user sees it: the field
 // keeps its previous date, turns red and says in its tool tip what was refused, until the next date
-// is taken. Escape while typing puts the previous date back.
+// is taken. Escape while typing puts the previous date back; Tab or Shift+Tab after typing leaves
+// the field, taking or refusing the text as leaving it does.
 #pragma once
 
 #include <QDate>
@@ -37,6 +38,7 @@ class Datumsfeld : public QDateEdit
     QDateTime dateTimeFromText(const QString& text) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
   private:
     // The date the text typed or pasted names, or invalid (also out of the field's limits).

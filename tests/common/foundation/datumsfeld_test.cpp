@@ -225,3 +225,50 @@ TEST(Datumsfelder, AWholeTypedDateIsTakenBeforeTheFieldIsLeft)
         feld->setFocus();
     }
 }
+
+// Tab and Shift+Tab after a typed date leave the field, as they leave any other field: the date
+// typed is taken or refused visibly first, a day the month has not is never turned into its last
+// day, and the focus goes to the neighbour, not to another section of the same field.
+TEST(Datumsfelder, TabAfterATypedDateTakesOrRefusesItAndLeavesTheField)
+{
+    struct Fall {
+        const char* text;
+        Qt::Key taste;
+        QDate tag; // invalid: refused
+    };
+    const Fall faelle[] = {
+        {"10.06.2004", Qt::Key_Tab, QDate(2004, 6, 10)},
+        {"10062004", Qt::Key_Tab, QDate(2004, 6, 10)},
+        {"1.6.2004", Qt::Key_Backtab, QDate(2004, 6, 1)},
+        {"31.02.2004", Qt::Key_Tab, QDate()},
+        {"31.02.2004", Qt::Key_Backtab, QDate()},
+        {"10.06.04", Qt::Key_Tab, QDate()},
+    };
+    QWidget fenster;
+    auto* layout = new QVBoxLayout(&fenster);
+    auto* davor = new QLineEdit;
+    auto* feld = new Datumsfeld;
+    auto* danach = new QLineEdit;
+    feld->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    layout->addWidget(davor);
+    layout->addWidget(feld);
+    layout->addWidget(danach);
+    fenster.show();
+    QApplication::setActiveWindow(&fenster);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenster));
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(std::string(f.text) + (f.taste == Qt::Key_Tab ? " Tab" : " Shift+Tab"));
+        feld->setDate(kVorher);
+        feld->setFocus();
+        // Into the day, as a click at the start of the field puts the cursor.
+        feld->setSelectedSection(QDateTimeEdit::DaySection);
+        QTest::keyClicks(feld, QString::fromLatin1(f.text));
+        QTest::keyClick(feld, f.taste);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), f.taste == Qt::Key_Tab ? danach : davor);
+        const QDate erwartet = f.tag.isValid() ? f.tag : kVorher;
+        EXPECT_EQ(feld->date(), erwartet);
+        EXPECT_EQ(feld->text(), erwartet.toString(QStringLiteral("dd.MM.yyyy")));
+        EXPECT_EQ(feld->abgelehnt().isEmpty(), f.tag.isValid());
+    }
+}
