@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -169,6 +170,11 @@ QStringList cutTexts(const QWidget& form)
             if (!button->text().isEmpty() && button->sizeHint().width() > button->width())
                 found << finding(*button, button->text(), button->sizeHint().width(),
                                  button->width());
+        } else if (auto* date = qobject_cast<QDateTimeEdit*>(w)) {
+            // Room for the widest date of its format beside its buttons.
+            if (date->sizeHint().width() > date->width())
+                found << finding(*date, date->displayFormat(), date->sizeHint().width(),
+                                 date->width());
         } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
             found << cutColumns(*view);
         } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
