@@ -108,6 +108,17 @@ class DocumentImpl
     bool insertSource(Source& src, QString* error);
 };
 
+template <class F> void DocumentImpl::walk(const Pos& a, const Pos& b, F&& f) const
+{
+    pugi::xml_node n = a.before ? a.before : ooxml::next(a.box, body, false);
+    const pugi::xml_node stop = b.before ? b.before : ooxml::next(b.box, body, false);
+    for (; n && n != stop; n = ooxml::next(n, body))
+        f(n);
+}
+
+// The first child of a paragraph after its properties.
+pugi::xml_node firstContent(pugi::xml_node p);
+
 // Twips as text; lengths are whole twips.
 std::string twips(double points);
 std::string dirOf(const std::string& part);
