@@ -323,6 +323,14 @@ bool Document::needsConversion(const QString& path)
            ext == QLatin1String("rtf");
 }
 
+FileStamp FileStamp::of(const QString& file)
+{
+    const QFileInfo fi(file);
+    const QString real = fi.canonicalFilePath();
+    return {real.isEmpty() ? fi.absoluteFilePath() : real, fi.exists() ? fi.size() : -1,
+            fi.lastModified().toMSecsSinceEpoch()};
+}
+
 QString DocumentImpl::converted(const QString& path, QString* error)
 {
     if (!Document::needsConversion(path))
@@ -332,6 +340,13 @@ QString DocumentImpl::converted(const QString& path, QString* error)
             *error = QStringLiteral("Die Datei ist nicht vorhanden: ") + path;
         return {};
     }
+    // Taken before the conversion: a file changed while LibreOffice reads it is converted again
+    // the next time.
+    const FileStamp stamp = FileStamp::of(path);
+    const auto known = conversions.find(stamp.path);
+    if (known != conversions.end() && known->second.stamp == stamp &&
+        QFileInfo(known->second.docx).isFile())
+        return known->second.docx;
     if (!convertDir)
         convertDir =
             std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/wp_docs_XXXXXX"));
@@ -342,6 +357,7 @@ QString DocumentImpl::converted(const QString& path, QString* error)
     if (!convertWithOffice(path, QStringLiteral("docx"), QStringLiteral("docx"), folder, &out,
                            error))
         return {};
+    conversions[stamp.path] = {stamp, out};
     return out;
 }
 

@@ -1,6 +1,6 @@
 // Forms inserted into one document as the print run builds it, checked with python-docx, lxml
 // and LibreOffice: ids stay unique, bookmarks are replaced per form, the pages come out right,
-// and .dot/.doc go through LibreOffice.
+// and .dot/.doc go through LibreOffice, a .dot once while it stays unchanged.
 #include "platform/wordproc/document.h"
 #include "platform/wordproc/docx_peers.h"
 
@@ -33,6 +33,62 @@ void buildForms(Document& doc, const QString& tpl, int count)
 int count(const QString& text, const QString& what)
 {
     return text.count(what);
+}
+
+// A stand-in `soffice` first on the search path: each start adds a line to a count file, and
+// its "conversion" copies a prepared DOCX to where LibreOffice would put the result. PATH is
+// restored when it goes.
+class FakeOffice
+{
+  public:
+    explicit FakeOffice(const testsupport::TempDir& dir)
+        : starts_(dir.file(QStringLiteral("starts.txt"))), oldPath_(qgetenv("PATH"))
+    {
+        const QString bin = dir.file(QStringLiteral("bin"));
+        QDir().mkpath(bin);
+        const QString docx = dir.file(QStringLiteral("umgewandelt.docx"));
+        auto doc = Document::blank();
+        doc->typeText(QStringLiteral("Umgewandelter Text"));
+        EXPECT_TRUE(doc->save(docx, false));
+        QFile script(bin + QStringLiteral("/soffice"));
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\n"
+                                    "echo start >> '%1'\n"
+                                    "out=; prev=\n"
+                                    "for a in \"$@\"; do [ \"$prev\" = --outdir ] && out=$a; "
+                                    "prev=$a; done\n"
+                                    "name=${prev##*/}\n"
+                                    "exec /bin/cp '%2' \"$out/${name%.*}.docx\"\n")
+                         .arg(starts_, docx)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", (bin + QStringLiteral(":")).toUtf8() + oldPath_);
+    }
+    ~FakeOffice() { qputenv("PATH", oldPath_); }
+    FakeOffice(const FakeOffice&) = delete;
+    FakeOffice& operator=(const FakeOffice&) = delete;
+
+    int starts() const
+    {
+        QFile f(starts_);
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+    }
+
+  private:
+    QString starts_;
+    QByteArray oldPath_;
+};
+
+// Appends `bytes` to `file` and sets its modification time to `msecs` since the epoch.
+void writeAt(const QString& file, const QByteArray& bytes, qint64 msecs)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
+    f.write(bytes);
+    f.flush();
+    ASSERT_TRUE(
+        f.setFileTime(QDateTime::fromMSecsSinceEpoch(msecs), QFileDevice::FileModificationTime));
 }
 } // namespace
 
@@ -134,6 +190,68 @@ TEST(WordprocInsert, LegacyTemplateAndDocumentGoThroughOffice)
     RecordProperty("protection_survives_doc", kept ? "yes" : "no");
     std::cout << "[ NOTE     ] comments-only protection in DOC output: " << (kept ? "kept" : "lost")
               << std::endl;
+}
+
+// A .dot is converted once while it stays the same file with the same size and time, whatever
+// path names it and whether the document was opened from it; any change converts it again.
+TEST(WordprocInsert, LegacyFileIsConvertedOncePerUnchangedFile)
+{
+    enum class Then { Same, ViaLink, Touched, Longer, LongerOneMsLater };
+    struct Case {
+        const char* name;
+        bool openFirst; // the document is opened from the .dot, else a blank one inserts it
+        Then then;      // what happens before the second insert
+        int starts;
+    };
+    const Case cases[] = {
+        {"inserted twice", false, Then::Same, 1},
+        {"opened from it, then inserted", true, Then::Same, 1},
+        {"inserted again through a link to it", false, Then::ViaLink, 1},
+        {"touched in between", false, Then::Touched, 2},
+        {"one byte longer at the same time", false, Then::Longer, 2},
+        // Size and time both odd now: a stamp that mixes the two into one number misses this.
+        {"one byte longer and one millisecond later", false, Then::LongerOneMsLater, 2},
+        {"opened from it, then touched and inserted", true, Then::Touched, 2},
+    };
+    const qint64 t0 = 1700000000000; // an even time, as the size 4
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        FakeOffice office(dir);
+        const QString dot = dir.file(QStringLiteral("vorlage.dot"));
+        writeAt(dot, QByteArray("\xD0\xCF\x11\xE0"), t0);
+        QString err;
+        std::unique_ptr<Document> doc;
+        if (c.openFirst) {
+            doc = Document::open(dot, &err);
+        } else {
+            doc = Document::blank();
+            ASSERT_TRUE(doc && doc->insertFile(dot, &err)) << err.toStdString();
+        }
+        ASSERT_TRUE(doc) << err.toStdString();
+        EXPECT_EQ(office.starts(), 1);
+        QString second = dot;
+        switch (c.then) {
+        case Then::Same:
+            break;
+        case Then::ViaLink:
+            second = dir.file(QStringLiteral("verweis.dot"));
+            ASSERT_TRUE(QFile::link(dot, second));
+            break;
+        case Then::Touched:
+            writeAt(dot, {}, t0 + 1000);
+            break;
+        case Then::Longer:
+            writeAt(dot, QByteArray("x"), t0);
+            break;
+        case Then::LongerOneMsLater:
+            writeAt(dot, QByteArray("x"), t0 + 1);
+            break;
+        }
+        EXPECT_TRUE(doc->insertFile(second, &err)) << err.toStdString();
+        EXPECT_EQ(office.starts(), c.starts);
+        EXPECT_EQ(doc->plainText().count(QStringLiteral("Umgewandelter Text")), 2);
+    }
 }
 
 TEST(WordprocInsert, WithoutOfficeDocxWorksAndLegacyFormatsSayWhy)
