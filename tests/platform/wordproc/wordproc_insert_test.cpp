@@ -159,11 +159,9 @@ TEST(WordprocInsert, LegacyTemplateAndDocumentGoThroughOffice)
     if (!peers::haveOffice())
         GTEST_SKIP() << "LibreOffice is not installed";
     testsupport::TempDir dir;
-    // A .dot made from a sample by LibreOffice is inserted like the .dotx.
-    const QString dot = peers::officeConvert(peers::sample(QStringLiteral("Zeugnis_nb.dotx")),
-                                             QStringLiteral("dot:MS Word 97 Vorlage"),
-                                             QStringLiteral("dot"), dir.path());
-    ASSERT_FALSE(dot.isEmpty());
+    // A .dot made from a sample by LibreOffice (tests/fixtures/wordproc/make_dot.sh) is inserted
+    // like the .dotx.
+    const QString dot = QStringLiteral(EDK_FIXTURES "/wordproc/Zeugnis_nb.dot");
     auto doc = Document::blank();
     buildForms(*doc, dot, 2);
     EXPECT_TRUE(doc->hasBookmark(QStringLiteral("FIRMA")));
