@@ -3,6 +3,7 @@
 // and .dot/.doc go through LibreOffice, a .dot once while it stays unchanged.
 #include "platform/wordproc/document.h"
 #include "platform/wordproc/docx_peers.h"
+#include "support/fake_office.h"
 
 #include <QJsonArray>
 #include <gtest/gtest.h>
@@ -34,51 +35,6 @@ int count(const QString& text, const QString& what)
 {
     return text.count(what);
 }
-
-// A stand-in `soffice` first on the search path: each start adds a line to a count file, and
-// its "conversion" copies a prepared DOCX to where LibreOffice would put the result. PATH is
-// restored when it goes.
-class FakeOffice
-{
-  public:
-    explicit FakeOffice(const testsupport::TempDir& dir)
-        : starts_(dir.file(QStringLiteral("starts.txt"))), oldPath_(qgetenv("PATH"))
-    {
-        const QString bin = dir.file(QStringLiteral("bin"));
-        QDir().mkpath(bin);
-        const QString docx = dir.file(QStringLiteral("umgewandelt.docx"));
-        auto doc = Document::blank();
-        doc->typeText(QStringLiteral("Umgewandelter Text"));
-        EXPECT_TRUE(doc->save(docx, false));
-        QFile script(bin + QStringLiteral("/soffice"));
-        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\n"
-                                    "echo start >> '%1'\n"
-                                    "out=; prev=\n"
-                                    "for a in \"$@\"; do [ \"$prev\" = --outdir ] && out=$a; "
-                                    "prev=$a; done\n"
-                                    "name=${prev##*/}\n"
-                                    "exec /bin/cp '%2' \"$out/${name%.*}.docx\"\n")
-                         .arg(starts_, docx)
-                         .toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("PATH", (bin + QStringLiteral(":")).toUtf8() + oldPath_);
-    }
-    ~FakeOffice() { qputenv("PATH", oldPath_); }
-    FakeOffice(const FakeOffice&) = delete;
-    FakeOffice& operator=(const FakeOffice&) = delete;
-
-    int starts() const
-    {
-        QFile f(starts_);
-        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
-    }
-
-  private:
-    QString starts_;
-    QByteArray oldPath_;
-};
 
 // Appends `bytes` to `file` and sets its modification time to `msecs` since the epoch.
 void writeAt(const QString& file, const QByteArray& bytes, qint64 msecs)
@@ -215,7 +171,11 @@ TEST(WordprocInsert, LegacyFileIsConvertedOncePerUnchangedFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir dir;
-        FakeOffice office(dir);
+        const QString docx = dir.file(QStringLiteral("umgewandelt.docx"));
+        auto converted = Document::blank();
+        converted->typeText(QStringLiteral("Umgewandelter Text"));
+        ASSERT_TRUE(converted->save(docx, false));
+        const testsupport::FakeOffice office(dir, docx);
         const QString dot = dir.file(QStringLiteral("vorlage.dot"));
         writeAt(dot, QByteArray("\xD0\xCF\x11\xE0"), t0);
         QString err;
