@@ -72,8 +72,9 @@ class Document
     // over it.
     void insertAfter(const QString& text);
     void insertBreak(BreakKind kind);
-    // Inserts the body of another document at the caret (see the file comment); .doc/.dot
-    // files are converted once by LibreOffice and the result is reused.
+    // Inserts the body of another document at the caret (see the file comment); a .doc/.dot
+    // file is converted by LibreOffice once while it stays unchanged (same file, size and
+    // modification time), also when this document was opened from it.
     bool insertFile(const QString& path, QString* error = nullptr);
     // Embeds a whole document file as an alternative-format chunk at the caret.
     bool insertAltChunk(const QString& path, QString* error = nullptr);

@@ -29,6 +29,23 @@ struct Bookmark {
     pugi::xml_node end;
 };
 
+// What a file read for this document is known by: the path it really lies at (links and ".."
+// resolved), its size and its modification time. A file that differs in any of them is read
+// (and converted) again.
+struct FileStamp {
+    QString path;
+    long long size = -1;
+    long long modified = 0; // milliseconds since the epoch
+    static FileStamp of(const QString& file);
+    bool operator==(const FileStamp&) const = default;
+};
+
+// A .doc/.dot/.rtf file converted to DOCX, kept while the document lives.
+struct Conversion {
+    FileStamp stamp;
+    QString docx;
+};
+
 // A document read for insertion, kept while the destination lives so that inserting the same
 // form again costs only the copy.
 struct Source {
@@ -38,7 +55,7 @@ struct Source {
     bool hasStyles = false, hasNumbering = false;
     bool stylesMerged = false;
     std::map<std::string, std::string> relMap; // source rId -> destination rId
-    long long stamp = 0;                       // modification time when read
+    FileStamp stamp;                           // the file when read
 };
 
 class DocumentImpl
@@ -55,6 +72,9 @@ class DocumentImpl
     std::unordered_map<std::string, Bookmark> bookmarks;
     std::map<QString, std::unique_ptr<Source>> sources;
     std::unique_ptr<QTemporaryDir> convertDir; // converted .doc/.dot files of this document
+    std::map<QString, Conversion> conversions; // by the converted file's real path
+    // The DOCX to read for `path`: the file itself, or for a .doc/.dot/.rtf its conversion by
+    // LibreOffice, made once per unchanged file and reused. Empty with `error` on failure.
     QString converted(const QString& path, QString* error);
     pugi::xml_node lastTable;
     long long nextBookmarkId = 0, nextDocPrId = 1, nextParaId = 1, nextRelId = 1;
@@ -107,6 +127,17 @@ class DocumentImpl
     Source* source(const QString& path, QString* error);
     bool insertSource(Source& src, QString* error);
 };
+
+template <class F> void DocumentImpl::walk(const Pos& a, const Pos& b, F&& f) const
+{
+    pugi::xml_node n = a.before ? a.before : ooxml::next(a.box, body, false);
+    const pugi::xml_node stop = b.before ? b.before : ooxml::next(b.box, body, false);
+    for (; n && n != stop; n = ooxml::next(n, body))
+        f(n);
+}
+
+// The first child of a paragraph after its properties.
+pugi::xml_node firstContent(pugi::xml_node p);
 
 // Twips as text; lengths are whole twips.
 std::string twips(double points);

@@ -130,9 +130,8 @@ pugi::xml_node DocumentImpl::ensureNumbering()
 
 Source* DocumentImpl::source(const QString& path, QString* error)
 {
-    const QFileInfo fi(path);
-    const QString key = fi.absoluteFilePath();
-    const long long stamp = fi.lastModified().toMSecsSinceEpoch() ^ fi.size();
+    const FileStamp stamp = FileStamp::of(path);
+    const QString key = stamp.path;
     auto it = sources.find(key);
     if (it != sources.end() && it->second->stamp == stamp)
         return it->second.get();

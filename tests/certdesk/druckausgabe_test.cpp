@@ -3,6 +3,7 @@
 #include "common/foundation/RunContext.h"
 #include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
+#include "support/fake_office.h"
 #include "support/forwarding_db.h"
 #include "support/run_context.h"
 #include "support/slot_reopening_ui.h"
@@ -97,6 +98,31 @@ TEST_F(DocsRun, CertificatesOfPassedAndFailedCandidatesMakeOneProtectedDocument)
     EXPECT_EQ(w.fortschritte.back(), std::make_pair(100, QStringLiteral("3")));
     EXPECT_FALSE(w.LTURN_);
     EXPECT_FALSE(w.cancel.requested());
+}
+
+// Certificates from .dot templates: LibreOffice (a stand-in here) converts each template once
+// for the whole run, not once per candidate.
+TEST_F(DocsRun, LegacyTemplatesAreConvertedOncePerTemplateForTheWholeRun)
+{
+    bereite(); // a register of .dot templates only
+    vorlage(QStringLiteral("Zeugnis T2"), QStringLiteral("Zeugnis.dot"), "1", "22");
+    vorlage(QStringLiteral("Zeugnis nb"), QStringLiteral("Zeugnis_nb.dot"), "1", "23");
+    for (const char* f : {"Zeugnis.dot", "Zeugnis_nb.dot"}) {
+        QFile dot(dp + QStringLiteral("Formular/") + QLatin1String(f));
+        ASSERT_TRUE(dot.open(QIODevice::WriteOnly));
+        dot.write("\xD0\xCF\x11\xE0");
+    }
+    const testsupport::FakeOffice office(root, dp + QStringLiteral("Formular/Zeugnis.dotx"));
+    w.liste_aus({pruefling("Anna Alt", "80", true), pruefling("Bert Bach", "40", false),
+                 pruefling("Cora Cent", "90", true), pruefling("Dora Dorn", "30", false)});
+    edk::certdesk::FORMULARDRUCK(w, einstellungen());
+    ASSERT_EQ(w.geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(fertig().contains(QStringLiteral("Davon konnten 4 Zeugniss/e erstellt werden.")))
+        << fertig().toStdString();
+    EXPECT_EQ(office.starts(), 2);
+    const QStringList text = strings(peers::docxSummary(w.geoeffnet.first())["paragraphs"]);
+    for (const char* name : {"Anna Alt", "Bert Bach", "Cora Cent", "Dora Dorn"})
+        EXPECT_TRUE(text.join(QLatin1Char('\n')).contains(QLatin1String(name))) << name;
 }
 
 TEST_F(DocsRun, EdgeCasesOfSelectionAndPrintableTest)

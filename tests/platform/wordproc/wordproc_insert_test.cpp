@@ -1,8 +1,9 @@
 // Forms inserted into one document as the print run builds it, checked with python-docx, lxml
 // and LibreOffice: ids stay unique, bookmarks are replaced per form, the pages come out right,
-// and .dot/.doc go through LibreOffice.
+// and .dot/.doc go through LibreOffice, a .dot once while it stays unchanged.
 #include "platform/wordproc/document.h"
 #include "platform/wordproc/docx_peers.h"
+#include "support/fake_office.h"
 
 #include <QJsonArray>
 #include <gtest/gtest.h>
@@ -33,6 +34,17 @@ void buildForms(Document& doc, const QString& tpl, int count)
 int count(const QString& text, const QString& what)
 {
     return text.count(what);
+}
+
+// Appends `bytes` to `file` and sets its modification time to `msecs` since the epoch.
+void writeAt(const QString& file, const QByteArray& bytes, qint64 msecs)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
+    f.write(bytes);
+    f.flush();
+    ASSERT_TRUE(
+        f.setFileTime(QDateTime::fromMSecsSinceEpoch(msecs), QFileDevice::FileModificationTime));
 }
 } // namespace
 
@@ -103,11 +115,9 @@ TEST(WordprocInsert, LegacyTemplateAndDocumentGoThroughOffice)
     if (!peers::haveOffice())
         GTEST_SKIP() << "LibreOffice is not installed";
     testsupport::TempDir dir;
-    // A .dot made from a sample by LibreOffice is inserted like the .dotx.
-    const QString dot = peers::officeConvert(peers::sample(QStringLiteral("Zeugnis_nb.dotx")),
-                                             QStringLiteral("dot:MS Word 97 Vorlage"),
-                                             QStringLiteral("dot"), dir.path());
-    ASSERT_FALSE(dot.isEmpty());
+    // A .dot made from a sample by LibreOffice (tests/fixtures/wordproc/make_dot.sh) is inserted
+    // like the .dotx.
+    const QString dot = QStringLiteral(EDK_FIXTURES "/wordproc/Zeugnis_nb.dot");
     auto doc = Document::blank();
     buildForms(*doc, dot, 2);
     EXPECT_TRUE(doc->hasBookmark(QStringLiteral("FIRMA")));
@@ -134,6 +144,72 @@ TEST(WordprocInsert, LegacyTemplateAndDocumentGoThroughOffice)
     RecordProperty("protection_survives_doc", kept ? "yes" : "no");
     std::cout << "[ NOTE     ] comments-only protection in DOC output: " << (kept ? "kept" : "lost")
               << std::endl;
+}
+
+// A .dot is converted once while it stays the same file with the same size and time, whatever
+// path names it and whether the document was opened from it; any change converts it again.
+TEST(WordprocInsert, LegacyFileIsConvertedOncePerUnchangedFile)
+{
+    enum class Then { Same, ViaLink, Touched, Longer, LongerOneMsLater };
+    struct Case {
+        const char* name;
+        bool openFirst; // the document is opened from the .dot, else a blank one inserts it
+        Then then;      // what happens before the second insert
+        int starts;
+    };
+    const Case cases[] = {
+        {"inserted twice", false, Then::Same, 1},
+        {"opened from it, then inserted", true, Then::Same, 1},
+        {"inserted again through a link to it", false, Then::ViaLink, 1},
+        {"touched in between", false, Then::Touched, 2},
+        {"one byte longer at the same time", false, Then::Longer, 2},
+        // Size and time both odd now: a stamp that mixes the two into one number misses this.
+        {"one byte longer and one millisecond later", false, Then::LongerOneMsLater, 2},
+        {"opened from it, then touched and inserted", true, Then::Touched, 2},
+    };
+    const qint64 t0 = 1700000000000; // an even time, as the size 4
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const QString docx = dir.file(QStringLiteral("umgewandelt.docx"));
+        auto converted = Document::blank();
+        converted->typeText(QStringLiteral("Umgewandelter Text"));
+        ASSERT_TRUE(converted->save(docx, false));
+        const testsupport::FakeOffice office(dir, docx);
+        const QString dot = dir.file(QStringLiteral("vorlage.dot"));
+        writeAt(dot, QByteArray("\xD0\xCF\x11\xE0"), t0);
+        QString err;
+        std::unique_ptr<Document> doc;
+        if (c.openFirst) {
+            doc = Document::open(dot, &err);
+        } else {
+            doc = Document::blank();
+            ASSERT_TRUE(doc && doc->insertFile(dot, &err)) << err.toStdString();
+        }
+        ASSERT_TRUE(doc) << err.toStdString();
+        EXPECT_EQ(office.starts(), 1);
+        QString second = dot;
+        switch (c.then) {
+        case Then::Same:
+            break;
+        case Then::ViaLink:
+            second = dir.file(QStringLiteral("verweis.dot"));
+            ASSERT_TRUE(QFile::link(dot, second));
+            break;
+        case Then::Touched:
+            writeAt(dot, {}, t0 + 1000);
+            break;
+        case Then::Longer:
+            writeAt(dot, QByteArray("x"), t0);
+            break;
+        case Then::LongerOneMsLater:
+            writeAt(dot, QByteArray("x"), t0 + 1);
+            break;
+        }
+        EXPECT_TRUE(doc->insertFile(second, &err)) << err.toStdString();
+        EXPECT_EQ(office.starts(), c.starts);
+        EXPECT_EQ(doc->plainText().count(QStringLiteral("Umgewandelter Text")), 2);
+    }
 }
 
 TEST(WordprocInsert, WithoutOfficeDocxWorksAndLegacyFormatsSayWhy)
