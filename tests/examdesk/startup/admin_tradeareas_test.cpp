@@ -7,6 +7,7 @@
 #include "examdesk/admin/admin_fixture.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/startup/Startchecks.h"
+#include "examdesk/support/schliess_fehler_engine.h"
 #include "examdesk/support/stoer_engine.h"
 #include "support/run_context.h"
 #include "support/slot_reopening_ui.h"
@@ -64,6 +65,23 @@ TEST_F(TradeAreas, FoldersMoveByRenameAndNothingUnmovedIsErased)
     EXPECT_FALSE(DIRREMOVESTRUC(testsupport::context(), nullptr, dp, QStringLiteral("Masch"),
                                 QStringLiteral("8")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Ordner entfernen"), QStringLiteral("wechseln!")));
+}
+
+// The removal holds the trade-area table alone and packs it: its close is where what waited for
+// it reaches the disk. A close that fails there is told, never "wurde entfernt".
+TEST_F(TradeAreas, ARemovalWhoseCloseFailsIsNotToldAsDone)
+{
+    tables::setBeruf(testsupport::context(), QStringLiteral("1"));
+    candtest::SchliessFehlerEngine schliessen;
+    KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("8")));
+    ui->replies = {ui::Reply::Yes};
+    ui->boxes.clear();
+    w.PSHDEL();
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Hinweis"), QStringLiteral("konnte nicht entfernt werden")))
+        << ui->log().join('\n').toStdString();
+    EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("wurde entfernt")));
 }
 
 TEST_F(TradeAreas, ShortNamesThatCannotNameAFolderAreRefused)
