@@ -195,9 +195,15 @@ void Datumsfeld::ablehnen(const QString& text)
     QPalette p = palette();
     p.setColor(QPalette::Base, QColor(255, 190, 190));
     setPalette(p);
+    // A field with limits of its own names them; any other shows an example of the format.
+    const bool begrenzt =
+        minimumDate() != QDateEdit().minimumDate() || maximumDate() != QDateEdit().maximumDate();
+    const QString hilfe =
+        begrenzt ? QStringLiteral("erlaubt: ") + minimumDate().toString(displayFormat()) +
+                       QStringLiteral(" bis ") + maximumDate().toString(displayFormat())
+                 : QStringLiteral("Beispiel: ") + QDate(2004, 6, 10).toString(displayFormat());
     const QString tipp = QStringLiteral("„") + text +
-                         QStringLiteral("“ ist kein gültiges Datum (Beispiel: ") +
-                         QDate(2004, 6, 10).toString(displayFormat()) +
+                         QStringLiteral("“ ist kein gültiges Datum (") + hilfe +
                          QStringLiteral("). Das bisherige Datum bleibt.");
     setToolTip(tipp);
     if (isVisible())

@@ -272,3 +272,36 @@ TEST(Datumsfelder, TabAfterATypedDateTakesOrRefusesItAndLeavesTheField)
         EXPECT_EQ(feld->abgelehnt().isEmpty(), f.tag.isValid());
     }
 }
+
+// A refusal says what the field takes: a field with limits of its own names them (an example
+// outside them would lead nowhere), any other shows an example of its format.
+TEST(Datumsfelder, ARefusalNamesTheLimitsOrAnExample)
+{
+    struct Fall {
+        const char* format;
+        QDate von, bis; // invalid: the field's defaults
+        const char* text;
+        const char* hilfe;
+    };
+    const Fall faelle[] = {
+        {"yyyy", QDate(2026, 1, 1), QDate(2026, 12, 31), "2025", "(erlaubt: 2026 bis 2026)"},
+        {"dd.MM.yyyy", QDate(1926, 12, 16), QDate(2016, 12, 16), "10.06.2020",
+         "(erlaubt: 16.12.1926 bis 16.12.2016)"},
+        {"dd.MM.yyyy", QDate(), QDate(), "31.02.2004", "(Beispiel: 10.06.2004)"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.text);
+        QWidget fenster;
+        Datumsfeld* feld = feldImFenster(fenster);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fenster));
+        feld->setDisplayFormat(QString::fromLatin1(f.format));
+        if (f.von.isValid())
+            feld->setDateRange(f.von, f.bis);
+        feld->setDate(f.von.isValid() ? f.von : kVorher);
+        feld->setFocus();
+        QTest::keyClicks(feld, QString::fromLatin1(f.text));
+        QTest::keyClick(feld, Qt::Key_Return);
+        EXPECT_TRUE(feld->toolTip().contains(QString::fromLatin1(f.hilfe)))
+            << feld->toolTip().toStdString();
+    }
+}
