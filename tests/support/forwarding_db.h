@@ -61,4 +61,35 @@ class ForwardingDb : public tables::Db
     std::unique_ptr<tables::Db> d_;
 };
 
+// An engine that hands every call to the real engine: the base of the test engines that wrap
+// the tables they open (or refuse some opens) and leave creating, appending and sorting as they
+// are.
+class ForwardingEngine : public tables::Engine
+{
+  public:
+    explicit ForwardingEngine(tables::Engine& e) : e_(e) {}
+    std::unique_ptr<tables::Db> open(const QString& p, tables::Share sh, bool ro) override
+    {
+        return e_.open(p, sh, ro);
+    }
+    bool create(const QString& p, const tables::Structure& st, bool a) override
+    {
+        return e_.create(p, st, a);
+    }
+    using tables::Engine::appendFrom; // the overloads on an open table go through the file name
+    using tables::Engine::sortTo;
+    long long appendFrom(tables::Db& d, const QString& p) override { return e_.appendFrom(d, p); }
+    bool sortTo(const QString& a, const QString& b, const QStringList& f) override
+    {
+        return e_.sortTo(a, b, f);
+    }
+    QString lastError() const override { return e_.lastError(); }
+
+  protected:
+    tables::Engine& inner() { return e_; }
+
+  private:
+    tables::Engine& e_;
+};
+
 } // namespace testsupport

@@ -4,6 +4,7 @@
 #include "common/tables/Tabellen_Pruefung.h"
 #include "examdesk/support/groups_fixture.h"
 #include "examdesk/tools/Window_DATINFO.h"
+#include "support/forwarding_db.h"
 #include "support/run_context.h"
 
 #include <QCheckBox>
@@ -267,29 +268,13 @@ TEST_F(GroupsTest, TableOpenElsewhereLoadsWithoutRebuild)
 namespace
 {
 // The real engine, except that taking the records over fails.
-class FailingAppendEngine : public tables::Engine
+class FailingAppendEngine : public testsupport::ForwardingEngine
 {
   public:
-    explicit FailingAppendEngine(tables::Engine& real) : real_(real) {}
-    std::unique_ptr<tables::Db> open(const QString& p, tables::Share s, bool ro) override
-    {
-        return real_.open(p, s, ro);
-    }
-    bool create(const QString& p, const tables::Structure& s, bool ansi) override
-    {
-        return real_.create(p, s, ansi);
-    }
-    using tables::Engine::appendFrom; // the overloads on an open table go through the file name
-    using tables::Engine::sortTo;
+    using ForwardingEngine::appendFrom;
+    using ForwardingEngine::ForwardingEngine;
     long long appendFrom(tables::Db&, const QString&) override { return -1; }
-    bool sortTo(const QString& a, const QString& b, const QStringList& f) override
-    {
-        return real_.sortTo(a, b, f);
-    }
     QString lastError() const override { return QStringLiteral("append refused"); }
-
-  private:
-    tables::Engine& real_;
 };
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "common/foundation/RunContext.h"
 #include "examdesk/shell/login_fixture.h"
 #include "examdesk/support/program_commands.h"
+#include "support/forwarding_db.h"
 #include "support/run_context.h"
 
 #include "common/tables/Tabellen_Struktur.h"
@@ -703,34 +704,19 @@ namespace
 // The table engine as a user meets it who may only read a file without write permission: such
 // a table opens for reading only. The kernel does that for an ordinary user by itself; root,
 // whom the mode does not stop, meets it through this layer, so that the test holds for both.
-class PermissionEngine final : public tables::Engine
+class PermissionEngine final : public testsupport::ForwardingEngine
 {
   public:
-    explicit PermissionEngine(tables::Engine& e) : e_(e) {}
+    using ForwardingEngine::ForwardingEngine;
     std::unique_ptr<tables::Db> open(const QString& p, tables::Share sh, bool ro) override
     {
         if (!ro && !(QFileInfo(p).permissions() & QFileDevice::WriteOwner)) {
             ++refused;
             return nullptr;
         }
-        return e_.open(p, sh, ro);
+        return inner().open(p, sh, ro);
     }
-    bool create(const QString& p, const tables::Structure& st, bool a) override
-    {
-        return e_.create(p, st, a);
-    }
-    using tables::Engine::appendFrom;
-    using tables::Engine::sortTo;
-    long long appendFrom(tables::Db& d, const QString& p) override { return e_.appendFrom(d, p); }
-    bool sortTo(const QString& a, const QString& b, const QStringList& f) override
-    {
-        return e_.sortTo(a, b, f);
-    }
-    QString lastError() const override { return e_.lastError(); }
     int refused = 0;
-
-  private:
-    tables::Engine& e_;
 };
 
 QByteArray fileBytes(const QString& path)

@@ -25,11 +25,11 @@ class SchliessFehlerDb final : public testsupport::ForwardingDb
     }
 };
 
-class SchliessFehlerEngine final : public tables::Engine
+class SchliessFehlerEngine final : public testsupport::ForwardingEngine
 {
   public:
     // Stands in for the test context's engine while it lives.
-    SchliessFehlerEngine() : e_(testsupport::context().engine())
+    SchliessFehlerEngine() : ForwardingEngine(testsupport::context().engine())
     {
         testsupport::context().setEngine(this);
     }
@@ -38,30 +38,18 @@ class SchliessFehlerEngine final : public tables::Engine
     SchliessFehlerEngine& operator=(const SchliessFehlerEngine&) = delete;
     std::unique_ptr<tables::Db> open(const QString& p, tables::Share sh, bool ro) override
     {
-        auto d = e_.open(p, sh, ro);
+        auto d = inner().open(p, sh, ro);
         if (!d || sh != tables::Share::Exclusive)
             return d;
         return std::make_unique<SchliessFehlerDb>(std::move(d));
     }
-    bool create(const QString& p, const tables::Structure& st, bool a) override
-    {
-        return e_.create(p, st, a);
-    }
-    using tables::Engine::appendFrom;
-    using tables::Engine::sortTo;
+    using ForwardingEngine::appendFrom;
+    // The real engine appends into its own table: the one behind the wrapper.
     long long appendFrom(tables::Db& d, const QString& p) override
     {
         auto* f = dynamic_cast<testsupport::ForwardingDb*>(&d);
-        return e_.appendFrom(f ? f->inner() : d, p);
+        return inner().appendFrom(f ? f->inner() : d, p);
     }
-    bool sortTo(const QString& a, const QString& b, const QStringList& f) override
-    {
-        return e_.sortTo(a, b, f);
-    }
-    QString lastError() const override { return e_.lastError(); }
-
-  private:
-    tables::Engine& e_;
 };
 
 } // namespace candtest

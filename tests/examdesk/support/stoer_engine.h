@@ -108,31 +108,16 @@ class StoerDb final : public testsupport::ForwardingDb
     Stoerung& s_;
 };
 
-class StoerEngine final : public tables::Engine
+class StoerEngine final : public testsupport::ForwardingEngine
 {
   public:
-    explicit StoerEngine(tables::Engine& e) : e_(e) {}
+    using ForwardingEngine::ForwardingEngine;
     Stoerung s;
     std::unique_ptr<tables::Db> open(const QString& p, tables::Share sh, bool ro) override
     {
-        auto d = e_.open(p, sh, ro);
+        auto d = inner().open(p, sh, ro);
         return d ? std::make_unique<StoerDb>(std::move(d), s) : nullptr;
     }
-    bool create(const QString& p, const tables::Structure& st, bool a) override
-    {
-        return e_.create(p, st, a);
-    }
-    using tables::Engine::appendFrom; // the overloads on an open table go through the file name
-    using tables::Engine::sortTo;
-    long long appendFrom(tables::Db& d, const QString& p) override { return e_.appendFrom(d, p); }
-    bool sortTo(const QString& a, const QString& b, const QStringList& f) override
-    {
-        return e_.sortTo(a, b, f);
-    }
-    QString lastError() const override { return e_.lastError(); }
-
-  private:
-    tables::Engine& e_;
 };
 
 } // namespace importstest
