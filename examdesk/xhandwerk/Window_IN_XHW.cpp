@@ -148,10 +148,10 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
             warum = QStringLiteral("die XML-Datei ist größer als %1 MB und wird nicht eingelesen, "
                                    "ABBRUCH !")
                         .arg(kMaxXmlBytes >> 20);
-        else if (textmarke(bytes) == Textmarke::Utf16OhneMarke)
-            warum = utf16OhneMarkeText() + QStringLiteral(" ABBRUCH !");
+        else if (Dateitext t = dateiLesen(bytes); !t.fehler.isEmpty())
+            warum = t.fehler;
         else
-            XML_STRING_ = dateiText(bytes);
+            XML_STRING_ = std::move(t.text);
         if (XML_STRING_.isEmpty())
             context_.ui().information(this, QStringLiteral("Fehler"), warum);
         return !XML_STRING_.isEmpty();

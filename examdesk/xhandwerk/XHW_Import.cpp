@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -39,25 +40,129 @@ bool xmlKopfOk(const QString& text, bool& utf8)
     return kopf.contains(QLatin1String("VERSION=")) && kopf.contains(QLatin1String("ENCODING="));
 }
 
-QString dateiText(const QByteArray& bytes)
+namespace
 {
-    switch (const Textmarke marke = textmarke(bytes)) {
-    case Textmarke::Utf8:
-        return QString::fromUtf8(bytes.sliced(3));
-    case Textmarke::Utf16LE:
-    case Textmarke::Utf16BE:
-        return utf16Text(bytes, marke);
-    case Textmarke::Utf16OhneMarke:
-        return {};
-    case Textmarke::Keine:
+
+// The declaration at the very start of a text ("<?xml" and white space up to "?>"): its range,
+// and the value of its encoding pseudo-attribute with where it stands (-1: none).
+struct Deklaration {
+    qsizetype ende = -1; // index of "?>", -1 without a declaration
+    QString kodierung;
+    qsizetype wertAb = -1, wertLaenge = 0;
+};
+
+Deklaration deklaration(const QString& text)
+{
+    Deklaration d;
+    if (!text.startsWith(QLatin1String("<?xml")) || text.size() < 6 || !text.at(5).isSpace())
+        return d;
+    d.ende = text.indexOf(QLatin1String("?>"));
+    if (d.ende < 0)
+        return d;
+    static const QRegularExpression re(QStringLiteral("\\sencoding\\s*=\\s*([\"'])([^\"']*)\\1"));
+    const QRegularExpressionMatch m = re.match(QStringView(text).left(d.ende));
+    if (m.hasMatch()) {
+        d.kodierung = m.captured(2).trimmed();
+        d.wertAb = m.capturedStart(2);
+        d.wertLaenge = m.capturedLength(2);
+    }
+    return d;
+}
+
+enum class Familie { Keine, Utf8, Utf16, Ansi, Fremd };
+
+Familie familie(const QString& name)
+{
+    const QString n = name.toUpper();
+    if (n.isEmpty())
+        return Familie::Keine;
+    if (n == QLatin1String("UTF-8") || n == QLatin1String("UTF8"))
+        return Familie::Utf8;
+    if (n == QLatin1String("UTF-16") || n == QLatin1String("UTF-16LE") ||
+        n == QLatin1String("UTF-16BE"))
+        return Familie::Utf16;
+    static const char* const ansi[] = {"ISO-8859-1", "ISO_8859-1", "ISO8859-1",
+                                       "LATIN1",     "LATIN-1",    "WINDOWS-1252",
+                                       "CP1252",     "US-ASCII",   "ASCII"};
+    for (const char* a : ansi)
+        if (n == QLatin1String(a))
+            return Familie::Ansi;
+    return Familie::Fremd;
+}
+
+QString kodierungFehler(const QString& name)
+{
+    return QStringLiteral("die XML-Datei nennt die Zeichenkodierung >") + name +
+           QStringLiteral("<, die das Programm nicht liest (lesbar sind UTF-8, UTF-16 mit "
+                          "Markierung, ISO-8859-1 und Windows-1252). Speichern Sie die Datei "
+                          "als UTF-8, ABBRUCH !");
+}
+
+Dateitext abgelehnt(QString fehler)
+{
+    return {QString(), std::move(fehler)};
+}
+
+Dateitext alsUtf8(QByteArrayView bytes)
+{
+    if (!bytes.isValidUtf8())
+        return abgelehnt(QStringLiteral("die XML-Datei ist als UTF-8 geschrieben, enthält aber "
+                                        "Bytes, die kein UTF-8 sind, ABBRUCH !"));
+    return {QString::fromUtf8(bytes), {}};
+}
+
+} // namespace
+
+Dateitext dateiLesen(QByteArrayView bytes)
+{
+    const Textmarke marke = textmarke(bytes);
+    if (marke == Textmarke::Utf16OhneMarke)
+        return abgelehnt(utf16OhneMarkeText() + QStringLiteral(" ABBRUCH !"));
+    if (marke == Textmarke::Utf8 || marke == Textmarke::Utf16LE || marke == Textmarke::Utf16BE) {
+        Dateitext t = marke == Textmarke::Utf8 ? alsUtf8(bytes.sliced(3))
+                                               : Dateitext{utf16Text(bytes, marke), {}};
+        if (!t.fehler.isEmpty())
+            return t;
+        // The mark decides; a declaration that names another encoding contradicts it.
+        const QString genannt = deklaration(t.text).kodierung;
+        const Familie f = familie(genannt);
+        if (f != Familie::Keine && f != (marke == Textmarke::Utf8 ? Familie::Utf8 : Familie::Utf16))
+            return abgelehnt(kodierungFehler(genannt));
+        return t;
+    }
+    // Without a mark the declaration is read in the ASCII its first characters must be in.
+    const QByteArrayView anfang = bytes.first(std::min<qsizetype>(bytes.size(), 512));
+    const QString genannt = deklaration(QString::fromLatin1(anfang)).kodierung;
+    switch (familie(genannt)) {
+    case Familie::Utf8:
+        return alsUtf8(bytes);
+    case Familie::Keine:
+    case Familie::Ansi:
+        return {QString::fromStdString(sys::toUtf8(
+                    std::string_view(bytes.data(), size_t(bytes.size())), sys::CodePage::Ansi1252)),
+                {}};
+    case Familie::Utf16:
+        return abgelehnt(utf16OhneMarkeText() + QStringLiteral(" ABBRUCH !"));
+    case Familie::Fremd:
         break;
     }
-    const QString ansi = QString::fromStdString(sys::toUtf8(
-        std::string_view(bytes.constData(), size_t(bytes.size())), sys::CodePage::Ansi1252));
-    bool utf8 = false;
-    if (xmlKopfOk(ansi, utf8) && utf8)
-        return QString::fromUtf8(bytes);
-    return ansi;
+    return abgelehnt(kodierungFehler(genannt));
+}
+
+QString dateiText(const QByteArray& bytes)
+{
+    return dateiLesen(bytes).text;
+}
+
+QByteArray konverterEingabe(const QString& text)
+{
+    QString t = text;
+    const Deklaration d = deklaration(t);
+    if (d.wertAb >= 0)
+        t.replace(d.wertAb, d.wertLaenge, QStringLiteral("UTF-8"));
+    else if (d.ende >= 0)
+        t.insert(d.ende, QStringLiteral(" encoding=\"UTF-8\""));
+    return t.toUtf8();
 }
 
 QString berufAusReferenz(const QString& referenz)
@@ -153,7 +258,7 @@ bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando,
             return false;
     const QString ausgabe = ordner + kImportXml;
     QFile::remove(ausgabe);
-    // The converter reads only what was checked: a copy of the file's bytes, taken once.
+    // The file is read once; what is checked is what the converter gets.
     QByteArray bytes;
     {
         QFile f(QFileInfo(eingabe).isAbsolute() ? eingabe : QDir(ordner).absoluteFilePath(eingabe));
@@ -163,14 +268,22 @@ bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando,
         if (bytes.size() > kMaxXmlBytes)
             return false;
     }
-    if (const XmlBefund b = xmlPruefen(dateiText(bytes)); !b.wohlgeformt) {
+    const Dateitext gelesen = dateiLesen(bytes);
+    if (!gelesen.fehler.isEmpty()) {
+        context.ui().information(owner, QStringLiteral("Fehler"), gelesen.fehler);
+        return false;
+    }
+    if (const XmlBefund b = xmlPruefen(gelesen.text); !b.wohlgeformt) {
         context.ui().information(owner, QStringLiteral("Fehler"), b.kastenText());
         return false;
     }
+    // The converter reads the characters the check read, never the file's bytes in an encoding
+    // of its own choosing: a declaration the check cannot decode could hide a document type.
+    const QByteArray eingabeText = konverterEingabe(gelesen.text);
     const QString ein = arbeit.filePath(QStringLiteral("eingabe.xml"));
     {
         QFile kopie(ein);
-        if (!kopie.open(QIODevice::WriteOnly) || kopie.write(bytes) != bytes.size() ||
+        if (!kopie.open(QIODevice::WriteOnly) || kopie.write(eingabeText) != eingabeText.size() ||
             !kopie.flush())
             return false;
     }

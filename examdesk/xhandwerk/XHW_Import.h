@@ -75,9 +75,22 @@ XmlBefund xmlPruefen(const QString& text);
 // Participant form (one element "Teilnahme" anywhere, or more), announcement form (the root
 // element "gp:Teilnahmemeldung"), or neither; a text that is not well-formed is neither.
 Dateiform dateiform(const QString& text);
-// Decodes a file's bytes: by its byte-order mark (UTF-8, UTF-16 LE or BE), else UTF-8 when its
-// declaration names it, else the ANSI code page. A UTF-16 file without its mark gives no text.
+// A participant file's characters, decoded once, as every later reader gets them: by its
+// byte-order mark (UTF-8, UTF-16 LE or BE), else by the encoding its declaration names (UTF-8, or
+// ISO-8859-1, Windows-1252 and US-ASCII read as the ANSI code page), else the ANSI code page.
+// `fehler` (then `text` is empty) names why a file is refused: an encoding this program does not
+// decode itself (UTF-7, ISO-2022-JP, EBCDIC, an unknown name), UTF-16 without its mark, a mark
+// the declaration contradicts, or bytes that are not the UTF-8 the file names.
+struct Dateitext {
+    QString text;
+    QString fehler; // "die XML-Datei ..., ABBRUCH !" for the window's box
+};
+Dateitext dateiLesen(QByteArrayView bytes);
+// dateiLesen's text: empty for a refused file.
 QString dateiText(const QByteArray& bytes);
+// What a converter is handed: exactly the characters the check read, in UTF-8, the declaration
+// naming UTF-8, so that no second reader decodes the file another way.
+QByteArray konverterEingabe(const QString& text);
 // The largest participant file the window reads (a real one is far smaller); a larger one is
 // refused before it is read.
 constexpr qint64 kMaxXmlBytes = qint64(16) << 20;

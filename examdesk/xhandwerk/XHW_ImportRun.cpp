@@ -275,8 +275,12 @@ class ParticipantImportRun
         avnr = avnrRoh;
         avnr.remove(QLatin1Char('"'));
         if (avnrRoh.size() < 6) {
-            offen_ += QStringLiteral("ungültige AVNR >") + avnr +
-                      QStringLiteral("<. Import übersprungen.") + CRLF;
+            // What else held the participant back is named with it, so that it can be found.
+            offen_ += QStringLiteral("ungültige AVNR >") + avnr + QStringLiteral("<") +
+                      (element.befunde.isEmpty()
+                           ? QString()
+                           : QStringLiteral(": ") + element.befunde.join(QStringLiteral(", "))) +
+                      QStringLiteral(". Import übersprungen.") + CRLF;
             ++imp_.uebergangen;
             zaehlen();
             return false;

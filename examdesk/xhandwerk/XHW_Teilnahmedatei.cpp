@@ -8,7 +8,8 @@
 // Elements are found by namespace and local name, as an XML library matches them: pugixml keeps
 // names as written, so a prefix is resolved here through the xmlns attributes of the element and
 // its ancestors. The participant form's namespace is that of its element "Teilnahme"; an element
-// with a name the reader knows in another namespace is skipped and named.
+// with a name the reader knows in another namespace is skipped and named, a participant element
+// in another namespace held back and named with its line.
 #include "examdesk/xhandwerk/Funktionen_XML.h"
 #include "examdesk/xhandwerk/XHW_Import.h"
 
@@ -168,6 +169,17 @@ class Datei
     const XmlBefund& befund() const { return befund_; }
     pugi::xml_node wurzel() const { return wurzel_; }
     qsizetype laenge() const { return bytes_.size(); }
+    // The line, counted from 1, that the byte at `offset` of the file's text stands in.
+    int zeile(ptrdiff_t offset) const
+    {
+        const qsizetype bis = std::clamp<qsizetype>(qsizetype(offset), 0, bytes_.size());
+        int z = 1;
+        for (qsizetype i = 0; i < bis; ++i)
+            if (bytes_[i] == '\n' ||
+                (bytes_[i] == '\r' && (i + 1 >= bytes_.size() || bytes_[i + 1] != '\n')))
+                ++z;
+        return z;
+    }
 
   private:
     // The error at place `stelle` of the text of node `n`.
@@ -181,13 +193,7 @@ class Datei
     {
         befund_.wohlgeformt = false;
         befund_.grund = grund;
-        const qsizetype bis = std::clamp<qsizetype>(qsizetype(offset), 0, bytes_.size());
-        int zeile = 1;
-        for (qsizetype i = 0; i < bis; ++i)
-            if (bytes_[i] == '\n' ||
-                (bytes_[i] == '\r' && (i + 1 >= bytes_.size() || bytes_[i + 1] != '\n')))
-                ++zeile;
-        befund_.zeile = zeile;
+        befund_.zeile = zeile(offset);
     }
     // One root element; beside it only comments, declarations and white space.
     void pruefeOberste()
@@ -530,8 +536,16 @@ Durchfuehrung DURCHFUEHRUNG(const QString& text, const Weiter& weiter)
     periodeAusElement(block, d.zeitraum, d.teil, &d.prefix);
     if (block.attribute("referenz"))
         d.berufGefunden = berufAusReferenz(attribut(block, "referenz"));
-    for (pugi::xml_node p : alle(block, "Pruefling", &ns)) {
-        d.pruefling.push_back(teilnehmer(p, ns));
+    // Every participant element is read or named: one in another namespace than its
+    // examination is read in its own and held back, with its line.
+    for (pugi::xml_node p : alle(block, "Pruefling", nullptr)) {
+        const std::string eigener = namensraum(p);
+        d.pruefling.push_back(teilnehmer(p, eigener));
+        if (eigener != ns)
+            d.pruefling.back().befunde.prepend(
+                QStringLiteral("Element >") + QString::fromUtf8(p.name()) +
+                QStringLiteral("< aus einem anderen Namensraum (Zeile %1) nicht eingelesen")
+                    .arg(datei.zeile(p.offset_debug())));
         if (weiter && !weiter(std::min<qsizetype>(p.offset_debug(), datei.laenge()), datei.laenge(),
                               qsizetype(d.pruefling.size()))) {
             d.abgebrochen = true;

@@ -83,6 +83,38 @@ class XhwImport : public groupstest::GroupsTest
         ui->boxes.clear();
     }
 
+    // The program folder's style sheet copies the announcement's whole text into a surname, so
+    // that whatever the converter read of the file shows in its result.
+    void textKopierendeStilvorlage()
+    {
+        QFile xsl(programm + "karno.xsl");
+        ASSERT_TRUE(xsl.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        xsl.write("<xsl:stylesheet version=\"1.0\" "
+                  "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                  "<xsl:output encoding=\"UTF-8\"/>"
+                  "<xsl:template match=\"/\"><Teilnehmerliste><Teilnahme><Pruefling><Nachname>"
+                  "<xsl:value-of select=\".\"/></Nachname></Pruefling></Teilnahme>"
+                  "</Teilnehmerliste></xsl:template></xsl:stylesheet>");
+    }
+
+    // The announcement `meldung` is refused with a box "Fehler" that holds `befund`, by the
+    // converter step and by the window, and no converter result is left.
+    void wederSchrittNochFensterKonvertiert(const QString& meldung, const char* befund)
+    {
+        EXPECT_FALSE(XMLKONVERT(testsupport::context(), nullptr,
+                                QString::fromLatin1(kJavaBatVorgabe), exchange, meldung));
+        EXPECT_TRUE(ui->shown("Fehler", befund)) << ui->log().join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(exchange + "Import.xml"));
+        ui->boxes.clear();
+        BUE_IN_WND w(testsupport::context(), nullptr);
+        ASSERT_TRUE(w.SETUP());
+        w.PSHDATEI(meldung);
+        EXPECT_TRUE(ui->shown("Fehler", befund));
+        EXPECT_FALSE(ui->shown("Hinweis", "muss für den Import konvertiert werden"));
+        EXPECT_FALSE(QFileInfo::exists(exchange + "Import.xml"));
+        EXPECT_FALSE(w.form().PSHOK->isEnabled());
+    }
+
     // Writes `name` in the exchange folder; its path.
     QString schreibe(const QString& name, const QByteArray& inhalt)
     {

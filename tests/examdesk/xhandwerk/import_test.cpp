@@ -428,32 +428,14 @@ TEST_F(XhwImport, XsltStepTakesNothingFromTheExchangeFolder)
 TEST_F(XhwImport, XsltStepNeverSeesAFileWithADocumentType)
 {
     const QString geheim = schreibe("geheim.txt", "GEHEIM-4711");
-    QFile xsl(programm + "karno.xsl");
-    ASSERT_TRUE(xsl.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    xsl.write("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-              "<xsl:template match=\"/\"><Teilnehmerliste><Teilnahme><Pruefling><Nachname>"
-              "<xsl:value-of select=\".\"/></Nachname></Pruefling></Teilnahme></Teilnehmerliste>"
-              "</xsl:template></xsl:stylesheet>");
-    xsl.close();
+    textKopierendeStilvorlage();
     const QString meldung =
         schreibe("meldung.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                 "<!DOCTYPE gp:Teilnahmemeldung [<!ENTITY x SYSTEM \"file://" +
                                     geheim.toUtf8() +
                                     "\">]>\n<gp:Teilnahmemeldung xmlns:gp=\"urn:beispiel:meldung\" "
                                     "jahr=\"2024\">&x;</gp:Teilnahmemeldung>\n");
-    EXPECT_FALSE(XMLKONVERT(testsupport::context(), nullptr, QString::fromLatin1(kJavaBatVorgabe),
-                            exchange, meldung));
-    EXPECT_TRUE(ui->shown("Fehler", "enthält eine Dokumenttyp-Deklaration (Zeile 2)"))
-        << ui->log().join('\n').toStdString();
-    EXPECT_FALSE(QFileInfo::exists(exchange + "Import.xml"));
-    ui->boxes.clear();
-    BUE_IN_WND w(testsupport::context(), nullptr);
-    ASSERT_TRUE(w.SETUP());
-    w.PSHDATEI(meldung);
-    EXPECT_TRUE(ui->shown("Fehler", "enthält eine Dokumenttyp-Deklaration (Zeile 2)"));
-    EXPECT_FALSE(ui->shown("Hinweis", "muss für den Import konvertiert werden"));
-    EXPECT_FALSE(QFileInfo::exists(exchange + "Import.xml"));
-    EXPECT_FALSE(w.form().PSHOK->isEnabled());
+    wederSchrittNochFensterKonvertiert(meldung, "enthält eine Dokumenttyp-Deklaration (Zeile 2)");
 }
 
 TEST_F(XhwImport, WindowConvertsAnnouncementAndStoresTheCommandLine)

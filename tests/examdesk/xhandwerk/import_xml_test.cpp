@@ -349,3 +349,36 @@ TEST_F(XhwImport, ASecondExaminationInTheFileIsRefusedNotLeftOut)
     EXPECT_EQ(w.form().TXT101->text(), "");
     EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF").size(), 0);
 }
+
+// A participant element in another namespace than its examination (no namespace under a default
+// one, or a foreign prefix with the same local names) is not dropped without a word: it is held
+// back and named in the log with its line, and the others are stored.
+TEST_F(XhwImport, AParticipantInAnotherNamespaceIsNamedNotDropped)
+{
+    stored({});
+    const QByteArray fremd = "<f:Pruefling><f:Ausbildungsnummer>AV640003</f:Ausbildungsnummer>"
+                             "<f:Nachname>Fremd</f:Nachname><f:Vorname>Fe</f:Vorname>"
+                             "<f:Geburtsdatum>2004-01-01</f:Geburtsdatum></f:Pruefling>";
+    const QByteArray xml = imNamensraum(
+        datei({pruefling("AV640001", "<Nachname>Eigen</Nachname><Vorname>Eva</Vorname>"),
+               pruefling("AV640002", "<Nachname>Ohne</Nachname><Vorname>Olaf</Vorname>")
+                   .replace("<Pruefling>", "<Pruefling xmlns=\"\">"),
+               fremd}));
+    const QString pfad = schreibe(QStringLiteral("namensraum.xml"), xml);
+    EXPECT_EQ(lxmlUrteil(pfad), "wohlgeformt");
+    BUE_IN_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP());
+    w.PSHDATEI(pfad);
+    ASSERT_TRUE(w.form().PSHOK->isEnabled()) << ui->log().join('\n').toStdString();
+    w.PSHOK();
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    ASSERT_EQ(recs.size(), 1);
+    EXPECT_EQ(byAvnr(recs, "AV640001").value("NAME").toString(), "Eigen, Eva");
+    const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
+    for (const char* erwartet :
+         {"AV640002<: Element >Pruefling< aus einem anderen Namensraum (Zeile 5) nicht eingelesen",
+          "AV640003<: Element >f:Pruefling< aus einem anderen Namensraum (Zeile 6) nicht "
+          "eingelesen"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(erwartet))) << erwartet << "\n"
+                                                                 << log.toStdString();
+}
