@@ -8,6 +8,7 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/DataPathChecks.h"
 #include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Leerungskopie.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -358,6 +359,11 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
         t.name = name;
         t.file = dp + name + QStringLiteral(".DBF");
         if (!restoreCutOffSwap(context, owner, t.file)) {
+            ok = false;
+            continue;
+        }
+        // So is an empty-then-append of the table browser that was cut off (Leerungskopie.h).
+        if (abgebrocheneLeerung(context, owner, t.file) == Leerung::Verweigert) {
             ok = false;
             continue;
         }

@@ -1,6 +1,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/tables/Leerungskopie.h"
 #include "platform/ui/ui.h"
 
 #include "platform/xbase/file_swap.h"
@@ -76,6 +77,12 @@ bool OPENDB(edk::RunContext& context, const QString& name, bool lShared, bool lM
     // Every write through a slot is checked at its own unlock.
     if (*slot && (*slot)->isOpen())
         (*slot)->closeUnchanged();
+    // An empty-then-append cut off is put back before anyone works on the table (or the table
+    // is refused while it cannot be).
+    if (abgebrocheneLeerung(context, nullptr, file, lMsg) == Leerung::Verweigert) {
+        slot->reset();
+        return false;
+    }
     const Share share = lShared ? Share::Shared : Share::Exclusive;
     *slot = kept ? context.engine().reopen(file, share, std::move(kept))
                  : context.engine().open(file, share);

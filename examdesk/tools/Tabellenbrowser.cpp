@@ -8,6 +8,7 @@
 #include "common/foundation/Importzeile.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Zahl.h"
+#include "common/tables/Leerungskopie.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -35,36 +36,11 @@ bool logischWahr(const QString& text)
     return t == QLatin1String("JA") || t == QLatin1String("1") || t == QLatin1String("TRUE");
 }
 
-// The memo file beside a table, any letter case; empty when there is none.
-QString memoDatei(const QString& table)
+// The box text of an append from `source` that did not happen.
+QString nichtDa(const QString& source, const QString& warum)
 {
-    const QFileInfo fi(table);
-    const QDir dir = fi.dir();
-    for (const QString& n : dir.entryList(QDir::Files))
-        if (QFileInfo(n).completeBaseName().compare(fi.completeBaseName(), Qt::CaseInsensitive) ==
-                0 &&
-            (n.endsWith(QLatin1String(".FPT"), Qt::CaseInsensitive) ||
-             n.endsWith(QLatin1String(".DBT"), Qt::CaseInsensitive)))
-            return dir.filePath(n);
-    return {};
-}
-
-// The copy of a table's file (table or memo) that an empty-then-append keeps until it is done.
-QString sicherung(const QString& datei)
-{
-    return datei + QStringLiteral(".sich");
-}
-
-// Removes the copies of `dateien`; the lines of those that could not be removed.
-QString sicherungenWeg(const QStringList& dateien)
-{
-    QString rest;
-    for (const QString& d : dateien) {
-        xbase::FileStepFailure fehler;
-        if (!dateiEntfernen(sicherung(d), "browser", &fehler))
-            rest += kCrLf + dateiSchrittText(fehler);
-    }
-    return rest;
+    return QStringLiteral("Die Datensätze aus ") + source +
+           QStringLiteral(" konnten nicht angehängt werden.") + kCrLf + warum;
 }
 
 } // namespace
@@ -73,96 +49,18 @@ Tabellenbrowser::Tabellenbrowser(RunContext& context, QWidget* owner, const QStr
                                  bool readOnly)
     : context_(context), owner_(owner), file_(file), readOnly_(readOnly)
 {
+    // Copies that an empty-then-append cut off left beside the table are put back first; while
+    // they cannot be, the table is not shown (the box named them).
+    if (tables::abgebrocheneLeerung(context_, owner, file_) == tables::Leerung::Verweigert)
+        return;
     xbase::DbfHeader h;
     xbase::Error err;
     if (xbase::Table::readHeader(QFile::encodeName(file).toStdString(), h, err))
         ansi_ = xbase::codePageFromMark(h.codePageMark, xbase::CodePage::Oem850) ==
                 xbase::CodePage::Ansi1252;
-    if (!readOnly_ && abgebrochenesLeerenZurueck())
-        return;
     if (!reopen(tables::Share::Shared))
         context_.ui().error(owner, QStringLiteral("Datei Öffnungs-Fehler"),
                             file + kCrLf + context_.engine().lastError());
-}
-
-QStringList Tabellenbrowser::sicherungsDateien() const
-{
-    QStringList dateien{file_};
-    if (const QString memo = memoDatei(file_); !memo.isEmpty())
-        dateien << memo;
-    return dateien;
-}
-
-bool Tabellenbrowser::abgebrochenesLeerenZurueck()
-{
-    const QStringList dateien = sicherungsDateien();
-    // The working files of a copy or a copy-back cut off before its rename hold nothing anyone
-    // relies on.
-    for (const QString& d : dateien)
-        for (const QString& arbeit : {arbeitsname(sicherung(d)), arbeitsname(d)})
-            if (QFileInfo::exists(arbeit))
-                (void)dateiEntfernen(arbeit, "browser");
-    int kopien = 0;
-    for (const QString& d : dateien)
-        kopien += QFileInfo::exists(sicherung(d)) ? 1 : 0;
-    if (kopien == 0)
-        return false;
-    // The table changes only once every copy stands: with a copy missing it is as it was.
-    if (kopien < dateien.size()) {
-        (void)sicherungenWeg(dateien);
-        return false;
-    }
-    const QString why = QStringLiteral("Das Leeren der Tabelle ") + file_ +
-                        QStringLiteral(" mit anschließendem Anhängen wurde unterbrochen.");
-    if (!reopen(tables::Share::Exclusive)) {
-        QString liste;
-        for (const QString& d : dateien)
-            liste += kCrLf + QDir::toNativeSeparators(sicherung(d));
-        context_.ui().error(owner_, QStringLiteral("Fehler"),
-                            why + kCrLf +
-                                QStringLiteral("Die Tabelle ist anderweitig geöffnet und konnte "
-                                               "nicht wiederhergestellt werden. Der Stand vor dem "
-                                               "Leeren bleibt in der Sicherung erhalten:") +
-                                liste);
-        db_.reset();
-        return true;
-    }
-    (void)sicherungZurueck(dateien, why); // its box says whether the table is back
-    return true;
-}
-
-bool Tabellenbrowser::sicherungZurueck(const QStringList& dateien, const QString& why)
-{
-    // The run failed and says so below; its copies replace whatever this close leaves.
-    if (db_)
-        db_->closeUnchanged();
-    db_.reset();
-    // Each file is copied back over what the run made of it and brought to the disk; the copies
-    // go only when every one is back. A copy that cannot be put back is kept.
-    for (const QString& d : dateien) {
-        xbase::FileStepFailure fehler;
-        if (dateiKopieren(sicherung(d), d, true, &fehler))
-            continue;
-        QString kopien;
-        for (const QString& k : dateien)
-            kopien += QDir::toNativeSeparators(sicherung(k)) + kCrLf;
-        reopen(tables::Share::Shared);
-        context_.ui().error(owner_, QStringLiteral("Fehler"),
-                            why + kCrLf + kCrLf +
-                                QStringLiteral("Die Tabelle konnte nicht wiederhergestellt "
-                                               "werden.") +
-                                kCrLf + dateiSchrittText(fehler) + kCrLf + kCrLf +
-                                QStringLiteral("Der Stand vor dem Leeren bleibt in der Sicherung "
-                                               "erhalten:") +
-                                kCrLf + kopien);
-        return false;
-    }
-    const QString rest = sicherungenWeg(dateien);
-    reopen(tables::Share::Shared);
-    context_.ui().error(owner_, QStringLiteral("Fehler"),
-                        why + kCrLf + QStringLiteral("Die Tabelle wurde wiederhergestellt.") +
-                            rest);
-    return true;
 }
 
 Tabellenbrowser::~Tabellenbrowser()
@@ -429,10 +327,7 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
 {
     if (!darfSchreiben())
         return false;
-    const auto nichtAngehaengt = [&](const QString& warum) {
-        return QStringLiteral("Die Datensätze aus ") + source +
-               QStringLiteral(" konnten nicht angehängt werden.") + kCrLf + warum;
-    };
+    const auto nichtAngehaengt = [&](const QString& warum) { return nichtDa(source, warum); };
     // The records are checked as every import checks what comes in, before anything changes.
     const Fremdpruefung pruefung = fremdeSaetzePruefen(context_, *db_, source, zap);
     if (!pruefung.gelesen) {
@@ -456,12 +351,21 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
             zurueckgehalteneNennen(source, pruefung, n);
         return n >= 0;
     }
-    // Zap and append: the table is held alone first, so that nobody writes between the copy
-    // and the change; then a copy of table and memo is put on the disk beside them, and it goes
-    // only once the emptied and appended table is on the disk, or once it was copied back. A
-    // run cut off by a power cut is put right at the table's next opening here
-    // (abgebrochenesLeerenZurueck).
-    const QStringList dateien = sicherungsDateien();
+    const long long angehaengt = leerenUndAnhaengen(source, pruefung);
+    if (angehaengt < 0)
+        return false;
+    setPosition(0);
+    zurueckgehalteneNennen(source, pruefung, angehaengt);
+    return true;
+}
+
+long long Tabellenbrowser::leerenUndAnhaengen(const QString& source, const Fremdpruefung& pruefung)
+{
+    const auto nichtAngehaengt = [&](const QString& warum) { return nichtDa(source, warum); };
+    // The table is held alone from before its copy is made until after the copy is gone
+    // (Leerungskopie.h), so that nobody writes between the copy and the change, nor into a
+    // table the copy is put back over; a run cut off is put back at the table's next open.
+    const QStringList dateien = tables::leerungsDateien(file_);
     db_->closeUnchanged(); // shared: its writes were checked at their unlock
     db_.reset();
     if (!reopen(tables::Share::Exclusive)) {
@@ -471,24 +375,58 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
                             nichtAngehaengt(QStringLiteral("Die Tabelle ist noch anderweitig "
                                                            "geöffnet und kann nicht geleert "
                                                            "werden.")));
-        return false;
+        return -1;
     }
+    const auto kopienWeg = [&] {
+        QString rest;
+        for (const QString& d : dateien) {
+            xbase::FileStepFailure fehler;
+            if (!dateiEntfernen(tables::leerungsKopie(d), "browser", &fehler))
+                rest += kCrLf + dateiSchrittText(fehler);
+        }
+        return rest;
+    };
     for (const QString& d : dateien) {
         xbase::FileStepFailure fehler;
-        if (!dateiKopieren(d, sicherung(d), true, &fehler)) {
-            (void)sicherungenWeg(dateien); // copies of a table that stays as it stands
+        if (!dateiKopieren(d, tables::leerungsKopie(d), true, &fehler)) {
+            (void)kopienWeg(); // copies of a table that stays as it stands
             reopen(tables::Share::Shared);
             context_.ui().error(
                 owner_, QStringLiteral("Fehler"),
                 QStringLiteral("Von der Tabelle konnte keine Sicherung angelegt werden.") + kCrLf +
                     dateiSchrittText(fehler));
-            return false;
+            return -1;
         }
     }
+    // A failed step puts the copies back while the table is still held; the box says whether
+    // the table is back.
     const auto zurueck = [&](const QString& why) {
-        (void)sicherungZurueck(dateien, why); // its box says whether the table is back
-        return false;
+        QString grund, rest;
+        std::unique_ptr<tables::Db> gehalten = std::move(db_);
+        if (gehalten && !gehalten->isOpen())
+            gehalten.reset();
+        if (!gehalten && QFileInfo::exists(file_))
+            gehalten = context_.engine().open(file_, tables::Share::Exclusive);
+        const bool zurueckGelegt =
+            (gehalten || !QFileInfo::exists(file_)) &&
+            tables::kopienZurueck(context_, file_, std::move(gehalten), grund, rest);
+        if (!zurueckGelegt && grund.isEmpty())
+            grund = QStringLiteral("Die Tabelle ist anderweitig geöffnet.");
+        // A table that is not back is not shown: the next open puts the copies back over it.
+        if (zurueckGelegt)
+            reopen(tables::Share::Shared);
+        else
+            sichtbarNeu();
+        context_.ui().error(
+            owner_, QStringLiteral("Fehler"),
+            tables::zurueckText(why, zurueckGelegt, zurueckGelegt ? rest : grund, dateien));
+        return -1LL;
     };
+    // The index files the program keeps for this table are marked before the records are
+    // renumbered and built anew from the new records before the copies go: nobody, this program
+    // or another, seeks by keys of records that are gone.
+    const std::vector<tables::Db::IndexJob> indexe = tables::eigeneIndexe(context_, file_);
+    tables::indexeBeiseite(context_, *db_, indexe);
     const uint32_t n = db_->recordCount();
     for (uint32_t r = 1; r <= n; ++r)
         if (db_->goTo(r) && !db_->deleted() && !db_->deleteRecord())
@@ -497,28 +435,39 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
     if (!db_->pack())
         return zurueck(QStringLiteral("Die Tabelle konnte nicht geleert werden: ") +
                        db_->lastError());
-    geaendert_ = true;
+    QString grund;
     const long long angehaengt = fremdeSaetzeAnhaengen(context_, *db_, source, pruefung, grund);
     if (angehaengt < 0)
         return zurueck(nichtAngehaengt(grund));
-    // The exclusive open writes what waited for it at its close: a failed close leaves the
-    // table to be put back from its copies.
-    if (!db_->flush() || !db_->close())
+    if (!tables::indexeBauen(*db_, indexe, grund))
+        return zurueck(nichtAngehaengt(grund));
+    // The exclusive open's flush brings the table, its memo and its index files to the disk.
+    if (!db_->flush())
         return zurueck(nichtAngehaengt(db_->lastError()));
-    db_.reset();
-    // The table and its memo are on the disk before their copies go.
     for (const QString& d : dateien) {
         xbase::FileStepFailure fehler;
         if (!dateiSyncen(d, "browser", &fehler))
             return zurueck(nichtAngehaengt(dateiSchrittText(fehler)));
     }
-    if (const QString rest = sicherungenWeg(dateien); !rest.isEmpty())
+    // The copies go while the table is still held: nobody works on it before they are gone.
+    const QString rest = kopienWeg();
+    // The flush brought everything to the disk; a close that still fails is told, and the run is
+    // not reported done.
+    if (!db_->close()) {
+        context_.ui().error(owner_, QStringLiteral("Fehler"),
+                            QStringLiteral("Die Tabelle ") + file_ +
+                                QStringLiteral(" konnte nicht vollständig gespeichert werden.") +
+                                kCrLf + db_->lastError());
+        db_.reset();
+        reopen(tables::Share::Shared);
+        return -1;
+    }
+    db_.reset();
+    if (!rest.isEmpty())
         context_.ui().information(owner_, QStringLiteral("Hinweis"),
                                   QStringLiteral("Die Sicherung der Tabelle blieb zurück.") + rest);
     reopen(tables::Share::Shared);
-    setPosition(0);
-    zurueckgehalteneNennen(source, pruefung, angehaengt);
-    return true;
+    return angehaengt;
 }
 
 void Tabellenbrowser::zurueckgehalteneNennen(const QString& source, const Fremdpruefung& pruefung,

@@ -100,16 +100,9 @@ class Tabellenbrowser : public ui::RecordSource
     bool wert(QChar type, const QString& text, QString& out);
     bool schreibe(uint32_t recno, int field, const QString& value, QString* error);
     bool reopen(tables::Share share);
-    // The table's file and its memo file, where it has one.
-    QStringList sicherungsDateien() const;
-    // Puts back the copies (".sich") an empty-then-append cut off by a power cut left beside
-    // the table, so that the table is as it was before the run; true when it did (or told why
-    // it could not) and opened the table itself.
-    bool abgebrochenesLeerenZurueck();
-    // Copies `dateien` back from their copies, each on the disk, and removes the copies only
-    // when every one is back; a copy that cannot be put back is kept and named. Opens the table
-    // shared again and shows the box with `why`. True when the table is back.
-    bool sicherungZurueck(const QStringList& dateien, const QString& why);
+    // The empty-then-append of appendDbf: the number of records appended, -1 after a box that
+    // says why (and whether the table is back as it was).
+    long long leerenUndAnhaengen(const QString& source, const Fremdpruefung& pruefung);
     void zurueckgehalteneNennen(const QString& source, const Fremdpruefung& pruefung,
                                 long long angehaengt);
 

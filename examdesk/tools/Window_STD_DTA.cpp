@@ -3,14 +3,15 @@
 #include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/help/HelpKey.h"
+#include "common/foundation/print/AUSGABE.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/tools/Window_DATINFO.h"
-#include "platform/printkit/kit.h"
 #include "platform/ui/ui.h"
 #include "ui_Replace_wnd.h"
 #include "ui_StdSuch_wnd.h"
@@ -67,26 +68,32 @@ struct Spalte {
     int breite;
 };
 
+// The mark of a cell's text cut at the end of its box.
+const QString kGekuerzt = QStringLiteral("\u2026");
+
 // Draws `text` at `x`, `y` into a box `breite` wide: in a smaller type where it is too wide, and
-// cut where even the smallest type leaves it too wide, so that it never reaches the next box.
-void zelle(printkit::DocKey doc, int x, int y, int breite, const QString& roh)
+// cut with its mark where even the smallest type leaves it too wide, so that it never reaches
+// the next box and nobody takes the part for the whole.
+void zelle(AUSGABE& doc, int x, int y, int breite, const QString& roh)
 {
     QString text = roh.trimmed();
     if (text.isEmpty() || breite <= 0)
         return;
     int hoehe = kSchrift;
-    const int voll = printkit::getTextWidth(doc, text);
+    const int voll = doc.TXT_BREITE(text);
     if (voll > breite) {
         hoehe = std::max(kKleinsteSchrift, kSchrift * breite / voll);
-        printkit::selectFont(doc, kDruckSchrift, hoehe, 0, 0);
-        while (hoehe > kKleinsteSchrift && printkit::getTextWidth(doc, text) > breite)
-            printkit::selectFont(doc, kDruckSchrift, --hoehe, 0, 0);
-        if (printkit::getTextWidth(doc, text) > breite)
-            text = text.left(printkit::getTextPos(doc, text, breite));
+        doc.WAEHLE_SCHRIFT(kDruckSchrift, hoehe, 0, 0);
+        while (hoehe > kKleinsteSchrift && doc.TXT_BREITE(text) > breite)
+            doc.WAEHLE_SCHRIFT(kDruckSchrift, --hoehe, 0, 0);
+        if (doc.TXT_BREITE(text) > breite)
+            text = text.left(
+                       std::max(0, doc.TXT_STRING_POS(text, breite - doc.TXT_BREITE(kGekuerzt)))) +
+                   kGekuerzt;
     }
-    printkit::textAbsolute(doc, x, y, text);
+    doc.TXT_ABSOLUT(x, y, text);
     if (hoehe != kSchrift)
-        printkit::selectFont(doc, kDruckSchrift, kSchrift, 0, 0);
+        doc.WAEHLE_SCHRIFT(kDruckSchrift, kSchrift, 0, 0);
 }
 
 // The fields of `b` in bands of columns side by side within `breite`: each column as wide as its
@@ -415,22 +422,26 @@ void STDDATAWINDOW::REPLACE()
         context_.ui().exec(w);
 }
 
-bool STDDATAWINDOW::FILEPRINT(const QString& pdf)
+bool STDDATAWINDOW::FILEPRINT()
 {
-    const printkit::DocKey doc = printkit::newDocument(QStringLiteral("Browser"));
-    if (doc == 0)
-        return false;
-    printkit::pageMode(doc);
-    auto seite = [doc] {
-        printkit::newPage(doc);
-        printkit::selectPaperformat(doc, 9, 2); // A4 landscape
-        printkit::setMargins(doc, 100, 100, 100, 100);
-        printkit::selectFont(doc, kDruckSchrift, kSchrift, 0, 0);
+    // Through the print dialog as every print of the program: a printer, the preview or a PDF
+    // file; the pages are laid out only once an output was chosen.
+    auto doc = std::make_shared<AUSGABE>(context_, QStringLiteral("Browser"));
+    QWidget* hauptfenster = context_.mainWindow().window();
+    if (!doc->DOC_DRUCKER_DIALOG(hauptfenster ? hauptfenster : this, 1022, nullptr) ||
+        !doc->DOC_DRUCKEN_TRUE())
+        return doc->DOC_VERARBEITEN();
+    doc->DOC_SEITEN_MODUS();
+    auto seite = [&doc] {
+        doc->SEITE_NEUE_SEITE();
+        doc->SEITE_WAEHLE_PAPIERFORMAT(9, 2); // A4 landscape
+        doc->SEITE_SETZE_RAENDER(100, 100, 100, 100);
+        doc->WAEHLE_SCHRIFT(kDruckSchrift, kSchrift, 0, 0);
     };
     seite();
-    const int breite = printkit::getWidth(doc) - 200; // between the margins
-    const int unten = printkit::getHeight(doc) - 300;
-    const int zeichen = std::max(1, printkit::getTextWidth(doc, QStringLiteral("M")));
+    const int breite = doc->SEITE_X_AUSDEHNUNG() - 200; // between the margins
+    const int unten = doc->SEITE_Y_AUSDEHNUNG() - 300;
+    const int zeichen = std::max(1, doc->TXT_BREITE(QStringLiteral("M")));
     int y = 0;
     // One line of cells, on a new page where this one is full.
     auto zeile = [&](const std::vector<Spalte>& spalten, const QStringList& texte) {
@@ -439,7 +450,7 @@ bool STDDATAWINDOW::FILEPRINT(const QString& pdf)
             y = 0;
         }
         for (size_t i = 0; i < spalten.size(); ++i)
-            zelle(doc, spalten[i].x, y, spalten[i].breite, texte.value(int(i)));
+            zelle(*doc, spalten[i].x, y, spalten[i].breite, texte.value(int(i)));
         y += 45;
     };
     const std::vector<Spalte> ganz{{-1, 0, breite}};
@@ -486,17 +497,7 @@ bool STDDATAWINDOW::FILEPRINT(const QString& pdf)
             }
         }
     }
-    const int r = pdf.isEmpty() ? printkit::print(doc, QString(), 1, this)
-                                : printkit::printToFile(doc, pdf, QString(), 1, this);
-    printkit::freeDocument(doc);
-    // The file takes the rights and group of its folder.
-    if (r == printkit::Ok && !pdf.isEmpty())
-        ausgabeWieSeinOrdner(context_, pdf);
-    if (r != printkit::Ok && r != printkit::CancelledByUser) {
-        context_.ui().error(this, QStringLiteral("Drucken"), printkit::errorMessage(r));
-        return false;
-    }
-    return true;
+    return doc->DOC_VERARBEITEN();
 }
 
 void STDDATAWINDOW::ICONIZECHILD()

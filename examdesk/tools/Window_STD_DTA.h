@@ -53,8 +53,9 @@ class STDDATAWINDOW : public QMainWindow, public shell::ChildMenu
     bool enabled(int number) const;
 
     void FILECLOSE();
-    // Prints the current view; with `pdf` the pages go to that file instead of the printer.
-    bool FILEPRINT(const QString& pdf = {});
+    // Prints the current view through the print dialog (a printer, the preview or a PDF file);
+    // false when the chosen output failed.
+    bool FILEPRINT();
     void VIEWFORM();
     void VIEWTABLE();
     bool GOTOP();

@@ -133,7 +133,8 @@ TEST(DataPathMakersGroup, WhatEveryMakerLeavesInTheGroupsFolderIsTheGroupsToWrit
              const QString pdf = data + QStringLiteral("Tabelle.pdf");
              edk::tools::STDDATAWINDOW w(context, nullptr, data + QStringLiteral("PRUEFUNG.DBF"),
                                          true);
-             const bool ok = w.FILEPRINT(pdf);
+             ui->dialogHandlers.push_back(printtest::answer({"toFile", pdf}));
+             const bool ok = w.FILEPRINT();
              w.close();
              return ok ? pdf : QString();
          }},

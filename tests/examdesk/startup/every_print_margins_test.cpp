@@ -616,7 +616,8 @@ TEST_F(LongTexts, TableBrowserPrintsEveryCellInItsOwnColumn)
             w.VIEWFORM();
         const QString pdf = root.file(formular ? QStringLiteral("tabellenbrowser_formular.pdf")
                                                : QStringLiteral("tabellenbrowser.pdf"));
-        ASSERT_TRUE(w.FILEPRINT(pdf)) << log().toStdString();
+        ui->dialogHandlers.push_back(printtest::answer({"toFile", pdf}));
+        ASSERT_TRUE(w.FILEPRINT()) << log().toStdString();
         int seiten = 0, logos = 0;
         const QStringList fehler = ausserhalb(pdf, QSizeF(2970, 2100), 100, &seiten, &logos);
         EXPECT_TRUE(fehler.isEmpty()) << fehler.size() << " findings:\n"

@@ -1,6 +1,7 @@
 #include "browser_fixture.h"
 
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/print_sample.h"
 #include "examdesk/tools/Window_STD_DTA.h"
 #include "platform/ui/data_window.h"
 #include "support/run_context.h"
@@ -412,17 +413,56 @@ TEST_F(Browser, PrintPreviewMinimisesAndRestoresThroughTheMethodName)
     w.close();
 }
 
-TEST_F(Browser, PrintToPdfShowsTheView)
+// "Fenster-Druck" goes through the print dialog as every print of the program: the PDF file
+// chosen there gets the view, in the table view and in the form view; a cell too wide even in
+// the smallest type ends with the mark of its cut; a dialog closed without a choice prints
+// nothing and shows no box.
+TEST_F(Browser, PrintsThroughThePrintDialogIntoAPdfFile)
 {
-    STDDATAWINDOW w(testsupport::context(), nullptr, standard(), false);
+    const QString lang = QString(60, QLatin1Char('W')) + QStringLiteral("ENDE");
+    const QString file =
+        make("T.DBF", "fp", "cp1252",
+             R"({"NAME": "Müller", "ZAHL": 5, "AM": "20240101", "JA": "T", "NOTIZ": "erste"},)"
+             R"({"NAME": "Schmidt", "ZAHL": 15, "JA": "F", "NOTIZ": ")" +
+                 lang + R"("})");
+    STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
     w.resize(800, 500);
-    const QString pdf = root.file("druck.pdf");
-    ASSERT_TRUE(w.FILEPRINT(pdf)) << ui->log().join("\n").toStdString();
-    QString text;
-    ASSERT_EQ(testsupport::runProgram("pdftotext", {"-layout", pdf, "-"}, &text), 0);
-    EXPECT_TRUE(text.contains(QRegularExpression("NAME +ZAHL +AM +JA +NOTIZ")))
-        << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression("Schmidt +15"))) << text.toStdString();
+    struct Fall {
+        const char* name;
+        bool maske;
+        QRegularExpression kopf, satz;
+    };
+    const Fall faelle[] = {
+        {"table view", false, QRegularExpression("NAME +ZAHL +AM +JA +NOTIZ"),
+         QRegularExpression("Schmidt +15")},
+        {"form view", true, QRegularExpression("NAME +Schmidt"), QRegularExpression("ZAHL +15")},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        if (f.maske) {
+            w.GOBOTTOM();
+            w.VIEWFORM();
+        }
+        const QString pdf = root.file(QString("druck-%1.pdf").arg(f.maske));
+        printtest::Offered angeboten;
+        ui->dialogHandlers.push_back(printtest::answer({"toFile", pdf}, &angeboten));
+        ui->boxes.clear();
+        EXPECT_TRUE(w.FILEPRINT()) << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(angeboten.shown);
+        EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
+        QString text;
+        ASSERT_EQ(testsupport::runProgram("pdftotext", {"-layout", pdf, "-"}, &text), 0);
+        EXPECT_TRUE(text.contains(f.kopf)) << text.toStdString();
+        EXPECT_TRUE(text.contains(f.satz)) << text.toStdString();
+        // In the table the note is cut where its column ends, with its mark; the form has room
+        // for all of it.
+        EXPECT_EQ(text.contains(QString::fromUtf8("WWWW\u2026")), !f.maske) << text.toStdString();
+        EXPECT_EQ(text.contains("WWWWENDE"), f.maske) << text.toStdString();
+    }
+    ui->dialogHandlers.push_back(printtest::cancel());
+    ui->boxes.clear();
+    EXPECT_FALSE(w.FILEPRINT());
+    EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
     w.close();
 }
 

@@ -80,9 +80,11 @@ TEST_F(CloseFailures, EachRunThatWritesAloneReportsAFailedCloseAndRemovesNothing
              quelle = make("O.DBF", "fp", "cp850", R"({"NAME": "Neu1"}, {"NAME": "Neu2"})");
              return QStringLiteral("/T.DBF");
          },
-         [&] { anhaengen(file, quelle, true); }, "Die Tabelle wurde wiederhergestellt.", "",
+         // Its flush brought the new table to the disk and its copies went while it still held
+         // the table: the close's failure is told, and nothing is reported appended.
+         [&] { anhaengen(file, quelle, true); }, "konnte nicht vollständig gespeichert werden", "",
          [&] {
-             EXPECT_EQ(column("NAME", file), kAlt);
+             EXPECT_EQ(column("NAME", file), QStringList({"Neu1", "Neu2"}));
              EXPECT_TRUE(kopien().isEmpty());
          }},
         {"the browser appends another table through its converted copy",
