@@ -269,6 +269,7 @@ class Zeilenimport
                                 QStringLiteral(" konnte nicht angehängt werden, nicht zugefügt.") +
                                 kCrLf);
         ++l_.r.importiert;
+        l_.genommen[size_t(i - 1)] = true;
         if (in_.kandidaten)
             nummern_->merken(tables::Pruefnummer::ausSatz(*t_), t_->recno());
         if (!nicht.isEmpty())
@@ -392,6 +393,9 @@ class Zeilenimport
         if (l_.sperre) {
             l_.sperre->freigeben();
             l_.r.importiert -= l_.sperre->verloreneNeue();
+            // Which rows were lost is not known: none of them brings its tables along.
+            if (l_.sperre->verloreneNeue() > 0)
+                l_.genommen.assign(l_.genommen.size(), false);
         }
         const QString verloren = l_.sperre ? verlorenZeile(*l_.sperre) : QString();
         if (!in_.leeren) {

@@ -48,6 +48,9 @@ struct Lauf {
     QString ziel, quelle, prot;
     bool fehler = false;
     bool getauscht = false; // the new table has replaced the target
+    // Per chosen row (in.gewaehlt): whether its record went in; only those bring their task
+    // tables along.
+    std::vector<bool> genommen = std::vector<bool>(in.gewaehlt.size(), false);
     // The target replaced by a complete new table (emptying, or the whole file).
     Zieltausch tausch{context_, w, in.kandidaten,
                       in.kandidaten ? QStringLiteral("PRUEFUNG.DBF")
@@ -170,6 +173,8 @@ struct Lauf {
         const int ohneNummer =
             ohneText >= 0 && in.kandidaten ? dbfDoppelteNummernZurueck(*t, protokolliert) : 0;
         const int zurueck = ohneText < 0 || ohneNummer < 0 ? -1 : ohneText + ohneNummer;
+        if (zurueck >= 0)
+            genommeneZeilen(*t);
         if (zurueck < 0 || (zurueck > 0 && !t->pack())) {
             t->closeUnchanged(); // the new table is dropped: its failure is reported
             tausch.temporaerWeg();
@@ -217,6 +222,24 @@ struct Lauf {
         context_.ui().information(w, kHinweis, prot);
         nachDemLeeren();
         return true;
+    }
+
+    // The rows of the whole file whose records stay in the new table `t` (the others are marked
+    // as deleted): its records are the file's visible ones in record order, so the chosen rows
+    // are matched by their record numbers' order. Rows that cannot be matched so count as not
+    // taken.
+    void genommeneZeilen(tables::Db& t)
+    {
+        std::vector<size_t> folge(in.gewaehlt.size());
+        for (size_t k = 0; k < folge.size(); ++k)
+            folge[k] = k;
+        std::sort(folge.begin(), folge.end(), [this](size_t a, size_t b) {
+            return in.gewaehlt[a].recno < in.gewaehlt[b].recno;
+        });
+        if (folge.size() != t.recordCount())
+            return;
+        for (size_t k = 0; k < folge.size(); ++k)
+            genommen[folge[k]] = t.goTo(uint32_t(k + 1)) && !t.deleted();
     }
 
     // The whole file passes the check of the row-by-row road: every row whose group fields hold
@@ -398,15 +421,21 @@ struct Lauf {
             return;
         QString schluss = zahlen;
         if (in.kandidaten) {
-            const TabellenErgebnis t =
-                TABELLENUEBERNAHME(context_, w, in.datei, in.gewaehlt, r.protokoll, gruppen);
+            const TabellenErgebnis t = TABELLENUEBERNAHME(context_, w, in.datei, in.gewaehlt,
+                                                          genommen, r.protokoll, gruppen);
             if (t.abbruch)
                 return;
             r.teil1 = t.teil1;
             r.teil2 = t.teil2;
             schluss = QStringLiteral("Es wurden ") + QString::number(t.teil1) +
                       QStringLiteral(" zugehörige Teil1- und ") + QString::number(t.teil2) +
-                      QStringLiteral(" zugehörige Teil2-Tabellen importiert.") + kCrLf + kCrLf;
+                      QStringLiteral(" zugehörige Teil2-Tabellen importiert.") + kCrLf +
+                      (t.ohneSatz > 0 ? QString::number(t.ohneSatz) +
+                                            QStringLiteral(" Prüflinge wurden nicht importiert, "
+                                                           "ihre Tabellen nicht übernommen.") +
+                                            kCrLf
+                                      : QString()) +
+                      kCrLf;
         }
         r.beendet = true;
         context_.ui().information(

@@ -23,7 +23,8 @@ namespace edk::imports
 {
 
 TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const QString& datei,
-                                    const std::vector<DbfZeile>& gewaehlt, const QString& protokoll,
+                                    const std::vector<DbfZeile>& gewaehlt,
+                                    const std::vector<bool>& genommen, const QString& protokoll,
                                     groups::Services& gruppen)
 {
     TabellenErgebnis r;
@@ -58,7 +59,20 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
     const QString kurz = tables::TAB_BERUF(context);
     const QString berufsteil = QStringLiteral("Tabellen/") + tables::beruf(context) +
                                QLatin1Char('_') + tables::cleanFolderPart(kurz) + QLatin1Char('/');
-    for (const DbfZeile& z : gewaehlt) {
+    for (size_t zeile = 0; zeile < gewaehlt.size(); ++zeile) {
+        const DbfZeile& z = gewaehlt[zeile];
+        if (zeile >= genommen.size() || !genommen[zeile]) {
+            ++r.ohneSatz;
+            if (!WRITE_STREAM(context, owner,
+                              QStringLiteral("Der Prüfling ") + z.e[0].trimmed() +
+                                  QStringLiteral(" (AVNr. ") + z.e[1].trimmed() +
+                                  QStringLiteral(") wurde nicht importiert, seine Tabellen "
+                                                 "bleiben in der Auslagerung.") +
+                                  kCrLf + kCrLf,
+                              protokoll))
+                break; // told by the write's own box
+            continue;
+        }
         const QString schluessel = gruppen.taskTableKey(z.e[0], z.e[1]);
         for (int k = 1; k <= 2; ++k) {
             const QString periode = (k == 1 ? z.e[2] : z.e[4]).trimmed();

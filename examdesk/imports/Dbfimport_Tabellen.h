@@ -23,14 +23,18 @@ class Services;
 namespace edk::imports
 {
 
-// The task tables of the chosen candidates from the period folders beside `datei`. `protokoll`
-// is the run's protocol file. `abbruch` is set when the first protocol write failed.
+// The task tables of the chosen candidates whose records went in (`genommen`, per row of
+// `gewaehlt`) from the period folders beside `datei`; a row whose record stayed out is named in
+// the protocol and counted in `ohneSatz`, its tables stay where they are. `protokoll` is the run's
+// protocol file. `abbruch` is set when the first protocol write failed.
 struct TabellenErgebnis {
     int teil1 = 0, teil2 = 0;
+    int ohneSatz = 0;
     bool abbruch = false;
 };
 TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const QString& datei,
-                                    const std::vector<DbfZeile>& gewaehlt, const QString& protokoll,
+                                    const std::vector<DbfZeile>& gewaehlt,
+                                    const std::vector<bool>& genommen, const QString& protokoll,
                                     groups::Services& gruppen);
 
 } // namespace edk::imports

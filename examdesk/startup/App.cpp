@@ -23,6 +23,7 @@
 #include "examdesk/startup/Installation.h"
 #include "examdesk/startup/MainWindowServices.h"
 #include "examdesk/startup/Startchecks.h"
+#include "examdesk/tools/Auslagerung_Journal.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/ui.h"
 
@@ -275,6 +276,9 @@ void APP::START()
         end(19);
         return;
     }
+    // A move-out cut off in the middle is taken back or finished (with a box); one that cannot
+    // be finished now keeps its record for the next start or move-out.
+    (void)tools::auslagerungNachholen(context, shell_.get());
     tables::HOLEBERUFE(context, shell_.get());
     if (!tables::PRUEFZEITSTRUC(context, shell_.get()) || !GUELTIGEVERSION(context, shell_.get())) {
         end(19);

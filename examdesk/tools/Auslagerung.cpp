@@ -1,15 +1,15 @@
 // Moving finished examinations out of the candidate table. The candidate table is held
 // exclusively for the whole run, so nobody changes it while records are deleted and it is
-// packed. Every group of records linked by their time index moves as one: its task tables are
-// copied and its records appended and flushed to the new table first; then the old tables are
-// set aside under a name beside them (a rename, undone as easily), so that a table which cannot
-// leave its folder is found before anything is removed; only then are the records marked and
-// the set-aside tables deleted. Any failure keeps the whole group in the candidate table with
-// its tables and takes its copies back, so every record and task table stays in exactly one
-// place. Every copy, the folders made for it and the new table's records are on the disk before
-// an original is set aside (dateiKopieren, ordnerAnlegen, dateiSyncen), so that a power cut
-// leaves each table at least once whole; a table a cut-off run left set aside is put back under
-// its name by the next move-out before it looks for tables.
+// packed. A repeater's chain (every record whose time index begins with the same chain name)
+// moves as one: its task tables are copied and its records appended to the new table; then the
+// old tables are set aside under a name beside them (a rename, undone as easily), so that a
+// table which cannot leave its folder is found before anything is removed. Any failure keeps
+// the whole chain in the candidate table with its tables and takes its copies back. The
+// candidate table itself is not written while the run copies: only once the new table is on the
+// disk, and the run's record in the data path says so (Auslagerung_Journal.h), are the moved
+// records removed and the set-aside originals deleted, so that a run cut off anywhere is taken
+// back or finished by the next start or move-out, and no record or table stands in two places.
+// The protocol gets each chain's lines as soon as the chain is through.
 #include "common/foundation/CancelToken.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
@@ -21,6 +21,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
+#include "common/tables/Abbruchreste.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -30,6 +31,7 @@
 #include "examdesk/candidates/Services.h"
 #include "examdesk/groups/Services.h"
 #include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/tools/Auslagerung_Journal.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/durable_files.h"
 
@@ -40,7 +42,10 @@
 #include <QSet>
 #include <QWidget>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
+#include <utility>
 
 namespace edk::tools
 {
@@ -166,18 +171,24 @@ QString beiseite(const Tabelle& t)
     return t.alt + QStringLiteral(".AUS~");
 }
 
-// The records linked by one time index and what the run has done with each of them so far:
-// the task tables copied, the originals set aside and the record appended to the new table.
+// The first characters of a time index that name a repeater's chain; the rest numbers the
+// attempt ("_00", "_01", ...).
+constexpr qsizetype kKettenStamm = 22;
+
+// The records of one chain and what the run has done with each of them so far: the task
+// tables copied, the originals set aside and the record appended to the new table.
 struct Gruppe {
-    QString tindex;
+    QString stamm;
     std::vector<uint32_t> saetze;
     std::vector<std::vector<Tabelle>> kopiert{}, abgelegt{};
     std::vector<uint32_t> angehaengt{};
 };
 
-// The move-out run, one method per step: the checks and the question, the folder, the
-// candidate table held exclusively, the protocol and the new table, every group of linked
-// records (copy, set aside, then remove or take back), and the closing.
+// The move-out run, one method per step: the checks and the question, a cut-off run's
+// leftovers, the folder, the candidate table held exclusively, the protocol, the new table and
+// the run's record in the data path (Auslagerung_Journal.h), every chain of linked records
+// (copy, set aside, then noted or taken back), and the closing, where the moved records and
+// originals go only once the new table is on the disk.
 class Auslagerung
 {
   public:
@@ -190,12 +201,12 @@ class Auslagerung
     bool lauf()
     {
         abbruch_.reset(); // a request left over from an earlier run must not stop this one
-        if (!gefragt() || !zielWaehlen() || !pruefungOeffnen())
+        if (!gefragt() || !auslagerungNachholen(context_, owner_) || !zielWaehlen() ||
+            !pruefungOeffnen())
             return false;
         protokollKopf();
-        if (!neueTabelle())
+        if (!neueTabelle() || !journalAnlegen())
             return false;
-        abgelegteZurueck();
         context_.mainWindow().showWaitBox(QStringLiteral("Prüflinge auslagern\r\nbitte warten !"));
         saetze();
         const bool zu = schliessen();
@@ -217,14 +228,17 @@ class Auslagerung
     std::unique_ptr<tables::Db> eigen_;
     tables::Db* db_ = nullptr;
     std::unique_ptr<tables::Db> neu_;
+    std::unique_ptr<tables::RunMark> laeuft_; // tells a start meanwhile that the run goes on
     tables::Structure felder_;
     QString text_, letzterFehler_;
     Tabellenlisten listen_;
+    QSet<QString> ketten_; // the chains handled, moved or kept
+    AuslagerungsJournal journal_;
+    std::vector<uint32_t> markieren_; // the moved records, removed at the closing
     long long verschoben_ = 0, tabellen1_ = 0, tabellen2_ = 0;
     bool neueZurueck_ = false; // records of failed groups were appended and marked again
 
     void problem(const QString& text) { tools::problem(context_, owner_, text); }
-
     // The right, the period (never the last two years) and the user's consent.
     bool gefragt()
     {
@@ -340,7 +354,24 @@ class Auslagerung
         return true;
     }
 
-    // Every passed record up to the period starts the move of its group.
+    // The run's record in the data path, on the disk before anything is set aside; with the
+    // folder held, so that a start meanwhile leaves the run alone.
+    bool journalAnlegen()
+    {
+        laeuft_ = std::make_unique<tables::RunMark>(ziel_);
+        journal_.ziel = ziel_;
+        if (DATEI_ERSETZEN(context_, owner_, journal_.text(), auslagerungsJournalDatei(context_)))
+            return true;
+        // Nothing was moved: the new table goes again, the candidate table was not written.
+        (void)neu_->close();
+        for (const QString& datei : neueDateien())
+            (void)dateiEntfernen(datei, "moveout");
+        db_->closeUnchanged();
+        return false;
+    }
+
+    // Every passed record up to the period starts the move of its chain: the records whose time
+    // index begins with the same chain name, each attempt of a repeater.
     void saetze()
     {
         const uint32_t n = db_->recordCount();
@@ -351,10 +382,11 @@ class Auslagerung
             if (!db_->goTo(r) || db_->deleted() || !db_->log(QStringLiteral("OK")) ||
                 db_->str(QStringLiteral("JAHR_G")) > period_)
                 continue;
-            Gruppe g{db_->str(QStringLiteral("TINDEX")), {}};
-            if (g.tindex.trimmed().isEmpty() || !db_->seek(g.tindex))
+            Gruppe g{db_->str(QStringLiteral("TINDEX")).left(kKettenStamm), {}};
+            if (g.stamm.trimmed().isEmpty() || ketten_.contains(g.stamm) || !db_->seek(g.stamm))
                 continue;
-            g.saetze = gruppeLesen(g.tindex);
+            ketten_.insert(g.stamm);
+            g.saetze = gruppeLesen(g.stamm);
             if (g.saetze.empty())
                 continue;
             gruppeAuslagern(g);
@@ -362,11 +394,12 @@ class Auslagerung
         }
     }
 
-    // The undeleted records of the time index the table stands on, in record order.
-    std::vector<uint32_t> gruppeLesen(const QString& tindex)
+    // The undeleted records of the chain the table stands on, in record order.
+    std::vector<uint32_t> gruppeLesen(const QString& stamm)
     {
         std::vector<uint32_t> saetze;
-        for (; !db_->eof() && db_->str(QStringLiteral("TINDEX")) == tindex; db_->skip())
+        for (; !db_->eof() && db_->str(QStringLiteral("TINDEX")).left(kKettenStamm) == stamm;
+             db_->skip())
             if (!db_->deleted())
                 saetze.push_back(db_->recno());
         std::sort(saetze.begin(), saetze.end());
@@ -381,14 +414,15 @@ class Auslagerung
         if (fehler.isEmpty())
             fehler = beiseitelegen(g);
         if (fehler.isEmpty())
-            entfernen(g);
+            vormerken(g);
         else
             zuruecknehmen(g, fehler);
     }
 
-    // 1. Copy the group's task tables and append its records; nothing is removed yet. A table
-    // that two records of the group name (a repeat in the same period) is taken once. The
-    // reason of the first failure, empty when everything was copied.
+    // 1. Copy the chain's task tables and append its records to the new table (brought to the
+    // disk at its close); nothing is removed yet. A table that two records of the chain name
+    // (a repeat in the same period) is taken once. The reason of the first failure, empty when
+    // everything was copied.
     QString kopieren(Gruppe& g)
     {
         QSet<QString> inGruppe;
@@ -411,15 +445,9 @@ class Auslagerung
                 return QStringLiteral("Der Datensatz >") + QString::number(g.saetze[i]) +
                        QStringLiteral("< konnte nicht angefügt werden: ") + neu_->lastError();
             g.angehaengt.push_back(neu_->recno());
-            if (!kopiereFelder(*db_, *neu_, felder_) || !neu_->flush())
+            if (!kopiereFelder(*db_, *neu_, felder_))
                 return QStringLiteral("Der Datensatz >") + QString::number(g.saetze[i]) +
                        QStringLiteral("< konnte nicht kopiert werden: ") + neu_->lastError();
-        }
-        // The group's records in the new table are on the disk before an original goes.
-        for (const QString& datei : neueDateien()) {
-            xbase::FileStepFailure fehler;
-            if (!dateiSyncen(datei, "moveout", &fehler))
-                return dateiSchrittText(fehler);
         }
         return {};
     }
@@ -433,24 +461,6 @@ class Auslagerung
                 QFileInfo::exists(memo))
                 out << memo;
         return out;
-    }
-
-    // Tables a cut-off run left set aside (beiseite) go back under their own names, where no
-    // file took those meanwhile: their records are still in the candidate table or in the new
-    // table of that run, whose copies stand on the disk. A table that cannot go back is named
-    // in the protocol.
-    void abgelegteZurueck()
-    {
-        QDirIterator it(tables::dataPath(context_), {QStringLiteral("*.AUS~")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString abgelegt = it.next();
-            const QString alt = abgelegt.chopped(5);
-            if (QFileInfo::exists(alt) || !context_.renameFile(abgelegt, alt) ||
-                !xbase::syncFolderOf(QFile::encodeName(alt).toStdString()))
-                text_ += QStringLiteral("Tabelle ") + alt +
-                         QStringLiteral(" liegt im Stammordner als ") + abgelegt + kCrLf;
-        }
     }
 
     // 2. Set every original aside under a name beside it, so that a table which cannot leave
@@ -471,7 +481,7 @@ class Auslagerung
         return {};
     }
 
-    // Renames the set-aside originals of the group's record `i` back, each name on the disk
+    // Renames the set-aside originals of the chain's record `i` back, each name on the disk
     // before its copy goes.
     void zuruecklegen(Gruppe& g, size_t i)
     {
@@ -495,7 +505,7 @@ class Auslagerung
         }
     }
 
-    // 3a. Put the originals back and take the copies back; the group stays in the candidate
+    // 3a. Put the originals back and take the copies back; the chain stays in the candidate
     // table.
     void zuruecknehmen(Gruppe& g, const QString& fehler)
     {
@@ -506,63 +516,48 @@ class Auslagerung
         for (const uint32_t a : g.angehaengt)
             if (neu_->goTo(a) && neu_->deleteRecord())
                 neueZurueck_ = true;
-        // Part of the take-back after the failure reported just below.
-        (void)neu_->flush();
         problem(fehler);
         letzterFehler_ = fehler + kCrLf;
         text_ += fehler + kCrLf + QStringLiteral("Die verbundenen Datensätze mit TInd > ") +
-                 g.tindex + QStringLiteral("< bleiben in der Prüflingsdatenbank.") + kCrLf;
+                 g.stamm + QStringLiteral("< bleiben in der Prüflingsdatenbank.") + kCrLf;
+        protokoll(std::exchange(text_, QString()));
     }
 
-    // 3b. Everything is in the move-out folder: remove the records and the set-aside
-    // originals. A record that cannot be removed keeps its tables and loses its copies.
-    void entfernen(Gruppe& g)
+    // 3b. Everything of the chain is in the move-out folder: its records and set-aside
+    // originals are noted for the closing, and its protocol lines written at once.
+    void vormerken(Gruppe& g)
     {
         QString gruppenText =
             g.saetze.size() > 1 ? QStringLiteral("\r\nV**************V\r\n") : QString();
         for (size_t i = 0; i < g.saetze.size(); ++i) {
             db_->goTo(g.saetze[i]);
             gruppenText += satzZeile(*db_, g.saetze[i]);
-            if (!db_->deleteRecord()) {
-                zuruecklegen(g, i);
-                kopienWeg(g.kopiert[i]);
-                if (neu_->goTo(g.angehaengt[i]) && neu_->deleteRecord())
-                    neueZurueck_ = true;
-                gruppenText += QStringLiteral("Datensatz ") + QString::number(g.saetze[i]) +
-                               QStringLiteral(" konnte in der Prüflingsdatenbank nicht gelöscht "
-                                              "werden und bleibt dort: ") +
-                               db_->lastError() + kCrLf;
-                continue;
-            }
+            markieren_.push_back(g.saetze[i]);
+            journal_.saetze.emplace_back(db_->str(QStringLiteral("TINDEX")),
+                                         db_->str(QStringLiteral("AVNR")).trimmed());
             ++verschoben_;
-            gruppenText += originaleWeg(g.kopiert[i]);
+            gruppenText += tabellenZeilen(g.kopiert[i]);
         }
         if (g.saetze.size() > 1)
             gruppenText += QStringLiteral("\r\n=**************=\r\n");
-        text_ += gruppenText;
+        protokoll(gruppenText);
     }
 
-    // Deletes the set-aside originals of a moved record; its protocol lines.
-    QString originaleWeg(const std::vector<Tabelle>& kopiert)
+    // Notes the set-aside originals of a moved record; its protocol lines.
+    QString tabellenZeilen(const std::vector<Tabelle>& kopiert)
     {
         QString zeilen;
-        int anzahl = 0;
         for (const Tabelle& t : kopiert) {
             listen_.weg.insert(t.alt);
-            ++anzahl;
+            journal_.abgelegt << beiseite(t);
             ++(t.teil2 ? tabellen2_ : tabellen1_);
             zeilen += QStringLiteral("Tabelle ") + QFileInfo(t.alt).path() + QLatin1Char('/') +
                       t.datei + QStringLiteral(" wurde kopiert und im Stammordner gelöscht") +
                       kCrLf;
-            xbase::FileStepFailure fehler;
-            if (!dateiEntfernen(beiseite(t), "moveout", &fehler))
-                zeilen += QStringLiteral("Tabelle ") + beiseite(t) +
-                          QStringLiteral(" konnte im Stammordner nicht gelöscht werden: ") +
-                          dateiSchrittText(fehler) + kCrLf;
         }
-        return zeilen +
-               (anzahl > 0 ? QString::number(anzahl) + QStringLiteral(" Tabellen gefunden.") + kCrLf
-                           : QStringLiteral("keine Tabellen gefunden.\r\n"));
+        return zeilen + (!kopiert.empty() ? QString::number(kopiert.size()) +
+                                                QStringLiteral(" Tabellen gefunden.") + kCrLf
+                                          : QStringLiteral("keine Tabellen gefunden.\r\n"));
     }
 
     // A close that could not write what waited for it: told at once and at the top of the
@@ -576,33 +571,107 @@ class Auslagerung
         letzterFehler_ += fehler + kCrLf;
     }
 
-    // Packs both tables where records were marked, and closes them: the new table first, whose
-    // exclusive open writes what waited for it at its close, so that the candidate table gives
-    // up the moved records only once they stand in the new table. False when a close failed.
+    // The new table is packed where records were taken back and closed (which brings it to the
+    // disk); then the record says the run is to be finished, and only then the moved records
+    // leave the candidate table, which is packed, and the set-aside originals go. A failure
+    // before the record says so takes the whole run back; one after it leaves the finishing to
+    // the next start or move-out. False when a close failed.
     bool schliessen()
+    {
+        const bool zu = abschliessen();
+        context_.mainWindow().closeWaitBox();
+        laeuft_.reset();
+        return zu;
+    }
+
+    bool abschliessen()
     {
         if (neueZurueck_ && !neu_->pack())
             problem(QStringLiteral("Die Datei ") + neueDatei_ +
                     QStringLiteral(" konnte nicht gepackt werden. Zurückgenommene Sätze "
                                    "bleiben dort als gelöscht markiert."));
-        const bool neuZu = neu_->close();
-        if (!neuZu)
-            nichtGeschlossen(neueDatei_, neu_->lastError(),
-                             QStringLiteral("Die ausgelagerten Sätze bleiben in der "
-                                            "Prüflingsdatenbank als gelöscht markiert."));
-        if (neuZu && verschoben_ > 0 && !db_->pack())
-            problem(QStringLiteral("Die Prüflingsdatenbank konnte nicht gepackt werden. Die "
-                                   "ausgelagerten Sätze bleiben als gelöscht markiert."));
-        const bool zu = db_->close();
-        if (!zu)
-            nichtGeschlossen(QStringLiteral("PRUEFUNG.DBF"), db_->lastError(), QString());
-        context_.mainWindow().closeWaitBox();
-        return neuZu && zu;
+        const bool neuZu =
+            neu_->close() && xbase::syncFolderOf(QFile::encodeName(neueDatei_).toStdString());
+        if (!neuZu || verschoben_ == 0) {
+            db_->closeUnchanged(); // nothing written to it yet
+            if (!neuZu)
+                nichtGeschlossen(neueDatei_, neu_->lastError(),
+                                 QStringLiteral("Die Auslagerung wird zurückgenommen."));
+            return allesZurueck(neuZu);
+        }
+        // The originals' new names are on the disk before the record names them.
+        QSet<QString> ordner;
+        for (const QString& abgelegt : journal_.abgelegt)
+            ordner.insert(QFileInfo(abgelegt).path());
+        for (const QString& o : ordner)
+            if (!xbase::syncFolderOf(QFile::encodeName(o + QStringLiteral("/x")).toStdString())) {
+                db_->closeUnchanged(); // nothing written to it yet
+                nichtGeschlossen(o, QString::fromLocal8Bit(std::strerror(errno)),
+                                 QStringLiteral("Die Auslagerung wird zurückgenommen."));
+                return allesZurueck(false);
+            }
+        journal_.fertig = true;
+        if (!DATEI_ERSETZEN(context_, owner_, journal_.text(),
+                            auslagerungsJournalDatei(context_))) {
+            db_->closeUnchanged(); // nothing written to it yet
+            letzterFehler_ += QStringLiteral("Die Auslagerung wird zurückgenommen.") + kCrLf;
+            return allesZurueck(false);
+        }
+        bool ok = true;
+        for (const uint32_t r : markieren_)
+            ok = ok && db_->goTo(r) && db_->deleteRecord();
+        ok = ok && db_->pack();
+        const QString warum = db_->lastError();
+        ok = db_->close() && ok;
+        if (!ok) {
+            nichtGeschlossen(QStringLiteral("PRUEFUNG.DBF"), warum,
+                             QStringLiteral("Die Auslagerung wird beim nächsten Start "
+                                            "abgeschlossen."));
+            return false;
+        }
+        // An original that cannot go keeps the record: the next start deletes it.
+        bool alleWeg = true;
+        for (const QString& abgelegt : journal_.abgelegt) {
+            xbase::FileStepFailure fehler;
+            if (!dateiEntfernen(abgelegt, "moveout", &fehler)) {
+                alleWeg = false;
+                text_ += QStringLiteral("Tabelle ") + abgelegt +
+                         QStringLiteral(" konnte im Stammordner nicht gelöscht werden: ") +
+                         dateiSchrittText(fehler) + kCrLf;
+            }
+        }
+        if (!alleWeg)
+            text_ +=
+                QStringLiteral("Die Auslagerung wird beim nächsten Start abgeschlossen.") + kCrLf;
+        return !alleWeg || journalWeg();
+    }
+
+    // The run ends with nothing moved: with `ok` (nothing was moved) its record goes; else the
+    // whole run is taken back.
+    bool allesZurueck(bool ok)
+    {
+        if (ok)
+            return journalWeg();
+        journal_.fertig = false;
+        laeuft_.reset();
+        (void)auslagerungZuruecknehmen(context_, owner_, journal_);
+        verschoben_ = tabellen1_ = tabellen2_ = 0;
+        return false;
+    }
+
+    bool journalWeg()
+    {
+        xbase::FileStepFailure fehler;
+        if (dateiEntfernen(auslagerungsJournalDatei(context_), "moveout", &fehler))
+            return true;
+        letzterFehler_ += dateiSchrittText(fehler) + kCrLf;
+        problem(dateiSchrittText(fehler));
+        return false;
     }
 
     // The indexes and the candidate window after a move, the protocol's end and the closing box;
-    // after a failed close (`zu` false) the box is an error, and the candidate table is neither
-    // packed nor re-indexed: its moved records stay there, marked, until the user has seen why.
+    // after a failed close (`zu` false) the box is an error and nothing is re-indexed: the run
+    // was taken back, or its finishing is left to the next start.
     void abschluss(bool zu)
     {
         if (verschoben_ > 0 && zu) {

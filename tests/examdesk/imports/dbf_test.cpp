@@ -673,6 +673,56 @@ TEST_F(ImportsDbf, TaskTablesAreTakenOver)
         p.contains("Es wurden 0 zugehörige Teil2-Tabellen importiert.")); // "../x" is no period
 }
 
+// Only the records that went in bring their task tables along, on both roads: a record refused
+// for an exam number its period holds already keeps its tables in the move-out folder, and the
+// protocol and the closing box name it.
+TEST_F(ImportsDbf, OnlyTheTakenRecordsBringTheirTaskTables)
+{
+    for (const bool ganz : {false, true}) {
+        SCOPED_TRACE(ganz ? "whole file" : "row by row");
+        const std::vector<Satz> vorher = {
+            {{"AVNR", "A1"}, {"NAME", "Alt"}, {"JAHR", "2022SO"}, {"PNR", "90"}}};
+        makePruefung(ganz ? std::vector<Satz>{} : vorher);
+        const QString nach = dp + "2022SO/Tabellen/1_EnGeb/";
+        QDir(nach).removeRecursively();
+        // Into the whole file the number is taken by the file's own first record.
+        std::vector<Satz> kopie = {
+            {{"AVNR", "B2"}, {"NAME", "Bert"}, {"JAHR", "2022SO"}, {"PNR", "90"}},
+            {{"AVNR", "C3"}, {"NAME", "Cora"}, {"JAHR", "2022SO"}, {"PNR", "91"}}};
+        if (ganz)
+            kopie.insert(kopie.begin(), vorher.front());
+        pyDbf(aus + "KOPIE.DBF", "fp", kopie);
+        const QString von = aus + "2022SO_KOPIE/Tabellen/1_EnGeb/";
+        const auto tabelle = [&](const QString& name, const QString& avnr) {
+            return "22SO1GP1_" + gruppen.taskTableKey(name, avnr) + ".TAB";
+        };
+        const QString bert = tabelle("Bert", "B2"), cora = tabelle("Cora", "C3");
+        for (const QString& n : {bert, cora})
+            writeAll(von + n, n.toUtf8());
+        m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+        m.rb1();
+        ui->boxes.clear();
+        ui->replies = ganz ? std::deque<ui::Reply>{ui::Reply::Yes, ui::Reply::Yes}
+                           : std::deque<ui::Reply>{ui::Reply::Yes};
+        const DbfLaufErgebnis r = DBFIMPORT_LAUF(
+            context, nullptr, {m.datei, true, true, ganz, m.gewaehlt()}, gruppen, [](QWidget*) {});
+        ASSERT_TRUE(r.beendet) << ui->log().join("\n").toStdString();
+        EXPECT_EQ(r.teil1, 1);
+        EXPECT_EQ(readAll(nach + cora), cora.toUtf8());
+        EXPECT_FALSE(QFile::exists(nach + bert));
+        EXPECT_TRUE(QFile::exists(von + bert));
+        const QStringList p = protokoll(r.protokoll);
+        EXPECT_TRUE(p.contains("Der Prüfling Bert (AVNr. B2) wurde nicht importiert, seine "
+                               "Tabellen bleiben in der Auslagerung."))
+            << p.join("\n").toStdString();
+        EXPECT_TRUE(ui->shown("Import beendet",
+                              "Es wurden 1 zugehörige Teil1- und 0 zugehörige Teil2-Tabellen "
+                              "importiert.\r\n1 Prüflinge wurden nicht importiert, ihre Tabellen "
+                              "nicht übernommen."))
+            << ui->log().join("\n").toStdString();
+    }
+}
+
 // The candidates' tables are recognised by the key the group area's services make of name and
 // AVNR.
 TEST_F(ImportsDbf, TaskTablesAreMatchedByTheKeyOfTheGroupServices)

@@ -24,7 +24,9 @@ inline bool meldetErfolg(const QString& meldung)
 {
     static const QRegularExpression erfolg(
         QStringLiteral("gespeichert|geschrieben|übernommen|importiert|eingelesen|erfolgreich|"
-                       "fertig|angelegt"),
+                       "fertig|angelegt|gelöscht|entfernt|kopiert|wiederhergestellt|"
+                       "neu berechnet|ausgelagert|exportiert|reorganisiert|durchgeführt|"
+                       "eingespielt"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression verneint(QStringLiteral("nicht|kein|fehl|problem|abgebrochen"),
                                              QRegularExpression::CaseInsensitiveOption);

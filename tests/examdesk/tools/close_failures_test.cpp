@@ -131,9 +131,10 @@ TEST_F(CloseFailures, EachRunThatWritesAloneReportsAFailedCloseAndRemovesNothing
          },
          "konnte nicht vollständig gespeichert werden", "Fertig",
          [&] {
-             // Anna's record is marked, not packed away.
+             // The move-out is taken back: Anna's record stays, and no copy of it is left.
              EXPECT_EQ(saetze(dp + "PRUEFUNG.DBF"), 2u);
-             EXPECT_EQ(column("PNR"), QStringList({"002"}));
+             EXPECT_EQ(column("PNR"), QStringList({"001", "002"}));
+             EXPECT_TRUE(ui->shown("Auslagerung zurückgenommen", "ist zurückgenommen"));
          }},
         {"the duplicates run packs the candidate table",
          [&] {

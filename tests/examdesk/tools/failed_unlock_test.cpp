@@ -106,3 +106,36 @@ TEST_F(Browser, AFailedUnlockIsNoSuccess)
 }
 
 } // namespace browsertest
+
+namespace
+{
+
+// The table's judge of a box: the program's own success texts count as successes, its failure
+// texts (the same words, said not to have happened) do not.
+TEST(FailedUnlockJudge, TheProgramsOwnSuccessTextsAreSuccesses)
+{
+    const struct {
+        const char* text;
+        bool erfolg;
+    } faelle[] = {
+        {"Die Ordner mit Namen >EnGeb< wurden mit dem gesamten Inhalt entfernt.", true},
+        {"Die Datei PRUEFUNG.DBF\r\nwurde aus der Kopie PRUEFUNG.BAK\r\nwiederhergestellt.", true},
+        {"Die Tabelle wurde wiederhergestellt.", true},
+        {"Die bereits durchgeführten mündl.Ergänzungsprüfungen wurden gelöscht.", true},
+        {"Satz 3: 100 Punkte-Ergebnis Teil1 wurde neu berechnet.", true},
+        {"Tabelle 21WI1GP1_A@1.TAB wurde kopiert und im Stammordner gelöscht", true},
+        {"Es wurden 3 Prüflings-Datensätze ausgelagert.", true},
+        {"Die Datei PRUEFUNG.DBF wurde reorganisiert.", true},
+        {"Das Programm >x< wurde durchgeführt.", true},
+        {"2 Prüfling/en exportiert.", true},
+        {"Die Ordner konnten nicht entfernt werden.", false},
+        {"Die Tabelle konnte nicht wiederhergestellt werden.", false},
+        {"Die Datei wurde gelöscht und wird nicht gestartet.", false},
+        {"ACHTUNG: 2 Prüflings-Datensätze konnten NICHT ausgelagert werden !", false},
+        {"Es wurde nichts exportiert.", false},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(unlocktest::meldetErfolg(QString::fromUtf8(f.text)), f.erfolg) << f.text;
+}
+
+} // namespace

@@ -3,10 +3,11 @@
 // candidate into the candidate table: whatever a power cut anywhere in the move-out or the save
 // leaves, the next start (its clean-up of cut-off runs, its data path, table and index checks)
 // finds every record and every task table once in the data path or whole in the move-out folder,
-// never in neither place and never half-written; after the move-out said it was done, every moved
-// record and table in the move-out folder alone; the saved record with its key once the save was
-// done; every index file of the candidate table agreeing with it, and the table taking a record.
-// On a sample of the cuts the independent xBase engine reads the move-out folder's table.
+// never in neither place, never in both, and never half-written; after the move-out said it was
+// done, every moved record and table in the move-out folder alone; the saved record with its key
+// once the save was done; every index file of the candidate table agreeing with it, and the table
+// taking a record. On a sample of the cuts the independent xBase engine reads the move-out folder's
+// table.
 #include "moveout_fixture.h"
 
 #include "common/tables/Abbruchreste.h"
@@ -14,6 +15,7 @@
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/support/candidate_table_checks.h"
+#include "examdesk/tools/Auslagerung_Journal.h"
 
 #include "../../platform/xbase/disk_tree_power_cut.h"
 #include "../../platform/xbase/peer_engine.h"
@@ -108,6 +110,8 @@ class MoveOutDiskCut : public toolstest::MoveOutTest
             const bool imDatenpfad = QFileInfo::exists(daheim) || QFileInfo::exists(beiseite);
             if (stellen == 0)
                 return "the table is lost: " + t.name.toStdString();
+            if (stellen > 1)
+                return "the table stands in two places: " + t.name.toStdString();
             if (QFileInfo::exists(daheim) && QFileInfo::exists(beiseite))
                 return "the table stands twice in the data path: " + t.name.toStdString();
             if (!t.zieht && (!QFileInfo::exists(daheim) || stellen != 1))
@@ -132,7 +136,8 @@ class MoveOutDiskCut : public toolstest::MoveOutTest
         const bool ok = tables::PRUEFDATENPFAD(context, nullptr, dp, "PRUEFUNG.DBF") &&
                         tables::DAT_PRUEF(context, nullptr, {"PRUEFUNG", "PRUEFER"}) &&
                         (tables::removeCutOffLeftovers(dp, context.tempFolder()), true) &&
-                        tables::INDEX_PRUEF(context, nullptr);
+                        tables::INDEX_PRUEF(context, nullptr) &&
+                        edk::tools::auslagerungNachholen(context, nullptr);
         tables::DATABASECLOSE(context);
         if (!ok)
             return "the start refuses the data path: " + ui->log().join(" | ").toStdString();
@@ -151,6 +156,8 @@ class MoveOutDiskCut : public toolstest::MoveOutTest
                 return "record " + satz + " doubled";
             if (d + z == 0)
                 return "record " + satz + " is lost";
+            if (d + z > 1)
+                return "record " + satz + " stands in the data path and in the move-out folder";
             if (!ziehtAus(s.left(3)) && (d != 1 || z != 0))
                 return "record " + satz + " of those that stay was moved";
             if (fertig && ziehtAus(s.left(3)) && (d != 0 || z != 1))
@@ -170,9 +177,10 @@ class MoveOutDiskCut : public toolstest::MoveOutTest
         if (const std::string t = tabellenFehler(fertig); !t.empty())
             return t;
         if (QDirIterator beiseite(dp, {"*.AUS~"}, QDir::Files, QDirIterator::Subdirectories);
-            fertig && beiseite.hasNext())
-            return "a table left set aside after the move-out said it was done: " +
-                   beiseite.next().toStdString();
+            beiseite.hasNext())
+            return "a table left set aside after the next start: " + beiseite.next().toStdString();
+        if (QFile::exists(dp + "AUSLAGERUNG.LAUF"))
+            return "the move-out's record is left after the next start";
         const QStringList indexe = kandidatentest::kandidatenIndexe(dp);
         if (const std::string f =
                 kandidatentest::indexFehler(context, dp, indexe, spaeter, kSpaeter);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -320,8 +321,8 @@ std::string lokal(const QString& p)
 } // namespace
 
 // The move-out's order on the disk: each copy (its bytes, its name, the folders made for it up
-// to the move-out folder) and the new table's records are on the disk before the original of a
-// moved table goes.
+// to the move-out folder) and the run's record that it is to be finished (written once the new
+// table is closed) are on the disk before the original of a moved table goes.
 TEST_F(MoveOut, CopiesFoldersAndTheNewTableAreOnTheDiskBeforeAnOriginalGoes)
 {
     makeCandidates(standard());
@@ -342,8 +343,11 @@ TEST_F(MoveOut, CopiesFoldersAndTheNewTableAreOnTheDiskBeforeAnOriginalGoes)
         return it == steps.end() ? -1 : int(it - steps.begin());
     };
     const QString rel = QStringLiteral("2021WI/Tabellen/1_EnGeb/");
-    const int neueTabelle = at("moveout.sync:" + ziel() + "PRUEFUNG.DBF");
-    ASSERT_GE(neueTabelle, 0);
+    // The record is written twice: when the run begins and when it is to be finished.
+    const std::string journal = lokal("replace.rename:" + dp + "AUSLAGERUNG.LAUF");
+    ASSERT_EQ(std::count(steps.begin(), steps.end(), journal), 2);
+    const int neueTabelle =
+        int(std::find(steps.rbegin(), steps.rend(), journal).base() - steps.begin() - 1);
     for (const QString& f : {annaT1, annaT2}) {
         SCOPED_TRACE(f.toStdString());
         const int weg = at("moveout.remove:" + tabDir + f + ".AUS~");
@@ -376,7 +380,8 @@ TEST_F(MoveOut, EachFailingStepKeepsEveryTableAtLeastOnceAndIsNamed)
     struct Fall {
         const char* name;
         std::vector<QString> fails;
-        bool moved; // Anna's group left the candidate table
+        bool neueScheitert; // the new table's close cannot write what waited for it
+        bool moved;         // Anna's group left the candidate table
         bool originalBleibt, kopieBleibt;
         QString meldung; // in the protocol
     };
@@ -384,23 +389,34 @@ TEST_F(MoveOut, EachFailingStepKeepsEveryTableAtLeastOnceAndIsNamed)
         {"the copy cannot be brought to the disk",
          {"copy.sync:{ziel}{rel}~{t1}.tmp"},
          false,
+         false,
          true,
          false,
          "konnte nicht kopiert werden!"},
         {"the new table cannot be brought to the disk",
-         {"moveout.sync:{ziel}PRUEFUNG.DBF"},
+         {},
+         true,
          false,
          true,
          false,
-         "konnte nicht dauerhaft"},
+         "ist zurückgenommen"},
         {"the new table cannot be brought to the disk, nor the copy taken back",
-         {"moveout.sync:{ziel}PRUEFUNG.DBF", "moveout.remove:{ziel}{rel}{t1}"},
+         {"moveout.remove:{ziel}{rel}{t1}"},
+         true,
          false,
          true,
          true,
          "Die Kopie "},
+        {"the record that the run is to be finished cannot be written",
+         {"replace.sync:{dp}~AUSLAGERUNG.LAUF.tmp#2"},
+         false,
+         false,
+         true,
+         false,
+         "ist zurückgenommen"},
         {"the set-aside original cannot go",
          {"moveout.remove:{tab}{t1}.AUS~"},
+         false,
          true,
          true,
          true,
@@ -414,19 +430,33 @@ TEST_F(MoveOut, EachFailingStepKeepsEveryTableAtLeastOnceAndIsNamed)
         makeTab(annaT1);
         QDir(basis).removeRecursively();
         QDir().mkpath(basis);
+        QFile::remove(dp + "AUSLAGERUNG.LAUF"); // left for the next start by the case before
         ui->boxes.clear();
-        std::vector<std::string> fails;
-        for (QString s : f.fails)
-            fails.push_back(lokal(s.replace("{ziel}", ziel())
-                                      .replace("{rel}", rel)
-                                      .replace("{t1}", annaT1)
-                                      .replace("{tab}", tabDir)));
-        {
-            Haken h([&](std::string_view s) {
-                return std::find(fails.begin(), fails.end(), s) != fails.end();
-            });
-            ASSERT_TRUE(run());
+        // A step named with "#n" fails the n-th time it comes.
+        std::map<std::string, int> fails;
+        for (QString s : f.fails) {
+            s.replace("{ziel}", ziel())
+                .replace("{rel}", rel)
+                .replace("{t1}", annaT1)
+                .replace("{tab}", tabDir)
+                .replace("{dp}", dp);
+            const qsizetype mal = s.indexOf('#');
+            fails[lokal(s.left(mal))] = mal < 0 ? 1 : s.mid(mal + 1).toInt();
         }
+        std::optional<toolstest::FaultEngine> engine;
+        if (f.neueScheitert) {
+            engine.emplace();
+            engine->faults.failExclusiveClose = ziel() + "PRUEFUNG.DBF";
+        }
+        {
+            std::map<std::string, int> gesehen;
+            Haken h([&](std::string_view s) {
+                const auto it = fails.find(std::string(s));
+                return it != fails.end() && ++gesehen[it->first] == it->second;
+            });
+            (void)run();
+        }
+        engine.reset();
         EXPECT_EQ(column("PNR").contains("001"), !f.moved);
         const QByteArray inhalt = "Tabelle " + annaT1.toUtf8();
         const bool original = importstest::readAll(tabDir + annaT1) == inhalt ||
