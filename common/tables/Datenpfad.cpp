@@ -355,7 +355,10 @@ bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pat
     ::close(fd);
     QFile::remove(testFile);
 
-    if (!file.isEmpty() && !QFileInfo::exists(withSlash(path) + file)) {
+    // A link at the table's name that leads to no file (a circle of links, a name that does not
+    // stand) is no missing table: the table check names the link and where it leads.
+    if (!file.isEmpty() && !QFileInfo::exists(withSlash(path) + file) &&
+        !QFileInfo(withSlash(path) + file).isSymLink()) {
         context.ui().information(owner, QStringLiteral("Benutzer-Laufwerk"),
                                  QStringLiteral("Die Datei ") + file +
                                      QStringLiteral(" konnte nicht im Verzeichnis") + kCrLf +

@@ -1,4 +1,5 @@
 #include "common/tables/Reindex.h"
+#include "common/tables/Indexdateien.h"
 
 #include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -14,6 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace tables
 {
@@ -39,12 +44,29 @@ QStringList ordersOf(const QString& table)
     return out;
 }
 
+// What stood in a run's way, as far as it decides what the user is told to do: another program
+// holding the table, a file that is a link or has a second name (its reason says what to do
+// with it), a full disk, a right this user lacks (its reason names the file and who can give
+// it), or anything else.
+enum class Cause { Other, InUse, Link, Space, Rights };
+
+// The cause of a failure that the engine's reason `why` tells: a full disk or quota is told by
+// the system's own words in it.
+Cause causeOf(const QString& why)
+{
+    for (const int e : {ENOSPC, EDQUOT})
+        if (why.contains(QString::fromLocal8Bit(std::strerror(e))))
+            return Cause::Space;
+    return Cause::Other;
+}
+
 // One thing a run could not do: what (the file), why, and whether a box of its own named it
 // with its reason already.
 struct Failure {
     QString what;
     QString why;
     bool told = false;
+    Cause cause = causeOf(why);
     // As the closing box lists it: the reason only where no box named it before.
     QString line() const { return told ? what : what + QStringLiteral(": ") + why; }
 };
@@ -87,12 +109,18 @@ void setAside(edk::RunContext& context, Db& db, const QStringList& orders)
     }
 }
 
+// Why a run does not do a step, and what kind of cause that is.
+struct Refusal {
+    QString why; // empty: nothing stands in the way
+    Cause cause = Cause::Other;
+};
+
 // Why the pack of `table` would be refused before it starts: a file of the table this user may
 // not rename (a folder with the sticky bit), with its owner and who is to run it, or one of its
 // files (an index file of `orders` included) that is a link, which no run writes through,
 // with its target: the pack would renumber the records that file's keys point to; empty when
 // nothing stands in the way.
-QString packRefused(edk::RunContext& context, const QString& table, const QStringList& orders)
+Refusal packRefused(edk::RunContext& context, const QString& table, const QStringList& orders)
 {
     const QString stem = table.left(table.size() - 4);
     const QString ext = memoExtension(context);
@@ -102,15 +130,37 @@ QString packRefused(edk::RunContext& context, const QString& table, const QStrin
     for (const QString& f : files)
         if (QFileInfo(f).isSymLink() &&
             xbase::caseAlias(QFile::encodeName(f).toStdString()).empty())
-            return QStringLiteral("Die Datei ") + f + QStringLiteral(" bleibt unverändert: ") +
-                   QString::fromStdString(
-                       xbase::errorText(xbase::kLinkedFile, QFile::encodeName(f).toStdString())) +
-                   QLatin1Char('.');
+            return {QStringLiteral("Die Datei ") + f + QStringLiteral(" bleibt unverändert: ") +
+                        QString::fromStdString(xbase::errorText(
+                            xbase::kLinkedFile, QFile::encodeName(f).toStdString())) +
+                        QLatin1Char('.'),
+                    Cause::Link};
     for (const QString& f : {table, stem + ext, stem + ext.toLower()})
         if (QFileInfo::exists(f))
             if (const QString why = edk::umbenennenVerweigert(f, kPackRun); !why.isEmpty())
-                return why;
+                return {why, Cause::Rights};
     return {};
+}
+
+// The run that builds the index files, as a refusal names it.
+const QString kIndexRun = QStringLiteral("Das Indizieren (Datenbanken - Index neu)");
+
+// Takes the index file at `path` off a second name it has (a hard link), so that it is built
+// under its own name as a new file and the file the other name stands for stays as it is: the
+// name at `path` is removed. Why that could not be done (the file is left as it is, and the
+// run neither builds nor marks it); empty when the file has no second name or it was taken off.
+Refusal takeOffSecondName(edk::RunContext& context, const QString& path)
+{
+    if (!hasSecondName(path))
+        return {};
+    const QString what = indexFileMismatch(path);
+    if (context.engine().removeIndexFile(path) && !QFileInfo::exists(path))
+        return {};
+    const QString denied = edk::umbenennenVerweigert(path, kIndexRun);
+    return {what + kCrLf + QStringLiteral("Sie bleibt unverändert und wird nicht neu erstellt: ") +
+                (denied.isEmpty() ? QStringLiteral("ihr Name kann nicht entfernt werden.")
+                                  : kCrLf + denied),
+            Cause::Link};
 }
 
 // Why the index file of `job` was not built: where this user lacks a right on a file, that
@@ -145,33 +195,54 @@ std::unique_ptr<Db::KeptRecords> buildTable(edk::RunContext& context, QWidget* o
         if (o.table == table && (index.isEmpty() || index == o.order || packRemoves))
             orders.push_back(o);
     orders.insert(orders.end(), extra.begin(), extra.end());
-    QStringList names;
-    for (const IndexOrder& o : orders)
-        names << o.order;
     const auto tell = [&](const QString& box) {
         if (!quiet)
             context.ui().error(nullptr, QStringLiteral("Indizieren"), box);
     };
-    const auto packFailed = [&](const QString& why) {
+    // A file under a second name is built under its own name; one that cannot be taken off it
+    // is left as it is, and so is the numbering of the records its keys point to (no pack).
+    QStringList names;
+    Refusal stuck;
+    for (auto o = orders.begin(); o != orders.end();) {
+        const QString path = indexPath(context, o->order);
+        if (const Refusal r = takeOffSecondName(context, path); !r.why.isEmpty()) {
+            tell(QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ") +
+                 tableFileName + kCrLf + r.why);
+            failures.failures.push_back({QStringLiteral("Index ") + path, r.why, !quiet});
+            failures.failures.back().cause = r.cause;
+            stuck = {QStringLiteral("Die Datei ") + tableFileName +
+                         QStringLiteral(" wird nicht gepackt: die Indexdatei ") + path +
+                         QStringLiteral(" wäre danach falsch."),
+                     r.cause};
+            o = orders.erase(o);
+            continue;
+        }
+        names << o->order;
+        ++o;
+    }
+    const auto packFailed = [&](const Refusal& r) {
         tell(QStringLiteral("Fehler beim Packen") + kCrLf + QStringLiteral("Datei ") +
-             tableFileName + kCrLf + why);
+             tableFileName + kCrLf + r.why);
         failures.failures.push_back(
             {QStringLiteral("Datei ") + tableFileName + QStringLiteral(" (Fehler beim Packen)"),
-             why, !quiet});
+             r.why, !quiet});
+        if (r.cause != Cause::Other)
+            failures.failures.back().cause = r.cause;
     };
     if (db.recordCount() > 0) {
         // A pack that would be refused for want of a right is not begun (and is no failure
         // where it would remove nothing); the box of one that would names who may run it.
         // Before a pack that renumbers the records, the files to build are set aside.
-        if (const QString refused = packRefused(context, tableFileName, names);
-            !refused.isEmpty()) {
+        if (const Refusal refused =
+                !stuck.why.isEmpty() ? stuck : packRefused(context, tableFileName, names);
+            !refused.why.isEmpty()) {
             if (packRemoves)
                 packFailed(refused);
         } else {
             if (packRemoves)
                 setAside(context, db, names);
             if (!db.pack())
-                packFailed(db.lastError());
+                packFailed({db.lastError(), causeOf(db.lastError())});
         }
     }
     // The table's orders are built together, in one pass over its records.
@@ -204,6 +275,10 @@ std::unique_ptr<Db::KeptRecords> buildTable(edk::RunContext& context, QWidget* o
             if (!reasons.contains(why))
                 reasons << why;
             failures.failures.push_back({QStringLiteral("Index ") + jobs[i].path, why, !quiet});
+            if (!jobs[i].deniedFile.isEmpty())
+                failures.failures.back().cause = Cause::Rights;
+            else if (QFileInfo(jobs[i].path).isSymLink())
+                failures.failures.back().cause = Cause::Link;
         }
     if (!unbuilt.isEmpty())
         tell(QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ") +
@@ -225,6 +300,48 @@ std::unique_ptr<Db::KeptRecords> buildTable(edk::RunContext& context, QWidget* o
     }
     progress->end();
     return kept;
+}
+
+bool anyCause(const RunFailures& r, Cause c)
+{
+    return std::any_of(r.failures.begin(), r.failures.end(),
+                       [&](const Failure& f) { return f.cause == c; });
+}
+
+// The full disk (or quota) that failed a run, in the system's words, and who can make room;
+// `then`: what the user does after that.
+QString fullDisk(const RunFailures& r, const QString& then)
+{
+    QStringList said;
+    for (const int e : {ENOSPC, EDQUOT}) {
+        const QString words = QString::fromLocal8Bit(std::strerror(e));
+        for (const Failure& f : r.failures)
+            if (f.why.contains(words) && !said.contains(words))
+                said << words;
+    }
+    return QStringLiteral("Der Datenträger des Datenpfads ist voll (") +
+           said.join(QStringLiteral(", ")) +
+           QStringLiteral("): Schaffen Sie dort Platz, oder lassen Sie den Verwalter des "
+                          "Datenordners das tun, und ") +
+           then;
+}
+
+// What the user can do about the failures of a start's rebuild, by their causes: another
+// workstation ends the program; a full disk is made room on; a link, a second name or a missing
+// right is dealt with as its reason says; anything else gets both checks that could help.
+QString whatToDo(const RunFailures& r)
+{
+    if (r.tableInUse)
+        return QStringLiteral("Beenden Sie das Programm an allen anderen Arbeitsplätzen, die "
+                              "diesen Datenpfad benutzen, und starten Sie es dann hier erneut.");
+    if (anyCause(r, Cause::Other))
+        return QStringLiteral("Prüfen Sie, ob im Datenpfad genügend Speicherplatz frei ist und "
+                              "Sie dort Dateien anlegen und ändern dürfen, und starten Sie das "
+                              "Programm dann erneut.");
+    if (anyCause(r, Cause::Space))
+        return fullDisk(r, QStringLiteral("starten Sie das Programm dann erneut."));
+    return QStringLiteral("Was bei jeder Datei zu tun ist, steht bei ihr; starten Sie das "
+                          "Programm danach erneut.");
 }
 
 // The run of REINDEX without its question and closing boxes. `quiet`: the tables are opened
@@ -259,12 +376,18 @@ RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& 
             return shared && shared->isOpen();
         }();
         failures.tableInUse = failures.tableInUse || inUse;
-        failures.failures.push_back({QStringLiteral("Datei ") + file,
-                                     !why.isEmpty() ? why
-                                     : inUse
-                                         ? QStringLiteral("wird von einem anderen Programm benutzt")
-                                         : QStringLiteral("nicht exklusiv zu öffnen"),
-                                     false});
+        Failure f{QStringLiteral("Datei ") + file,
+                  !why.isEmpty() ? why
+                  : inUse        ? QStringLiteral("wird von einem anderen Programm benutzt")
+                                 : QStringLiteral("nicht exklusiv zu öffnen"),
+                  false};
+        if (inUse)
+            f.cause = Cause::InUse;
+        else if (linked)
+            f.cause = Cause::Link;
+        else if (!context.engine().deniedFile().isEmpty())
+            f.cause = Cause::Rights;
+        failures.failures.push_back(f);
         return nullptr;
     };
     // Records a run cut off before its count left behind it are taken into the table first (the
@@ -294,10 +417,9 @@ RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& 
     // with the others, so that a pack's new numbering reaches it too.
     std::vector<IndexOrder> extra;
     if (candidates && (index.isEmpty() || candidatesTakenIn)) {
-        const QString persnr = indexPath(context, QStringLiteral("INPERSNR"));
+        const QString persnr = indexPath(context, persnrOrder().order);
         if (!context.engine().removeIndexFile(persnr) && QFileInfo::exists(persnr))
-            extra.push_back(
-                {QStringLiteral("INPERSNR"), kCandidates, QStringLiteral("PERSNR"), false});
+            extra.push_back(persnrOrder());
     }
 
     if (candidates) {
@@ -334,10 +456,12 @@ RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& 
     return failures;
 }
 
-// The start's judgement of one table's index files: the files that disagree with the table, and
+// The start's judgement of one table's index files: the files that disagree with the table, why
+// each file that is not what its name says is not (another order's copy, a second name), and
 // whether any file is missing, was left in the middle of a change or by a cut-off build.
 struct TableFindings {
     QStringList disagreeing;
+    QStringList notTheirName;
     bool due = false;
 };
 
@@ -349,17 +473,23 @@ TableFindings examine(edk::RunContext& context, const QString& table)
         const QString path = indexPath(context, order);
         if (!QFileInfo::exists(path) || context.engine().indexInterrupted(path))
             f.due = true;
+        else if (const QString why = indexFileMismatch(path); !why.isEmpty())
+            f.notTheirName << why;
         else
             present << path;
     }
     // The imports' own index file of the candidates, left marked by a run cut off after its
-    // pack, is built anew with the others.
-    if (table == kCandidates &&
-        context.engine().indexInterrupted(indexPath(context, QStringLiteral("INPERSNR"))))
-        f.due = true;
+    // pack or not what its name says, is built anew with the others (or removed).
+    if (table == persnrOrder().table) {
+        const QString persnr = indexPath(context, persnrOrder().order);
+        if (context.engine().indexInterrupted(persnr))
+            f.due = true;
+        else if (const QString why = indexFileMismatch(persnr); !why.isEmpty())
+            f.notTheirName << why;
+    }
     if (!present.isEmpty())
         f.disagreeing = context.engine().indexesDisagreeing(tableFile(context, table), present);
-    f.due = f.due || !f.disagreeing.isEmpty();
+    f.due = f.due || !f.disagreeing.isEmpty() || !f.notTheirName.isEmpty();
     return f;
 }
 } // namespace
@@ -379,6 +509,13 @@ const std::vector<IndexOrder>& indexOrders()
     return orders;
 }
 
+const IndexOrder& persnrOrder()
+{
+    static const IndexOrder order{QStringLiteral("INPERSNR"), QStringLiteral("PRUEFUNG"),
+                                  QStringLiteral("PERSNR"), false};
+    return order;
+}
+
 std::vector<std::string> definedIndexFiles(const QString& table)
 {
     const QString stem = QFileInfo(table).completeBaseName().toUpper();
@@ -386,8 +523,8 @@ std::vector<std::string> definedIndexFiles(const QString& table)
     for (const IndexOrder& o : indexOrders())
         if (o.table == stem)
             orders << o.order;
-    if (stem == QLatin1String("PRUEFUNG"))
-        orders << QStringLiteral("INPERSNR");
+    if (stem == persnrOrder().table)
+        orders << persnrOrder().order;
     std::vector<std::string> files;
     for (const QString& o : orders)
         for (const char* ext : {".CDX", ".NTX"})
@@ -406,11 +543,16 @@ bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString&
     if (chainReport)
         *chainReport = failures.chainReport;
     if (!failures.failures.empty()) {
-        context.ui().information(owner, QStringLiteral("Problem !"),
-                                 QStringLiteral("beim Indizieren sind ") +
-                                     QString::number(failures.failures.size()) +
-                                     QStringLiteral(" Fehler aufgetreten !") + kCrLf + kCrLf +
-                                     failures.lines().join(kCrLf));
+        // A full disk is named once more here: it is why every file failed.
+        context.ui().information(
+            owner, QStringLiteral("Problem !"),
+            QStringLiteral("beim Indizieren sind ") + QString::number(failures.failures.size()) +
+                QStringLiteral(" Fehler aufgetreten !") + kCrLf + kCrLf +
+                failures.lines().join(kCrLf) +
+                (anyCause(failures, Cause::Space)
+                     ? kCrLf + kCrLf +
+                           fullDisk(failures, QStringLiteral("indizieren Sie dann erneut."))
+                     : QString()));
         return false;
     }
     if (lAsk)
@@ -430,19 +572,20 @@ bool INDEX_PRUEF(edk::RunContext& context, QWidget* owner)
         const TableFindings f = examine(context, table);
         if (!f.due)
             continue;
+        // One box names every file found wrong and why.
+        QStringList found = f.notTheirName;
         if (f.disagreeing.size() == 1)
-            context.ui().information(
-                owner, QStringLiteral("Datenbank-Reorganisation"),
-                QStringLiteral("Die Indexdatei ") + f.disagreeing.front() + kCrLf +
-                    QStringLiteral("stimmt nicht mit der Datenbank ") + table +
-                    QStringLiteral(".DBF überein.") + kCrLf +
-                    QStringLiteral("Die Indexdateien der Datenbank werden jetzt neu erstellt."));
+            found << QStringLiteral("Die Indexdatei ") + f.disagreeing.front() + kCrLf +
+                         QStringLiteral("stimmt nicht mit der Datenbank ") + table +
+                         QStringLiteral(".DBF überein.");
         else if (!f.disagreeing.isEmpty())
+            found << QStringLiteral("Die Indexdateien") + kCrLf + f.disagreeing.join(kCrLf) +
+                         kCrLf + QStringLiteral("stimmen nicht mit der Datenbank ") + table +
+                         QStringLiteral(".DBF überein.");
+        if (!found.isEmpty())
             context.ui().information(
                 owner, QStringLiteral("Datenbank-Reorganisation"),
-                QStringLiteral("Die Indexdateien") + kCrLf + f.disagreeing.join(kCrLf) + kCrLf +
-                    QStringLiteral("stimmen nicht mit der Datenbank ") + table +
-                    QStringLiteral(".DBF überein.") + kCrLf +
+                found.join(kCrLf) + kCrLf +
                     QStringLiteral("Die Indexdateien der Datenbank werden jetzt neu erstellt."));
         // Every file of the table in one run: one pack, one pass, one chain check.
         const RunFailures r = reindexRun(context, owner, table, {}, table == kCandidates, true);
@@ -459,14 +602,8 @@ bool INDEX_PRUEF(edk::RunContext& context, QWidget* owner)
         owner, QStringLiteral("Indexprüfung beim Programmstart"),
         QStringLiteral("Die Indexdateien der Datenbank ") + tables.join(QStringLiteral(", ")) +
             QStringLiteral(" müssen neu erstellt werden, das war jetzt nicht möglich:") + kCrLf +
-            kCrLf + failures.lines().join(kCrLf) + kCrLf + kCrLf +
-            (failures.tableInUse
-                 ? QStringLiteral("Beenden Sie das Programm an allen anderen Arbeitsplätzen, die "
-                                  "diesen Datenpfad benutzen, und starten Sie es dann hier erneut.")
-                 : QStringLiteral("Prüfen Sie, ob im Datenpfad genügend Speicherplatz frei ist "
-                                  "und Sie dort Dateien anlegen und ändern dürfen, und starten "
-                                  "Sie das Programm dann erneut.")) +
-            kCrLf + QStringLiteral("Das Programm wird jetzt beendet."));
+            kCrLf + failures.lines().join(kCrLf) + kCrLf + kCrLf + whatToDo(failures) + kCrLf +
+            QStringLiteral("Das Programm wird jetzt beendet."));
     return false;
 }
 

@@ -32,6 +32,9 @@ struct IndexOrder {
     bool startupTest;
 };
 const std::vector<IndexOrder>& indexOrders();
+// The imports' own index file of the candidates (INPERSNR, key PERSNR): none of the orders above
+// (the re-index removes it, the imports build it again when missing), yet one of the program's.
+const IndexOrder& persnrOrder();
 // The index files (bare names, with either driver's extension) that the definition of the table
 // file `table` opens beyond those of its own stem: its orders and, for the candidates, the
 // imports' INPERSNR. The files a swap record beside the table may name besides its own.

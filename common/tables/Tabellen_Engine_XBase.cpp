@@ -1,6 +1,7 @@
 // The table functions' engine over platform/xbase.
 #include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/tables/Indexdateien.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/RunTables.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -41,7 +42,11 @@ QString errorText(const xbase::Error& e)
 class XDb final : public Db
 {
   public:
-    explicit XDb(std::unique_ptr<xbase::Table> t) : t_(std::move(t)) {}
+    // `context`: the run whose message boxes tell what an attach refuses.
+    XDb(std::unique_ptr<xbase::Table> t, const edk::RunContext& context)
+        : t_(std::move(t)), context_(context)
+    {
+    }
     // A table still open here was left by a caller that has nothing more to write (a caller
     // that wrote closes it and checks): there is no one left to tell.
     ~XDb() override { (void)close(); }
@@ -288,6 +293,22 @@ class XDb final : public Db
     }
     int attachIndex(const QString& path) override
     {
+        // One of the program's index files that is not what its name says (another order's
+        // copy, a file under a second name) is never attached: every seek through it would
+        // find nothing, every write would keep the wrong key or change the other name's file.
+        if (const QString why = indexFileMismatch(path); !why.isEmpty()) {
+            err_.set(xbase::ErrorCode::CorruptIndex, s(why));
+            context_.ui().error(
+                nullptr, QStringLiteral("Datenbank-Überprüfung"),
+                why + edk::kCrLf + edk::kCrLf +
+                    QStringLiteral("Die Indexdatei wird nicht verwendet: bis sie neu erstellt ist, "
+                                   "findet die Suche in ihrer Sortierung nichts.") +
+                    edk::kCrLf +
+                    QStringLiteral("Was zu tun ist: Erstellen Sie die Indexdateien neu "
+                                   "(Datenbanken - Index neu) oder starten Sie das Programm "
+                                   "erneut; der Start erstellt sie neu."));
+            return 0;
+        }
         if (!t_->openIndex(s(path), err_))
             return 0;
         return t_->indexCount();
@@ -337,6 +358,7 @@ class XDb final : public Db
         return f;
     }
     std::unique_ptr<xbase::Table> t_;
+    const edk::RunContext& context_;
     mutable xbase::Error err_;
     mutable QHash<QString, int> fields_;
 };
@@ -374,7 +396,7 @@ class XEngine final : public Engine
                      readOnly, err_, options))
             return nullptr;
         announce(*t);
-        return std::make_unique<XDb>(std::move(t));
+        return std::make_unique<XDb>(std::move(t), context_);
     }
 
     bool create(const QString& path, const Structure& structure, bool ansi) override

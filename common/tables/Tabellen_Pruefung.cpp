@@ -17,6 +17,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/data_file.h"
 #include "platform/xbase/dbf_tail.h"
 #include "platform/xbase/file_swap.h"
 
@@ -272,9 +273,16 @@ bool readTable(edk::RunContext& context, QWidget* owner, TableFound& found)
                            disagreement + kCrLf + QStringLiteral("Das Programm wird beendet."));
         return false;
     }
-    const QString why = probe ? probe->lastError() : context.engine().lastError();
+    // A link at the table's name that leads to no file is told by where it leads and what to
+    // do about a link.
+    const bool linkToNothing = QFileInfo(found.file).isSymLink() && !QFileInfo::exists(found.file);
+    const QString why =
+        linkToNothing
+            ? QString::fromStdString(xbase::errorText(xbase::kLinkedFile, found.file.toStdString()))
+        : probe ? probe->lastError()
+                : context.engine().lastError();
     // A file this user may not use: the reason says what to do already.
-    const QString whatToDo = context.engine().deniedFile().isEmpty()
+    const QString whatToDo = context.engine().deniedFile().isEmpty() && !linkToNothing
                                  ? kCrLf + kCrLf + whatToDoWithUnusableFile()
                                  : QString();
     context.ui().error(owner, QStringLiteral("Datenbank-Überprüfung"),

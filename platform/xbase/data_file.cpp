@@ -171,27 +171,48 @@ std::string linkTarget(const std::string& path)
 
 std::string linkChainEnd(const std::string& path)
 {
-    // Each link of the chain, followed by hand as far as it goes: a folder of links that name
-    // each other has no end, and the reason says so instead of naming a file.
+    // Each link of the chain, followed by hand to where it ends: a file, a name that does not
+    // stand, or links that name each other in a circle. A short chain is told link by link, a
+    // long one by its length and its end; one longer than the system follows says so in the
+    // system's words.
+    constexpr size_t kNamed = 4;     // links told one by one
+    constexpr size_t kWalked = 4096; // a chain is followed this far by hand
     std::vector<std::string> seen{std::filesystem::path(path).lexically_normal().string()};
     std::string at = path;
     std::string said;
-    for (int hops = 0; hops < 8; ++hops) {
+    for (;;) {
         const std::string target = linkTarget(at);
         if (target.empty())
-            return said;
+            break;
         const std::filesystem::path next = std::filesystem::path(target).is_absolute()
                                                ? std::filesystem::path(target)
                                                : std::filesystem::path(at).parent_path() / target;
         const std::string name = next.lexically_normal().string();
-        if (hops > 0)
+        if (seen.size() > 1 && seen.size() <= kNamed)
             said += ", diese wieder auf " + target;
         if (std::find(seen.begin(), seen.end(), name) != seen.end())
             return said + " (die Verknüpfungen verweisen im Kreis aufeinander und enden nirgends)";
         seen.push_back(name);
         at = name;
+        if (seen.size() > kWalked)
+            return said + " (eine Kette von mehr als " + std::to_string(kWalked) +
+                   " Verknüpfungen)";
     }
-    return said + " (eine Kette von Verknüpfungen ohne Ende)";
+    const size_t links = seen.size() - 1;
+    struct stat end {
+    };
+    const bool ends = ::lstat(at.c_str(), &end) == 0;
+    if (links > kNamed)
+        said += ", … (eine Kette von " + std::to_string(links) + " Verknüpfungen, die bei " + at +
+                (ends ? " endet)" : " endet, das es nicht gibt)");
+    else if (!ends && links > 0)
+        said += " (" + at + " gibt es nicht)";
+    struct stat st {
+    };
+    if (links > 1 && ends && ::stat(path.c_str(), &st) != 0 && errno == ELOOP)
+        said += "; so vielen Verknüpfungen folgt das System nicht: " +
+                std::string(std::strerror(ELOOP));
+    return said;
 }
 
 std::string errorText(int errnoValue, const std::string& path)

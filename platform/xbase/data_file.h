@@ -50,9 +50,11 @@ constexpr int kNotRegularFile = 0x4E52;
 constexpr int kLinkedFile = 0x4E4C;
 // Where the symbolic link at `path` points, as it is written; empty when `path` is no link.
 std::string linkTarget(const std::string& path);
-// For a link at `path` whose target is a link again: where the chain goes from there, as a
-// German clause (", diese wieder auf …"), saying when the links name each other in a circle;
-// empty for a link to a file and for no link.
+// For a link at `path`: where the chain goes beyond its first target, as a German clause
+// (", diese wieder auf …"; a long chain by its length and the file it ends at), saying when the
+// links name each other in a circle, when the name the chain ends at does not stand, and, in
+// the system's words, when the chain is longer than the system follows; empty for a link to a
+// file that stands and for no link.
 std::string linkChainEnd(const std::string& path);
 // The reason of a failed open or write for the user: German for a name that is not a regular
 // file or that is a link (then with the link's target when `path` is given), the system's text

@@ -257,29 +257,40 @@ std::vector<std::unique_ptr<Index>> Index::openTags(const std::string& path,
 
 std::vector<std::string> Index::tagNames(const std::string& path, Error& err)
 {
-    err.clear();
     std::vector<std::string> names;
+    for (const IndexOptions& o : describe(path, err))
+        names.push_back(o.tagName);
+    return names;
+}
+
+std::vector<IndexOptions> Index::describe(const std::string& path, Error& err)
+{
+    err.clear();
+    std::vector<IndexOptions> out;
     try {
         if (looksLikeNtx(path)) {
-            auto t = NtxTree::open(path, true);
-            names.push_back(t->header().tagName.empty() ? baseName(path)
-                                                        : upperAscii(t->header().tagName));
+            const auto t = NtxTree::open(path, true);
+            const auto& h = t->header();
+            out.push_back({h.keyExpr, h.forExpr, h.descending, h.unique,
+                           h.tagName.empty() ? baseName(path) : upperAscii(h.tagName)});
         } else {
-            auto f = CdxTree::openFile(path, true);
-            for (const auto& [name, off] : CdxTree::readDirectory(f))
-                names.push_back(name);
+            const auto f = CdxTree::openFile(path, true);
+            for (const auto& [name, off] : CdxTree::readDirectory(f)) {
+                const auto h = CdxTree::readTagHeader(*f, off);
+                out.push_back({h.keyExpr, h.forExpr, h.descending, (h.options & 1) != 0, name});
+            }
         }
     } catch (const CorruptPage& e) {
         err.set(ErrorCode::CorruptIndex,
                 "Die Indexdatei \"" + path + "\" ist beschädigt: " + e.what());
-        names.clear();
+        out.clear();
     } catch (const IoFailure& e) {
         err.set(ErrorCode::OpenFailed,
                 "Die Indexdatei \"" + path + "\" kann nicht geöffnet werden: " + e.what());
         err.deniedFile = e.deniedFile;
-        names.clear();
+        out.clear();
     }
-    return names;
+    return out;
 }
 
 IndexFormat Index::format() const

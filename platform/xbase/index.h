@@ -140,6 +140,11 @@ class Index
     openTags(const std::string& path, const std::vector<FieldInfo>& fields, CodePage cp, Error& err,
              bool readOnly = false, int readLockWaitMs = -1);
     static std::vector<std::string> tagNames(const std::string& path, Error& err);
+    // What each order of the file holds as its header gives it (every tag of a CDX, the one order
+    // of an NTX): tag name (an NTX without a stored name: the file's), key and FOR expression as
+    // stored, descending and unique; read only, without compiling the expressions against any
+    // table's fields. Empty, with err, when the file cannot be read.
+    static std::vector<IndexOptions> describe(const std::string& path, Error& err);
 
     ~Index();
     Index(const Index&) = delete;
