@@ -133,15 +133,17 @@ TEST_F(ImportsCsvWindow, ReadLinkRunAndClose)
 }
 
 // A UTF-8 file without its mark arrives as written; a file with a character the candidate table
-// cannot hold, or with a byte that is no character of its encoding, is held in the preview with
-// a finding that names row, field and value, and nothing of it is stored.
+// cannot hold is held in the preview with a finding that names row, field and value, one with a
+// byte that is no character of its encoding at reading with a finding that names row and
+// encoding; nothing of either is stored.
 TEST_F(ImportsCsvWindow, NamesArriveAsWrittenOrTheFileIsHeldWithAFinding)
 {
     const QByteArray kopf = "AVNR;NAME;STRASSE;PLZ;ORT\r\n";
     struct Fall {
         const char* name;
         QByteArray bytes;
-        const char* befund; // nullptr: imported
+        const char* befund;     // nullptr: imported
+        bool beimLesen = false; // held back at reading
     };
     const Fall faelle[] = {
         {"utf8", kopf + QStringLiteral("2001;Jürgen Weiß-Öl;Straße 1;12345;Köln\r\n").toUtf8(),
@@ -149,7 +151,10 @@ TEST_F(ImportsCsvWindow, NamesArriveAsWrittenOrTheFileIsHeldWithAFinding)
         {"polnisch", kopf + QStringLiteral("3001;Łukasz Nowak;Weg 2;12345;Köln\r\n").toUtf8(),
          "Zeile >2< Spalte >NAME< Zeichen >Ł< nicht im Zeichensatz der Tabelle >Łukasz Nowak<"},
         {"undefiniert", kopf + "4001;Bad\x81\x8D\xFF Name;Weg 3;12345;Ort\r\n",
-         "Zeile >2< Spalte >NAME< Steuerzeichen (Zeichen 0x81) >Bad[0x81][0x8D]\xC3\xBF Name<"},
+         "Zeile >2<: Zeichen >[0x81]< kommt in keinem Namen vor in der als ANSI (CP1252) "
+         "gelesenen Datei (ist sie in einem anderen Zeichensatz geschrieben?) >4001;Bad[0x81]"
+         "[0x8D]\xC3\xBF Name;Weg 3;12345;Ort<",
+         true},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -161,6 +166,12 @@ TEST_F(ImportsCsvWindow, NamesArriveAsWrittenOrTheFileIsHeldWithAFinding)
         ASSERT_TRUE(w.SETUP());
         ui->paths = {csv, QString()};
         w.PSHDATEI();
+        if (f.beimLesen) {
+            EXPECT_TRUE(ui->shown("CSV-Datei", QString::fromUtf8(f.befund)))
+                << ui->log().join('\n').toStdString();
+            EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF"), vorher);
+            continue;
+        }
         ui->replies.push_back(ui::Reply::Yes);
         w.PSHFELDER();
         QString hinweise;
