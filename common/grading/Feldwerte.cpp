@@ -5,8 +5,6 @@
 #include "common/grading/Zahl.h"
 #include "common/tables/Importwerte.h"
 
-#include <QRegularExpression>
-
 namespace edk::feldwerte
 {
 
@@ -60,13 +58,18 @@ bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v)
     }
     case 'N':
     case 'F':
+        // A number arrives with all its digits or not at all (tables::zahlBefund).
         if (!text) {
-            v = q.typeId() == QMetaType::Bool ? QVariant(q.toBool() ? 1.0 : 0.0)
-                                              : QVariant(q.toDouble());
-            return q.typeId() != QMetaType::QDate;
+            if (q.typeId() == QMetaType::QDate)
+                return false;
+            const double d =
+                q.typeId() == QMetaType::Bool ? (q.toBool() ? 1.0 : 0.0) : q.toDouble();
+            if (!tables::zahlBefund(f, d).isEmpty())
+                return false;
+            v = d;
+            return true;
         }
-        static const QRegularExpression zahl(QStringLiteral("^[-+]?[0-9]*[.,]?[0-9]+$"));
-        if (!t.isEmpty() && !t.contains(zahl))
+        if (!tables::zahlBefund(f, t).isEmpty())
             return false;
         v = toDouble(t);
         return true;
@@ -157,6 +160,27 @@ char art(char typ)
     }
 }
 
+// Why a value does not go into a number field `f`: its number finding; empty for another field
+// or a value that is no number or text.
+QString zahlGrund(const QVariant& wert, const tables::StructField& f)
+{
+    if (f.type != 'N' && f.type != 'F')
+        return {};
+    if (const QString* t = textIn(wert))
+        return tables::zahlBefund(f, *t);
+    if (wert.typeId() == QMetaType::Double)
+        return tables::zahlBefund(f, wert.toDouble());
+    return {};
+}
+
+// A number field of another type, width or places than the table's: its values are checked
+// one by one, since the field may not keep all their digits.
+bool andereZahl(const tables::StructField& q, const tables::StructField& z)
+{
+    return art(q.type) == 'N' && art(z.type) == 'N' &&
+           (q.type != z.type || q.length != z.length || q.decimals != z.decimals);
+}
+
 } // namespace
 
 std::vector<Typwechsel> typwechsel(tables::Db& quelle, const tables::Structure& ziel)
@@ -165,7 +189,7 @@ std::vector<Typwechsel> typwechsel(tables::Db& quelle, const tables::Structure& 
     for (const tables::StructField& q : quelle.structure())
         for (const tables::StructField& z : ziel)
             if (z.name.compare(q.name, Qt::CaseInsensitive) == 0 && art(z.type) != 'C' &&
-                art(z.type) != art(q.type))
+                (art(z.type) != art(q.type) || andereZahl(q, z)))
                 r.push_back({z, q, quelle.fieldPos(q.name)});
     return r;
 }
@@ -181,6 +205,8 @@ QStringList umwandeln(tables::Db& quelle, const std::vector<Typwechsel>& wechsel
             continue;
         if (QVariant v; gelesen && umwandeln(wert, w.ziel, v))
             neu.emplace_back(w.ziel, v);
+        else if (const QString zahl = zahlGrund(wert, w.ziel); !zahl.isEmpty())
+            befunde << tables::feldBefund(w.ziel.name, zahl);
         else
             befunde << tables::feldBefund(
                 w.ziel.name, QStringLiteral("Wert >") + gezeigterWert(wert.toString().trimmed()) +

@@ -1,10 +1,11 @@
 // A value of another program's table converted to the type of the field it goes into, by the
 // rules every import uses: the DBF import and the table browser's append of another DBF file.
 // A text is read as a date (dd.mm.yyyy or the other forms XSTRING2DATE knows), a number (digits
-// with at most one "." or ","), or a logical ("T", "TRUE", "J", "JA", "Y", "YES", "1", "WAHR" are
-// true; "F", "FALSE", "N", "NEIN", "NO", "0", "FALSCH", "?" and a blank are false, in any letter
-// case); a date, number or logical goes into a text field as "yyyyMMdd", plain digits, "T"/"F".
-// A text that names no date, number or logical is refused, never stored as something else.
+// with at most one "." or ","; only one whose digits the number field keeps, tables::zahlBefund,
+// as for a number of another number field), or a logical ("T", "TRUE", "J", "JA", "Y", "YES", "1",
+// "WAHR" are true; "F", "FALSE", "N", "NEIN", "NO", "0", "FALSCH", "?" and a blank are false, in
+// any letter case); a date, number or logical goes into a text field as "yyyyMMdd", plain digits,
+// "T"/"F". A text that names no date, number or logical is refused, never stored as something else.
 #pragma once
 
 #include "common/tables/Tabellen_Engine.h"
@@ -44,7 +45,8 @@ QVariant lesen(tables::Db& db, const tables::StructField& f, int pos);
 bool feldSchreiben(tables::Db& db, const tables::StructField& f, const QVariant& v);
 
 // A field that a table's append copies by name but cannot take as it is: the file holds it in
-// another type than the table (a spreadsheet's text in a number, date or logical field).
+// another type than the table (a spreadsheet's text in a number, date or logical field), or as a
+// number of another width or places (a value may have digits the table's field cannot keep).
 struct Typwechsel {
     tables::StructField ziel, quelle;
     int pos = -1; // of the source field (Db::fieldPos)

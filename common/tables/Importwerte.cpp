@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 namespace tables
 {
@@ -112,7 +113,76 @@ bool druckbaresAscii(const QString& t)
     return true;
 }
 
+// "N(5,0)": the field's type, width and places, as a finding names a number field.
+QString zahlFeld(const StructField& f)
+{
+    return QString(QLatin1Char(f.type)) + QLatin1Char('(') + QString::number(f.length) +
+           QLatin1Char(',') + QString::number(f.decimals) + QLatin1Char(')');
+}
+
+QString nachkommaBefund(const QString& gezeigt, const StructField& f)
+{
+    return QStringLiteral("Wert >") + gezeigt +
+           QStringLiteral("< hat mehr Nachkommastellen, als das Feld ") + zahlFeld(f) +
+           QStringLiteral(" fasst");
+}
+
+// The width the number field's text of a value takes: sign, integer digits, point and places.
+QString breitenBefund(const QString& gezeigt, qsizetype breite, const StructField& f)
+{
+    if (breite <= f.length)
+        return {};
+    return QStringLiteral("Wert >") + gezeigt + QStringLiteral("< braucht ") +
+           QString::number(breite) + QStringLiteral(" Stellen, das Feld ") + zahlFeld(f) +
+           QStringLiteral(" fasst ") + QString::number(f.length);
+}
+
 } // namespace
+
+QString zahlBefund(const StructField& f, const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    static const QRegularExpression zahl(QStringLiteral("^([-+]?)([0-9]*)(?:[.,]([0-9]+))?$"));
+    const QRegularExpressionMatch m = zahl.match(t);
+    if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0))
+        return QStringLiteral("Wert >") + gezeigterWert(t) +
+               QStringLiteral("< passt nicht in ein Feld vom Typ ") + QLatin1Char(f.type);
+    const QString ganz = m.captured(2), nach = m.captured(3);
+    // Places beyond the field's are lost unless they are zeros; three places in an integer field
+    // are as likely a thousands separator as decimals.
+    if ((f.decimals == 0 && nach.size() == 3) ||
+        nach.mid(f.decimals).contains(QRegularExpression(QStringLiteral("[1-9]")))) {
+        if (f.decimals == 0 && nach.size() == 3)
+            return QStringLiteral("Wert >") + gezeigterWert(t) +
+                   QStringLiteral("< ist keine ganze Zahl (ein Tausendertrennzeichen wird nicht "
+                                  "gelesen), das Feld ") +
+                   zahlFeld(f) + QStringLiteral(" fasst keine Nachkommastellen");
+        return nachkommaBefund(gezeigterWert(t), f);
+    }
+    qsizetype vorn = 0; // leading zeros take no place
+    while (vorn + 1 < ganz.size() && ganz[vorn] == QLatin1Char('0'))
+        ++vorn;
+    const bool negativ = m.captured(1) == QLatin1String("-") &&
+                         (ganz + nach).contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const qsizetype breite = (negativ ? 1 : 0) + std::max<qsizetype>(ganz.size() - vorn, 1) +
+                             (f.decimals > 0 ? f.decimals + 1 : 0);
+    return breitenBefund(gezeigterWert(t), breite, f);
+}
+
+QString zahlBefund(const StructField& f, double wert)
+{
+    const QString gezeigt =
+        QString::number(wert, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+    if (!std::isfinite(wert))
+        return QStringLiteral("Wert >") + gezeigt +
+               QStringLiteral("< passt nicht in ein Feld vom Typ ") + QLatin1Char(f.type);
+    const double skaliert = wert * std::pow(10.0, f.decimals);
+    if (std::fabs(skaliert - std::round(skaliert)) > 1e-9 * std::max(1.0, std::fabs(skaliert)))
+        return nachkommaBefund(gezeigt, f);
+    return breitenBefund(gezeigt, QString::number(wert, 'f', f.decimals).size(), f);
+}
 
 bool pruefnummerForm(const QString& nummer)
 {
@@ -165,6 +235,8 @@ QString Importwerte::befund(const QString& name, const QString& wert) const
 QString Importwerte::befund(const StructField& feld, const QString& wert) const
 {
     const StructField* f = &feld;
+    if (f->type == 'N' || f->type == 'F')
+        return zahlBefund(*f, wert);
     if (f->type != 'C' && f->type != 'M')
         return {};
     const bool mehrzeilig = f->type == 'M';

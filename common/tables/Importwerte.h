@@ -13,7 +13,9 @@
 // - a character the table's code page has no place for;
 // - more characters than a character field holds (trailing blanks do not count);
 // - an exam number (PNR, PNR_G) that is not of the form the program gives one: digits, with at
-//   most one capital letter in front (the prefix of the xHandwerk numbering).
+//   most one capital letter in front (the prefix of the xHandwerk numbering);
+// - in a number field, a text that is no number, or a number whose digits the field cannot keep
+//   (zahlBefund).
 // Each finding names the reason and shows the value with the code of every character that cannot
 // be shown ("Steuer, Stella[0x01]", edk::gezeigterWert); an over-long value is shown as far as
 // the field holds it.
@@ -69,6 +71,17 @@ class Importwerte
     QHash<QString, int> stellen_;
     bool nurAsciiNamen_ = true;
 };
+
+// Why a number cannot go into the number field `feld` (N or F) as it is written; empty when it
+// can. A text is a number when it is digits with at most one "." or "," and a sign in front (an
+// empty text is no value and stays 0). Refused are a text that is no number ("1.234,5"), more
+// places after the separator than the field keeps unless those are zeros ("7,6" in an integer
+// field, which the field would round to 8), three places after the separator in an integer field
+// (a thousands separator: "1.000" is not read as 1), and more digits than the field is wide.
+QString zahlBefund(const StructField& feld, const QString& text);
+// The same for a number of another program's number field: its places after the point that the
+// field would round away, or more digits than the field is wide.
+QString zahlBefund(const StructField& feld, double wert);
 
 // "Feld NAME: " + finding, the form a row's protocol line names a value in.
 QString feldBefund(const QString& feld, const QString& befund);

@@ -115,21 +115,16 @@ bool gueltigesUtf8(QByteArrayView bytes)
     return true;
 }
 
-bool meistUtf8(QByteArrayView bytes)
+bool utf8Zeichen(QByteArrayView bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    qsizetype gueltig = 0, fremd = 0;
     for (qsizetype i = 0; i < bytes.size();) {
         const int l = utf8Laenge(p, bytes.size(), i);
-        if (l == 0) {
-            ++fremd;
-            ++i;
-            continue;
-        }
-        gueltig += l > 1 ? 1 : 0;
-        i += l;
+        if (l > 1)
+            return true;
+        i += l == 0 ? 1 : l;
     }
-    return gueltig > fremd;
+    return false;
 }
 
 CsvLeser::CsvLeser(QIODevice& in, bool oem, qint64 maxBytes) : oem_(oem)
@@ -147,6 +142,7 @@ CsvLeser::CsvLeser(QIODevice& in, bool oem, qint64 maxBytes) : oem_(oem)
     }
     const CsvKodierung k = csvKodierung(roh_);
     utf8_ = k.utf8;
+    kodierung_ = KodierungsPruefung(roh_, oem);
     if (k.marke == Textmarke::Utf8) {
         rohPos_ = 3;
     } else if (k.marke == Textmarke::Utf16LE || k.marke == Textmarke::Utf16BE) {
@@ -162,11 +158,100 @@ CsvKodierung csvKodierung(QByteArrayView bytes)
 {
     CsvKodierung k;
     k.marke = textmarke(bytes);
-    // Mostly valid UTF-8 is UTF-8 with stray bytes: those become U+FFFD, which the pre-check
-    // holds back with their rows, and every other row arrives as written.
+    // A file with a UTF-8 character is UTF-8, also with stray bytes of another code page: those
+    // become U+FFFD, whose rows are held back with the encoding named (kodierungsBefund), and
+    // every other row arrives as written. Read as a single-byte code page, each UTF-8 character
+    // would arrive as two or three wrong ones.
     k.utf8 = k.marke == Textmarke::Utf8 || k.marke == Textmarke::Utf16LE ||
-             k.marke == Textmarke::Utf16BE || (k.marke == Textmarke::Keine && meistUtf8(bytes));
+             k.marke == Textmarke::Utf16BE || (k.marke == Textmarke::Keine && utf8Zeichen(bytes));
     return k;
+}
+
+QString kodierungsName(const CsvKodierung& k, bool oem)
+{
+    switch (k.marke) {
+    case Textmarke::Utf16LE:
+    case Textmarke::Utf16BE:
+        return QStringLiteral("UTF-16");
+    default:
+        break;
+    }
+    if (k.utf8)
+        return QStringLiteral("UTF-8");
+    return oem ? QStringLiteral("OEM (CP850)") : QStringLiteral("ANSI (CP1252)");
+}
+
+namespace
+{
+
+bool deutscherBuchstabe(QChar c)
+{
+    return QStringView(u"äöüÄÖÜß").contains(c);
+}
+
+// A character no name or address holds: a C1 control (a byte the code page leaves undefined), a
+// line or block of a box drawing.
+bool rahmenOderSteuer(char16_t u)
+{
+    return (u >= 0x80 && u <= 0x9F) || (u >= 0x2500 && u <= 0x25A0);
+}
+
+} // namespace
+
+KodierungsPruefung::KodierungsPruefung(QByteArrayView bytes, bool oem)
+    : eigene_(oem ? sys::CodePage::Oem850 : sys::CodePage::Ansi1252),
+      andere_(oem ? sys::CodePage::Ansi1252 : sys::CodePage::Oem850)
+{
+    const CsvKodierung k = csvKodierung(bytes);
+    utf8_ = k.utf8;
+    name_ = kodierungsName(k, oem);
+    if (utf8_)
+        return;
+    // A file with a German letter of its code page is written in it: its other letters beyond
+    // ASCII are what they read as.
+    for (const QChar c : QString::fromStdString(
+             sys::toUtf8(std::string_view(bytes.data(), size_t(bytes.size())), eigene_)))
+        if (deutscherBuchstabe(c)) {
+            deutsch_ = true;
+            break;
+        }
+}
+
+QString KodierungsPruefung::befund(const QString& satz) const
+{
+    const auto gelesen = [&] {
+        return QStringLiteral(" in der als ") + name_ + QStringLiteral(" gelesenen Datei");
+    };
+    if (utf8_) {
+        if (!satz.contains(QChar(0xFFFD)))
+            return {};
+        return QStringLiteral("Byte ohne Zeichen") + gelesen() +
+               QStringLiteral(" (die Datei mischt Zeichensätze) >") +
+               gezeigterWert(satz.trimmed()) + QLatin1Char('<');
+    }
+    for (const QChar c : satz) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            continue;
+        bool fremd = rahmenOderSteuer(u);
+        if (!fremd && !deutsch_) {
+            // The byte of this character is a German letter in the other code page: the file is
+            // likely written in that one ("á" in ANSI is "ß" in OEM).
+            const unsigned char b = sys::fromUnicode(u, eigene_);
+            const std::string anders =
+                b == 0
+                    ? std::string()
+                    : sys::toUtf8(std::string_view(reinterpret_cast<const char*>(&b), 1), andere_);
+            const QString a = QString::fromStdString(anders);
+            fremd = a.size() == 1 && deutscherBuchstabe(a[0]);
+        }
+        if (fremd)
+            return QStringLiteral("Zeichen >") + gezeigterWert(QString(c)) +
+                   QStringLiteral("< kommt in keinem Namen vor") + gelesen() +
+                   QStringLiteral(" (ist sie in einem anderen Zeichensatz geschrieben?) >") +
+                   gezeigterWert(satz.trimmed()) + QLatin1Char('<');
+    }
+    return {};
 }
 
 QString csvDateiText(QByteArrayView bytes, bool oem)

@@ -1,18 +1,21 @@
 // Reading of ";"-separated files record by record, for the CSV import. The bytes (at most the
 // size cap, whatever the source) are read first and their encoding decided once for the whole
-// file: UTF-8 or UTF-16 (LE, BE) after its byte-order mark, and UTF-8 when most of the file's
-// characters beyond ASCII are valid UTF-8 sequences (a spreadsheet's "CSV UTF-8" without the
-// mark, also with a few stray bytes of another code page in it); otherwise ANSI (CP1252) or, with
-// the OEM box, OEM (CP850). A UTF-16 file without its mark is not read at all (utf16OhneMarke). A
-// file is never read in the other code, so nothing is stored garbled. The text is then decoded a
-// block at a time and cut into records at line ends outside quoted fields.
+// file: UTF-8 or UTF-16 (LE, BE) after its byte-order mark, and UTF-8 when the file holds a
+// valid UTF-8 character beyond ASCII (a spreadsheet's "CSV UTF-8" without the mark, also with
+// stray bytes of another code page in it); otherwise ANSI (CP1252) or, with the OEM box, OEM
+// (CP850). A UTF-16 file without its mark is not read at all (utf16OhneMarke). A file is never
+// read in the other code, so nothing is stored garbled. The text is then decoded a block at a
+// time and cut into records at line ends outside quoted fields.
 //
 // A byte that is no character of the file's encoding comes out as a character the import's
 // pre-check refuses (common/tables/Importwerte.h): U+FFFD for a broken UTF-8 sequence, the C1
-// control of the same number for a byte CP1252 leaves undefined.
+// control of the same number for a byte CP1252 leaves undefined. The imports hold such a record
+// back before that with the encoding named (KodierungsPruefung), and so a record of a file read
+// in a single-byte code page whose characters no name holds (see there).
 #pragma once
 
 #include "common/foundation/Importzeile.h"
+#include "platform/system/codepage.h"
 
 #include <QByteArray>
 #include <QString>
@@ -48,17 +51,43 @@ QStringList csvSaetze(const QString& text, bool anfuehrung = true);
 // no sequence cut off at the end).
 bool gueltigesUtf8(QByteArrayView bytes);
 
-// True when `bytes` hold more valid UTF-8 sequences beyond ASCII than bytes that begin none
-// (stray bytes of a single-byte code page).
-bool meistUtf8(QByteArrayView bytes);
+// True when `bytes` hold a valid UTF-8 sequence beyond ASCII, whatever else they hold.
+bool utf8Zeichen(QByteArrayView bytes);
 
 // The encoding a file's bytes are read in, decided once for the whole file as described above:
-// the mark's, else UTF-8 (`utf8`) when meistUtf8, else the single-byte code page.
+// the mark's, else UTF-8 (`utf8`) when utf8Zeichen, else the single-byte code page.
 struct CsvKodierung {
     Textmarke marke = Textmarke::Keine;
     bool utf8 = false; // UTF-8 (with or without its mark) or UTF-16, read as Unicode
 };
 CsvKodierung csvKodierung(QByteArrayView bytes);
+// The encoding's name as a finding gives it: "UTF-8", "UTF-16", "ANSI (CP1252)", "OEM (CP850)"
+// (`oem`: the single-byte file is read as OEM).
+QString kodierungsName(const CsvKodierung& k, bool oem);
+
+// The check of a file's records against the encoding it was read in, made before their values
+// are checked: a record is held back with the encoding named when
+// - the file is read as UTF-8 and the record holds a byte that is no UTF-8 character (the file
+//   mixes encodings);
+// - the file is read in a single-byte code page and the record holds a character no name or
+//   address holds: a C1 control (a byte the code page leaves undefined, as an OEM umlaut read as
+//   ANSI), a box-drawing line or block (an ANSI umlaut read as OEM), or, in a file without any
+//   German letter of its code page, a character whose byte is a German letter of the other code
+//   page ("á" read as ANSI is "ß" in OEM).
+class KodierungsPruefung
+{
+  public:
+    // `bytes`: the whole file; `oem`: a single-byte file is read as OEM (CP850), not ANSI.
+    KodierungsPruefung(QByteArrayView bytes, bool oem);
+    // The finding of a record; empty when it holds nothing of the above.
+    QString befund(const QString& satz) const;
+
+  private:
+    bool utf8_ = false;
+    QString name_;
+    sys::CodePage eigene_, andere_;
+    bool deutsch_ = false;
+};
 
 // The text of a whole file's bytes in that encoding (`oem`: CP850 over CP1252), its mark left
 // out; a null text for a UTF-16 file without its mark. For files read whole, not by records.
@@ -72,6 +101,8 @@ class CsvLeser
     CsvLeser(QIODevice& in, bool oem, qint64 maxBytes);
     // The file was read as UTF-8.
     bool utf8() const { return utf8_; }
+    // The finding of a record read in this file's encoding (KodierungsPruefung).
+    QString kodierungsBefund(const QString& satz) const { return kodierung_.befund(satz); }
     // The next record into `satz`; false at the end of the file or when reading stops. A record
     // longer than `grenze` characters is not read on: zuLang() then tells, and `satz` holds its
     // first grenze + 1 characters.
@@ -86,7 +117,8 @@ class CsvLeser
     bool nachfuellen();
 
     const bool oem_;
-    QByteArray roh_;             // the file's bytes, at most the size cap
+    QByteArray roh_; // the file's bytes, at most the size cap
+    KodierungsPruefung kodierung_{QByteArrayView(), false};
     qsizetype rohPos_ = 0;       // the next byte to decode
     bool abgeschnitten_ = false; // more bytes came than the cap allows
     bool utf8_ = false, zuLang_ = false, zuGross_ = false, utf16OhneMarke_ = false;

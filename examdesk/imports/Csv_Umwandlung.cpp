@@ -2,6 +2,7 @@
 
 #include "common/foundation/Importzeile.h"
 #include "common/grading/Zahl.h"
+#include "common/tables/Importwerte.h"
 #include "examdesk/imports/Csvimport.h"
 #include "examdesk/imports/Import_Schreiben.h"
 
@@ -32,26 +33,27 @@ Kette kettenPraefix(const QString& persnrIn)
     return {p, false};
 }
 
-CsvUmwandlung csvUmwandeln(const CsvImport& m, const std::vector<std::pair<QString, char>>& typen)
+CsvUmwandlung csvUmwandeln(const CsvImport& m, const tables::Structure& struktur)
 {
     CsvUmwandlung u;
-    auto typ = [&](const QString& feld) -> char {
-        for (const auto& [n, t] : typen)
-            if (n.compare(feld, Qt::CaseInsensitive) == 0)
-                return t;
-        return 0;
+    auto feld = [&](const QString& name) -> tables::StructField {
+        for (const tables::StructField& f : struktur)
+            if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+                return f;
+        return {};
     };
     struct Spalte {
         int index;
-        char typ;
+        tables::StructField feld;
         QDate spaetesterTag; // of a date field: see spaetesterTag()
     };
     std::vector<Spalte> spalten;
     for (size_t i = 0; i < m.spalten.size(); ++i) {
-        const char t = typ(m.spalten[i].feldName);
+        const tables::StructField f = feld(m.spalten[i].feldName);
+        const char t = f.type;
         if (m.spalten[i].verknuepft() &&
             (t == 'C' || t == 'M' || t == 'D' || t == 'N' || t == 'L')) {
-            spalten.push_back({int(i), t, spaetesterTag(m.spalten[i].feldName)});
+            spalten.push_back({int(i), f, spaetesterTag(m.spalten[i].feldName)});
             u.felder << m.spalten[i].feldName;
         }
     }
@@ -62,16 +64,21 @@ CsvUmwandlung csvUmwandeln(const CsvImport& m, const std::vector<std::pair<QStri
             break;
         const QStringList& zeile = m.zeilen[size_t(r)];
         CsvZeile werte;
-        for (const auto& [i, t, spaetester] : spalten) {
+        for (const auto& [i, f, spaetester] : spalten) {
             const QString text = i < zeile.size() ? zeile[i] : QString();
-            switch (t) {
+            switch (f.type) {
             case 'D':
                 // The reader all imports share; a text that names no date gives the null date,
                 // which the preview's check names as a faulty date.
                 werte << importDatum(text, spaetester).datum;
                 break;
             case 'N':
-                werte << toDouble(text);
+                // A text that is no number the field keeps whole stays text: the preview's
+                // check (Importwerte) names it and holds its row back.
+                if (tables::zahlBefund(f, text).isEmpty())
+                    werte << toDouble(text);
+                else
+                    werte << text;
                 break;
             case 'L': {
                 const QString g = text.toUpper();

@@ -3,6 +3,7 @@
 // the run reads rows with (the repeat code of a row, the chain prefix of a personal number).
 #pragma once
 
+#include "common/tables/Funktionen_Datei.h"
 #include "examdesk/imports/Import_Vorschau.h"
 
 #include <QString>
@@ -22,9 +23,10 @@ struct CsvUmwandlung {
     std::vector<QString> wiederholer; // repeat code per row ("" when none)
 };
 
-// Converts the window's records by the field types of `struktur` (name -> type letter).
+// Converts the window's records by the fields of `struktur` (the candidate table's). A number
+// whose digits its field cannot keep stays the text it is, for the preview to hold back.
 // The run's cancel request (`m.abbruch`) is tested before every record.
-CsvUmwandlung csvUmwandeln(const CsvImport& m, const std::vector<std::pair<QString, char>>& typen);
+CsvUmwandlung csvUmwandeln(const CsvImport& m, const tables::Structure& struktur);
 
 // The repeat code of a WH value in a Teil 2 import ("" when none).
 QString wiederholerKennung(const QVariant& wh, bool teil2);

@@ -272,6 +272,22 @@ void nummernGetippt(QString& start, QString& stellenText, long long anzahl)
         stellenText = QString::number(stellen(anzahl + nr));
 }
 
+QString zeilenName(int zeile)
+{
+    return QStringLiteral("Zeile >") + QString::number(zeile) + QLatin1Char('<');
+}
+
+QString kodierungsZeilenText(const std::vector<std::pair<int, QString>>& zeilen)
+{
+    if (zeilen.empty())
+        return {};
+    QString out = QStringLiteral("Nicht eingelesen, der Text passt nicht zum Zeichensatz der "
+                                 "Datei (Zeilen der Datei):");
+    for (const auto& [zeile, befund] : zeilen)
+        out += kCrLf + zeilenName(zeile) + QStringLiteral(": ") + befund;
+    return out;
+}
+
 QString leereZeilenText(const QList<int>& zeilen)
 {
     constexpr int kGenannt = 20;
@@ -317,6 +333,7 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
     zeilen.clear();
     zeilenNr.clear();
     leereZeilen.clear();
+    kodierungsZeilen.clear();
     // The links went with the columns; nothing of them is left to save.
     geaendert = false;
     nZahl = 0;
@@ -380,6 +397,11 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
                     QString::number(teile.size()) + QStringLiteral(") !") + kCrLf + kAbbruch);
             break;
         }
+        // A row whose text does not fit the file's encoding stays out, named with it.
+        if (const QString b = leser.kodierungsBefund(satz); !b.isEmpty()) {
+            kodierungsZeilen.emplace_back(int(i + 1), b);
+            continue;
+        }
         zeilen.push_back(teile);
         zeilenNr.push_back(int(i + 1));
     }
@@ -396,6 +418,8 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
     txt103 = QString::number(zeilen.size());
     if (!leereZeilen.isEmpty())
         context_.ui().information(owner, kCsvBox, leereZeilenText(leereZeilen));
+    if (!kodierungsZeilen.empty())
+        context_.ui().information(owner, kCsvBox, kodierungsZeilenText(kodierungsZeilen));
 
     nummernNachLesen(sle1, sle5, qsizetype(zeilen.size()));
     dateiZeigenAktiv = true;

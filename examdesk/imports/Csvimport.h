@@ -93,6 +93,11 @@ QString zeitraumProblem(RunContext& context, const Zeitraeume& z, bool teil2);
 
 // The sentence that names the blank lines (numbers in the file) a reading skipped.
 QString leereZeilenText(const QList<int>& zeilen);
+// The name of a row by its line in the file, as the findings name it: "Zeile >3<".
+QString zeilenName(int zeile);
+// The paragraph that names the rows a reading held back because their text does not fit the
+// encoding the file is read in (file line, finding), one line each; empty when there are none.
+QString kodierungsZeilenText(const std::vector<std::pair<int, QString>>& zeilen);
 
 // The number of digits of `n` (n > 0).
 int stellen(long long n);
@@ -185,9 +190,12 @@ class CsvImport : public ImportVorgaben
     std::vector<QStringList> zeilen; // _AZEILEN
     std::vector<int> zeilenNr;       // the file line (1-based, head line 1) of each row
     QList<int> leereZeilen;          // blank lines skipped (numbers in the file)
-    int nZahl = 0;                   // _NZAHL
-    bool geaendert = false;          // _LCHANGED
-    QString datei;                   // MLE1
+    // Rows held back at reading (file line, finding): their text does not fit the file's
+    // encoding (KodierungsPruefung).
+    std::vector<std::pair<int, QString>> kodierungsZeilen;
+    int nZahl = 0;          // _NZAHL
+    bool geaendert = false; // _LCHANGED
+    QString datei;          // MLE1
     QString txt102, txt103, txt104, txt105 = QStringLiteral("0");
     bool oem = false;           // CHK2
     bool teil2 = false;         // CHK6

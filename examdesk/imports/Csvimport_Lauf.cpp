@@ -658,13 +658,10 @@ struct Lauf {
         tables::Importwerte pruefung({}, sys::CodePage::Oem850);
         if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
             const tables::Structure s = context_.runTables().SERVER_PRUEFUNG->structure();
-            std::vector<std::pair<QString, char>> typen;
-            for (const tables::StructField& f : s)
-                typen.push_back({f.name.toUpper(), f.type});
             pruefung = tables::Importwerte(s, context_.runTables().SERVER_PRUEFUNG->codePage());
             context_.runTables().SERVER_PRUEFUNG->closeUnchanged();
             context_.runTables().SERVER_PRUEFUNG.reset();
-            u = csvUmwandeln(m, typen);
+            u = csvUmwandeln(m, s);
         }
         felder = u.felder;
         // The conversion takes the first rows as read: their file lines name them.
@@ -680,6 +677,9 @@ struct Lauf {
             return;
         }
         r.gestartet = true;
+        // The rows the reading held back are named in the closing box with the others.
+        for (const auto& [zeile, befund] : m.kodierungsZeilen)
+            zurueckListe.merken(zeilenName(zeile), befund);
         const QDateTime t = jetzt();
         m.cdatei = context_.tempFolder() + QStringLiteral("Prot_CSV_IMP_") +
                    t.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
@@ -694,6 +694,9 @@ struct Lauf {
             m.zeitraeume.periode2() + kCrLf + m.txt103 +
             QStringLiteral(" Prüflinge einlesebereit.") + kCrLf + kCrLf +
             (m.leereZeilen.isEmpty() ? QString() : leereZeilenText(m.leereZeilen) + kCrLf + kCrLf) +
+            (m.kodierungsZeilen.empty()
+                 ? QString()
+                 : kodierungsZeilenText(m.kodierungsZeilen) + kCrLf + kCrLf) +
             (zurueckgehalten.isEmpty()
                  ? QString()
                  : QStringLiteral("Zurückgehalten, nicht eingelesen (Zeilen der Datei):") + kCrLf +

@@ -221,12 +221,21 @@ class Zeilenimport
                                l_.ziel + QStringLiteral(" bleibt unverändert."));
             return false;
         }
-        // A text that would not arrive as written holds its row back, named; the others go on.
+        // A text that would not arrive as written holds its row back, named, and so does a
+        // number with digits its field cannot keep; the others go on.
         QString zeichen;
-        for (size_t k = 0; k < qs_.size(); ++k)
-            if (const QString* t = alsText(s[k]); ziele_[k] && t)
-                if (const QString b = pruefung_.befund(*ziele_[k], *t); !b.isEmpty())
-                    zeichen += QLatin1Char(' ') + tables::feldBefund(ziele_[k]->name, b);
+        for (size_t k = 0; k < qs_.size(); ++k) {
+            if (!ziele_[k])
+                continue;
+            QString b;
+            if (const QString* t = alsText(s[k]))
+                b = pruefung_.befund(*ziele_[k], *t);
+            else if (s[k].typeId() == QMetaType::Double &&
+                     (ziele_[k]->type == 'N' || ziele_[k]->type == 'F'))
+                b = tables::zahlBefund(*ziele_[k], s[k].toDouble());
+            if (!b.isEmpty())
+                zeichen += QLatin1Char(' ') + tables::feldBefund(ziele_[k]->name, b);
+        }
         if (!zeichen.isEmpty())
             return l_.schreiben(QStringLiteral("Datensatz ") + QString::number(i) +
                                 (in_.kandidaten

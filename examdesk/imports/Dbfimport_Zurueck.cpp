@@ -77,11 +77,14 @@ int dbfTexteZurueck(RunContext& context, tables::Db& t, const QString& datei, bo
     std::unique_ptr<tables::Db> q = context.engine().open(datei, tables::Share::Exclusive, true);
     if (!q || !q->isOpen())
         return -1;
-    std::vector<QString> felder; // the text fields of the file that the table has
-    for (const tables::StructField& f : q->structure())
-        if ((f.type == 'C' || f.type == 'M') && t.hasField(f.name))
-            felder.push_back(f.name);
     const tables::Importwerte pruefung(t.structure(), t.codePage());
+    // The text fields of the file that the table has as text fields (a text into a field of
+    // another type is converted below, and checked there).
+    std::vector<QString> felder;
+    for (const tables::StructField& f : q->structure())
+        if (const tables::StructField* z = pruefung.feld(f.name);
+            (f.type == 'C' || f.type == 'M') && z && (z->type == 'C' || z->type == 'M'))
+            felder.push_back(f.name);
     // A field the file holds in another type than the table is converted by the rules of every
     // import: the table's append leaves it blank.
     const std::vector<feldwerte::Typwechsel> wechsel = feldwerte::typwechsel(*q, t.structure());

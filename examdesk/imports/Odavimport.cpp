@@ -95,6 +95,7 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
                        QStringLiteral("ImExportPath"), ordner);
     ansehenAktiv = true;
     zeilen.clear();
+    kodierungsBefunde.clear();
     // Read-only and shared: a write-protected export or one held open elsewhere is still read.
     std::unique_ptr<QFile> f = BIN_OPEN(context_, owner, pfad, false);
     if (!f)
@@ -109,6 +110,7 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
     }
     // CR LF, LF and a lone CR each end a line, as in the CSV import; the file knows no quoting.
     const QStringList linien = csvSaetze(csvDateiText(bytes, false), false);
+    const KodierungsPruefung kodierung(bytes, false);
     // A stop at line `i` (0-based; the first line is the heading) names the line and the lines
     // left unread, in the box and in the protocol of the run.
     auto stopp = [&](qsizetype i, const QString& grund, const QString& zeile) {
@@ -156,6 +158,7 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
             break;
         }
         zeilen.push_back(linie.split(QLatin1Char(';')));
+        kodierungsBefunde.push_back(kodierung.befund(linie));
         txt103 = QString::number(zeilen.size());
     }
     if (!leer.isEmpty()) {
@@ -218,6 +221,9 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
         // A row without firm number or name, with a date that cannot be read, or with a text
         // that would not arrive as written, is held back.
         QStringList befunde;
+        if (const size_t i = size_t(n - 1);
+            i < kodierungsBefunde.size() && !kodierungsBefunde[i].isEmpty())
+            befunde << kodierungsBefunde[i];
         if (betrnr.isEmpty() || toDouble(betrnr) == 0)
             befunde << QStringLiteral("keine Betriebsnummer");
         if (nameFehlt(feld(z, 5)))

@@ -4,15 +4,16 @@
 // stored. The protocol is collected and written once at the end (CP1252, CR LF).
 //
 // The file is opened read-only and shared; its encoding is decided as the CSV import decides it
-// (csvKodierung): UTF-16 or UTF-8 by its byte-order mark, UTF-8 without the mark when it is
-// valid UTF-8, else ANSI; UTF-16 without its mark is refused. CR LF, LF and a lone CR each end a
-// line, as in the CSV import, so the line numbers of the findings are those of the file; a blank
-// line is skipped and named. A row whose text would not arrive as written (the check of every
-// import, common/tables/Importwerte.h) is held back and named. A stored AVNR counts as found only
-// when it equals the number (trimmed). A new record is appended and filled under the file lock; an
-// existing one is overwritten under its record lock. A failed append or a refused lock gets a
-// protocol line and writes nothing anywhere. The "Zusatztext" fills an empty ZUSATZ, as in the CSV
-// import.
+// (csvKodierung): UTF-16 or UTF-8 by its byte-order mark, UTF-8 without the mark when it
+// holds a UTF-8 character, else ANSI; UTF-16 without its mark is refused. CR LF, LF and a lone CR
+// each end a line, as in the CSV import, so the line numbers of the findings are those of the file;
+// a blank line is skipped and named. A row whose text does not fit the encoding the file is read in
+// (KodierungsPruefung, with the encoding named), or would not arrive as written (the check of
+// every import, common/tables/Importwerte.h) is held back and named. A stored AVNR counts as found
+// only when it equals the number (trimmed). A new record is appended and filled under the file
+// lock; an existing one is overwritten under its record lock. A failed append or a refused lock
+// gets a protocol line and writes nothing anywhere. The "Zusatztext" fills an empty ZUSATZ, as in
+// the CSV import.
 #pragma once
 
 #include "examdesk/imports/Csvimport.h"
@@ -53,7 +54,10 @@ class OdavImport : public ImportVorgaben
 
     // State the window shows.
     std::vector<QStringList> zeilen; // ALIST_
-    QString datei;                   // MLE1
+    // Per row of `zeilen`: why its text does not fit the file's encoding (KodierungsPruefung);
+    // empty when it does.
+    std::vector<QString> kodierungsBefunde;
+    QString datei; // MLE1
     QString txt102, txt103, txt104;
     // Why reading stopped before the end of the file: the line, its fault and the lines left
     // unread; empty when every line was read. The run's protocol repeats it.

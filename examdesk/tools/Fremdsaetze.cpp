@@ -1,10 +1,12 @@
 #include "examdesk/tools/Fremdsaetze.h"
 
+#include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Importzeile.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Feldwerte.h"
 #include "common/tables/Importwerte.h"
 #include "common/tables/Pruefnummern.h"
+#include "common/tables/Satzfolge.h"
 
 #include <QTemporaryDir>
 
@@ -23,6 +25,33 @@ tables::Pruefnummer nummernFuer(tables::Db& q, tables::Db& ziel)
         if (!ziel.hasField(QString::fromLatin1(feld)))
             wert->clear();
     return p;
+}
+
+// A table of candidates: its new records get a personal number and a time index.
+bool kandidaten(tables::Db& ziel)
+{
+    return ziel.hasField(QStringLiteral("PERSNR")) && ziel.hasField(QStringLiteral("TINDEX"));
+}
+
+// Gives the record of `t` that becomes record `recno` of the candidate table what every new
+// candidate record gets when the file leaves it blank: its personal number ("D" for a record
+// from a DBF file, as the DBF import numbers it) and, as the first of its chain, its time index.
+bool neueSatzfelder(tables::Db& t, uint32_t recno, const QDateTime& jetzt)
+{
+    bool ok = true;
+    if (t.str(QStringLiteral("PERSNR")).trimmed().isEmpty())
+        ok = t.putStr(QStringLiteral("PERSNR"),
+                      QStringLiteral("D%1_000").arg(recno, 10, 10, QLatin1Char('0')));
+    const bool erster =
+        !t.hasField(QStringLiteral("VRECNO")) || t.num(QStringLiteral("VRECNO")) == 0;
+    if (ok && erster && t.str(QStringLiteral("TINDEX")).trimmed().isEmpty()) {
+        const QDate tag =
+            t.hasField(QStringLiteral("DATUM")) && t.date(QStringLiteral("DATUM")).isValid()
+                ? t.date(QStringLiteral("DATUM"))
+                : jetzt.date();
+        ok = t.putStr(QStringLiteral("TINDEX"), tables::neuerZeitindex(tag, recno, jetzt.time()));
+    }
+    return ok;
 }
 
 } // namespace
@@ -84,7 +113,7 @@ long long fremdeSaetzeAnhaengen(RunContext& context, tables::Db& ziel, const QSt
         grund = warum;
         return -1LL;
     };
-    if (pruefung.ohne.empty() && pruefung.umgewandelt.empty()) {
+    if (pruefung.ohne.empty() && pruefung.umgewandelt.empty() && !kandidaten(ziel)) {
         const long long n = engine.appendFrom(ziel, quelle);
         return n < 0 ? gescheitert(engine.lastError()) : n;
     }
@@ -92,7 +121,14 @@ long long fremdeSaetzeAnhaengen(RunContext& context, tables::Db& ziel, const QSt
     if (!ordner.isValid())
         return gescheitert(ordner.errorString());
     const QString zwischen = ordner.filePath(QStringLiteral("ANHANG.DBF"));
-    if (!engine.create(zwischen, ziel.structure(), ziel.codePage() == sys::CodePage::Ansi1252))
+    // The number fields as wide as a DBF number can be: a record held back for a number wider
+    // than the table's field still goes into the copy (marked as deleted there), and the records
+    // appended carry only numbers the check found to fit the table.
+    tables::Structure felder = ziel.structure();
+    for (tables::StructField& f : felder)
+        if (f.type == 'N' || f.type == 'F')
+            f.length = 20;
+    if (!engine.create(zwischen, felder, ziel.codePage() == sys::CodePage::Ansi1252))
         return gescheitert(engine.lastError());
     {
         std::unique_ptr<tables::Db> t = engine.open(zwischen, tables::Share::Exclusive);
@@ -105,6 +141,14 @@ long long fremdeSaetzeAnhaengen(RunContext& context, tables::Db& ziel, const QSt
         for (const uint32_t i : pruefung.ohne)
             if (!t->goTo(i) || !t->deleteRecord())
                 return gescheitert(t->lastError());
+        // The records appended become the table's next ones, in their order.
+        if (kandidaten(ziel)) {
+            const QDateTime jetzt = edk::jetzt();
+            uint32_t recno = ziel.recordCount();
+            for (uint32_t i = 1; i <= pruefung.saetze; ++i)
+                if (!t->goTo(i) || (!t->deleted() && !neueSatzfelder(*t, ++recno, jetzt)))
+                    return gescheitert(t->lastError());
+        }
         // The exclusive open writes what waited for it at its close: only a table that is
         // written whole is appended from.
         if (!t->flush() || !t->close())

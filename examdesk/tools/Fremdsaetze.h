@@ -7,16 +7,21 @@
 // with its record number, field and reason; the others are appended.
 //
 // A field of another type than the target's (a text into a number, date or logical field, as a
-// spreadsheet writes every field as text) is converted by the rules every import uses
-// (common/grading/Feldwerte.h); a value that names no value of the target's type holds its
-// record back. Into a table with exam numbers, a record whose number is taken in its period (by a
-// stored candidate, unless the table is emptied first, or by an earlier record of the file) is
-// held back as every import holds it back (common/tables/Pruefnummern.h).
+// spreadsheet writes every field as text), or a number field of another width or places, is
+// converted by the rules every import uses (common/grading/Feldwerte.h); a value that names no
+// value of the target's type, or a number with digits the target's field cannot keep, holds its
+// record back. Every record is checked before the first is appended. Into a table with exam
+// numbers, a record whose number is taken in its period (by a stored candidate, unless the table is
+// emptied first, or by an earlier record of the file) is held back as every import holds it back
+// (common/tables/Pruefnummern.h).
 //
-// When records are held back or values converted, the file's records first go into a table of
-// the target's structure in the program's temp folder, the converted values are written there,
-// the held-back ones are marked as deleted, and the rest are appended from it; that table is
-// removed afterwards. Otherwise the file is appended directly.
+// Records appended to the candidate table get what every new candidate record gets when the
+// file leaves it blank: a personal number and, as the first of a chain, a time index.
+//
+// When records are held back, values converted or new records given their fields, the file's
+// records first go into a table of the target's structure in the program's temp folder, the
+// converted values are written there, the held-back ones are marked as deleted, and the rest are
+// appended from it; that table is removed afterwards. Otherwise the file is appended directly.
 #pragma once
 
 #include "common/tables/Tabellen_Engine.h"

@@ -3,6 +3,7 @@
 // refuse to write.
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Importwerte.h"
+#include "support/zahl_faelle.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,57 @@ TEST(TablesImportwerte, EveryValueArrivesAsWrittenOrIsNamed)
 
 // A row's findings name their fields; a value of five million characters is named without
 // being copied into the finding.
+// A number arrives with all its digits or its row is held back: in an integer field neither a
+// decimal (which the field would round) nor a thousands separator (which would be read as a
+// decimal point) is taken; a number of another program's number field is held to the same.
+TEST(TablesImportwerte, NumbersArriveWithAllTheirDigitsOrAreNamed)
+{
+    const StructField ganz{"ZAHL", 'N', 5, 0}, zwei{"BETRAG", 'N', 8, 2};
+    const Importwerte pruefung({ganz, zwei}, sys::CodePage::Ansi1252);
+    for (const testsupport::ZahlFall& f : testsupport::kZahlFaelle) {
+        SCOPED_TRACE(f.text);
+        const QString b = pruefung.befund("ZAHL", QString::fromUtf8(f.text));
+        if (f.ganzzahl)
+            EXPECT_EQ(b, "");
+        else
+            EXPECT_TRUE(b.startsWith(QString::fromUtf8(f.befund))) << b.toStdString();
+    }
+    const struct {
+        const char* text;
+        const char* befund; // empty: taken
+    } zweiStellen[] = {
+        {"7,6", ""},
+        {"1.234", "Wert >1.234< hat mehr Nachkommastellen, als das Feld N(8,2) fasst"},
+        {"12,500", ""},
+        {"-1234,5", ""},
+        {"-12345,67", "Wert >-12345,67< braucht 9 Stellen, das Feld N(8,2) fasst 8"},
+        {"123456,7", "Wert >123456,7< braucht 9 Stellen, das Feld N(8,2) fasst 8"},
+        {"0012,5", ""},
+        {"zwölf", "Wert >zwölf< passt nicht in ein Feld vom Typ N"},
+        {",", "Wert >,< passt nicht in ein Feld vom Typ N"},
+    };
+    for (const auto& f : zweiStellen)
+        EXPECT_EQ(pruefung.befund("BETRAG", QString::fromUtf8(f.text)), QString::fromUtf8(f.befund))
+            << f.text;
+    const struct {
+        double wert;
+        const StructField* feld;
+        const char* befund;
+    } zahlen[] = {
+        {12.0, &ganz, ""},
+        {12.5, &ganz, "Wert >12,5< hat mehr Nachkommastellen, als das Feld N(5,0) fasst"},
+        {99999, &ganz, ""},
+        {100000, &ganz, "Wert >100000< braucht 6 Stellen, das Feld N(5,0) fasst 5"},
+        {-9999, &ganz, ""},
+        {-10000, &ganz, "Wert >-10000< braucht 6 Stellen, das Feld N(5,0) fasst 5"},
+        {0.1 + 0.2, &zwei, ""}, // the rounding error of a double is no digit
+        {2.675, &zwei, "Wert >2,675< hat mehr Nachkommastellen, als das Feld N(8,2) fasst"},
+        {1.1, &zwei, ""},
+    };
+    for (const auto& f : zahlen)
+        EXPECT_EQ(zahlBefund(*f.feld, f.wert), QString::fromUtf8(f.befund)) << f.wert;
+}
+
 TEST(TablesImportwerte, ARowNamesEachFieldAndAHugeValueStaysShort)
 {
     const Importwerte pruefung(DBSTRUC_PRUEFUNG(), sys::CodePage::Oem850);

@@ -34,6 +34,28 @@ inline void pyCsv(const QString& file, const std::vector<QStringList>& rows,
     ASSERT_EQ(rc, 0) << out.toStdString();
 }
 
+// Writes the texts of `teile`, each encoded by Python's codec named beside it ("utf-8",
+// "cp1252", "cp850"), one after the other: a file that mixes encodings, as another program
+// leaves one.
+inline void pyTeile(const QString& file, const std::vector<std::pair<QString, QString>>& teile)
+{
+    QJsonArray a;
+    for (const auto& [text, codec] : teile)
+        a.append(QJsonArray{text, codec});
+    const QString script =
+        QStringLiteral("import sys, json\n"
+                       "with open(sys.argv[1], 'wb') as f:\n"
+                       "    f.write(b''.join(t.encode(c) for t, c in json.loads(sys.argv[2])))\n");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QString out;
+    const int rc = testsupport::runProgram(
+        testsupport::systemPython(),
+        {QStringLiteral("-c"), script, file,
+         QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact))},
+        &out);
+    ASSERT_EQ(rc, 0) << out.toStdString();
+}
+
 // The period folders from 2020 to 2030 with their weighting tables in the data path `dp`: an
 // import gives its new records periods only where the data path has their weightings.
 inline void zeitraumOrdner(const QString& dp)

@@ -166,12 +166,10 @@ TEST_F(ImportsCsv, ReadsFilesAndStopsAtTheFirstBadLine)
 }
 
 // The encoding is decided for the whole file: UTF-8 with or without its mark (whatever the OEM
-// box says) when the file is valid UTF-8 beyond ASCII, else the code page of the box; a byte that
-// is no character of the file's encoding stays visible to the pre-check.
+// box says) when the file is valid UTF-8 beyond ASCII, else the code page of the box.
 TEST_F(ImportsCsv, Utf8IsReadAsUtf8WithOrWithoutItsMark)
 {
     const QString name = QStringLiteral("Jürgen Weiß-Öl");
-    const QString ersatz(QChar::ReplacementCharacter);
     struct Fall {
         const char* datei;
         QByteArray bytes;
@@ -187,18 +185,6 @@ TEST_F(ImportsCsv, Utf8IsReadAsUtf8WithOrWithoutItsMark)
         {"ansi.csv", "AVNR;NAME\r\n1;J\xFCrgen Wei\xDF-\xD6l\r\n", false, name, false},
         {"oem.csv", "AVNR;NAME\r\n1;J\x81rgen Wei\xE1-\x99l\r\n", true, name, false},
         {"ascii.csv", "AVNR;NAME\r\n1;Jupp\r\n", false, "Jupp", false},
-        // Bytes CP1252 leaves undefined: the C1 controls of their numbers, for the pre-check.
-        {"undefiniert.csv", "AVNR;NAME\r\n1;Bad\x81\x8D\xFF Name\r\n", false,
-         "Bad" + QString(QChar(0x81)) + QString(QChar(0x8D)) + "ÿ Name", false},
-        // A broken sequence after the mark, and one at the very end of the file.
-        {"kaputt.csv",
-         "\xEF\xBB\xBF"
-         "AVNR;NAME\r\n1;K\xC3ln\r\n",
-         false, "K" + ersatz + "ln", true},
-        {"ende.csv",
-         "\xEF\xBB\xBF"
-         "AVNR;NAME\r\n1;K\xC3",
-         false, "K" + ersatz, true},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.datei);
@@ -216,6 +202,95 @@ TEST_F(ImportsCsv, Utf8IsReadAsUtf8WithOrWithoutItsMark)
     for (const char* kaputt : {"\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
                                "\xF4\x90\x80\x80", "\xFF", "\xC3\x28"})
         EXPECT_FALSE(gueltigesUtf8(kaputt)) << QByteArray(kaputt).toHex().toStdString();
+}
+
+// A row whose text does not fit the encoding the file is read in is held back at reading, named
+// with its line and the encoding, in a box and (through the run) in the protocol; the other rows
+// are read as written. A file with UTF-8 characters is UTF-8 also when it holds more stray bytes
+// of another code page than UTF-8 characters. Files written by Python's codecs.
+TEST_F(ImportsCsv, RowsThatDoNotFitTheFilesEncodingAreHeldBackWithItNamed)
+{
+    const QString kopf = QStringLiteral("AVNR;NAME\r\n");
+    using Teile = std::vector<std::pair<QString, QString>>;
+    struct Fall {
+        const char* datei;
+        Teile teile;
+        bool oem;
+        QStringList gelesen;                          // the NAME of each row read
+        std::vector<std::pair<int, QString>> zurueck; // file line, the finding's start
+    };
+    const QString mischt = QStringLiteral("Byte ohne Zeichen in der als UTF-8 gelesenen Datei "
+                                          "(die Datei mischt Zeichensätze) >");
+    const Fall faelle[] = {
+        {"utf8_ein_fremdes_byte.csv",
+         {{kopf + "1;Müller, Paul\r\n", "utf-8"}, {"2;Grad 20°\r\n", "cp1252"}},
+         false,
+         {"Müller, Paul"},
+         {{3, mischt + "2;Grad 20[U+FFFD]<"}}},
+        {"utf8_mehr_fremde_bytes.csv",
+         {{kopf + "1;Müller\r\n", "utf-8"},
+          {"2;Weiß\r\n3;Öl\r\n", "cp1252"},
+          {"4;Jörg\r\n", "utf-8"}},
+         true,
+         {"Müller", "Jörg"},
+         {{3, mischt}, {4, mischt}}},
+        {"utf8_kaputt_am_ende.csv",
+         {{kopf + "1;Kühn\r\n2;K", "utf-8"}, {"ö", "cp1252"}},
+         false,
+         {"Kühn"},
+         {{3, mischt + "2;K[U+FFFD]<"}}},
+        // An OEM umlaut read as ANSI is a byte CP1252 leaves undefined.
+        {"oem_als_ansi.csv",
+         {{kopf + "1;Jürgen\r\n2;Paul\r\n", "cp850"}},
+         false,
+         {"Paul"},
+         {{2, "Zeichen >[0x81]< kommt in keinem Namen vor in der als ANSI (CP1252) gelesenen "
+              "Datei (ist sie in einem anderen Zeichensatz geschrieben?) >1;J[0x81]rgen<"}}},
+        // The OEM "ß" read as ANSI is "á".
+        {"oem_nur_sz.csv",
+         {{kopf + "1;Strauß\r\n2;Paul\r\n", "cp850"}},
+         false,
+         {"Paul"},
+         {{2, "Zeichen >á< kommt in keinem Namen vor in der als ANSI (CP1252) gelesenen Datei"}}},
+        // ANSI umlauts read as OEM: "ü" is "³", "Ä" a line of a box.
+        {"ansi_als_oem.csv",
+         {{kopf + "1;Müller\r\n2;Ärger\r\n3;Paul\r\n", "cp1252"}},
+         true,
+         {"Paul"},
+         {{2, "Zeichen >³< kommt in keinem Namen vor in der als OEM (CP850) gelesenen Datei"},
+          {3, "Zeichen >─< kommt in keinem Namen vor in der als OEM (CP850) gelesenen Datei"}}},
+        // Beside German letters of its code page an accented letter is what it reads as.
+        {"ansi_mit_akzent.csv",
+         {{kopf + "1;Müller\r\n2;Sánchez\r\n", "cp1252"}},
+         false,
+         {"Müller", "Sánchez"},
+         {}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.datei);
+        ui->boxes.clear();
+        const QString pfad = aus + QString::fromLatin1(f.datei);
+        pyTeile(pfad, f.teile);
+        m.oem = f.oem;
+        EXPECT_EQ(m.dateiLesen(nullptr, pfad), !f.gelesen.isEmpty());
+        QStringList namen;
+        for (const QStringList& z : m.zeilen)
+            namen << z[1];
+        EXPECT_EQ(namen, f.gelesen);
+        ASSERT_EQ(m.kodierungsZeilen.size(), f.zurueck.size());
+        for (size_t i = 0; i < f.zurueck.size(); ++i) {
+            EXPECT_EQ(m.kodierungsZeilen[i].first, f.zurueck[i].first);
+            EXPECT_TRUE(m.kodierungsZeilen[i].second.startsWith(f.zurueck[i].second))
+                << m.kodierungsZeilen[i].second.toStdString();
+            EXPECT_TRUE(ui->shown("CSV-Datei", zeilenName(f.zurueck[i].first) + ": " +
+                                                   m.kodierungsZeilen[i].second))
+                << ui->log().join('\n').toStdString();
+        }
+        QFile in(pfad);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(CsvLeser(in, f.oem, CsvImport::kMaxDateiBytes).utf8(),
+                  f.datei[0] == 'u' && f.datei[1] == 't');
+    }
 }
 
 // Large and broken files: refused by their size, or read record by record across the read

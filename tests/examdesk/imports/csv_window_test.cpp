@@ -133,15 +133,17 @@ TEST_F(ImportsCsvWindow, ReadLinkRunAndClose)
 }
 
 // A UTF-8 file without its mark arrives as written; a file with a character the candidate table
-// cannot hold, or with a byte that is no character of its encoding, is held in the preview with
-// a finding that names row, field and value, and nothing of it is stored.
+// cannot hold is held in the preview with a finding that names row, field and value, one with a
+// byte that is no character of its encoding at reading with a finding that names row and
+// encoding; nothing of either is stored.
 TEST_F(ImportsCsvWindow, NamesArriveAsWrittenOrTheFileIsHeldWithAFinding)
 {
     const QByteArray kopf = "AVNR;NAME;STRASSE;PLZ;ORT\r\n";
     struct Fall {
         const char* name;
         QByteArray bytes;
-        const char* befund; // nullptr: imported
+        const char* befund;     // nullptr: imported
+        bool beimLesen = false; // held back at reading
     };
     const Fall faelle[] = {
         {"utf8", kopf + QStringLiteral("2001;Jürgen Weiß-Öl;Straße 1;12345;Köln\r\n").toUtf8(),
@@ -149,7 +151,10 @@ TEST_F(ImportsCsvWindow, NamesArriveAsWrittenOrTheFileIsHeldWithAFinding)
         {"polnisch", kopf + QStringLiteral("3001;Łukasz Nowak;Weg 2;12345;Köln\r\n").toUtf8(),
          "Zeile >2< Spalte >NAME< Zeichen >Ł< nicht im Zeichensatz der Tabelle >Łukasz Nowak<"},
         {"undefiniert", kopf + "4001;Bad\x81\x8D\xFF Name;Weg 3;12345;Ort\r\n",
-         "Zeile >2< Spalte >NAME< Steuerzeichen (Zeichen 0x81) >Bad[0x81][0x8D]\xC3\xBF Name<"},
+         "Zeile >2<: Zeichen >[0x81]< kommt in keinem Namen vor in der als ANSI (CP1252) "
+         "gelesenen Datei (ist sie in einem anderen Zeichensatz geschrieben?) >4001;Bad[0x81]"
+         "[0x8D]\xC3\xBF Name;Weg 3;12345;Ort<",
+         true},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -161,6 +166,12 @@ TEST_F(ImportsCsvWindow, NamesArriveAsWrittenOrTheFileIsHeldWithAFinding)
         ASSERT_TRUE(w.SETUP());
         ui->paths = {csv, QString()};
         w.PSHDATEI();
+        if (f.beimLesen) {
+            EXPECT_TRUE(ui->shown("CSV-Datei", QString::fromUtf8(f.befund)))
+                << ui->log().join('\n').toStdString();
+            EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF"), vorher);
+            continue;
+        }
         ui->replies.push_back(ui::Reply::Yes);
         w.PSHFELDER();
         QString hinweise;
@@ -196,10 +207,11 @@ TEST_F(ImportsCsvWindow, NamesArriveAsWrittenOrTheFileIsHeldWithAFinding)
 }
 
 // A file with rows that would not arrive as written: a UTF-8 file with one stray byte of
-// another code page is read as UTF-8, and a row with a character the table cannot hold stands
-// beside good rows. The preview names the row held back (never "keine Fehler"), "Ausführen" is
-// open with only the good rows marked, the good rows arrive as written (read back with
-// python3-dbfread) and the protocol names the row held back.
+// another code page is read as UTF-8 and the row with the byte is held back at reading, named
+// with the encoding in a box; a row with a character the table cannot hold stands beside good
+// rows, and the preview names it (never "keine Fehler"). "Ausführen" is open with only the good
+// rows marked, the good rows arrive as written (read back with python3-dbfread) and the protocol
+// names the row held back.
 TEST_F(ImportsCsvWindow, HeldBackRowsAreNamedAndTheMarkedGoodRowsGoIn)
 {
     const QByteArray kopf = "AVNR;NAME;STRASSE;PLZ;ORT;FIRMA\r\n";
@@ -212,8 +224,9 @@ TEST_F(ImportsCsvWindow, HeldBackRowsAreNamedAndTheMarkedGoodRowsGoIn)
         const char* gutOrt;         // its ORT as stored
         const char* gutFirma;       // its FIRMA as stored
         const char* zurueckAvnr;    // the row held back
-        const char* befund;         // its finding in the preview
+        const char* befund;         // its finding in the preview, or in the reading's box
         const char* protokollZeile; // the start of its line in the protocol
+        bool beimLesen = false;     // held back at reading
     };
     const Fall faelle[] = {
         {"utf8 with a stray byte",
@@ -221,9 +234,9 @@ TEST_F(ImportsCsvWindow, HeldBackRowsAreNamedAndTheMarkedGoodRowsGoIn)
              "5002;Ren\xE9"
              "e Roth;Weg 2;12345;Ort;Firma\r\n",
          0, "5001", "Jürgen Kühn", "Köln", "Bäckerei Möller", "5002",
-         "Zeile >3< Spalte >NAME< Unlesbares Zeichen (kein Zeichen der Dateikodierung) "
-         ">Ren[U+FFFD]e Roth<",
-         "Zeile >3< Spalte >NAME< Unlesbares Zeichen"},
+         "Zeile >3<: Byte ohne Zeichen in der als UTF-8 gelesenen Datei (die Datei mischt "
+         "Zeichensätze) >5002;Ren[U+FFFD]e Roth;Weg 2;12345;Ort;Firma<",
+         "Zeile >3<: Byte ohne Zeichen in der als UTF-8 gelesenen Datei", true},
         {"a character the table cannot hold",
          kopf + QStringLiteral("6001;Anna Łódź;Weg 1;12345;Ort;F\r\n"
                                "6002;Bernd Bär;Weg 2;12345;Münster;Möbel Groß\r\n")
@@ -272,8 +285,13 @@ TEST_F(ImportsCsvWindow, HeldBackRowsAreNamedAndTheMarkedGoodRowsGoIn)
             return p.result();
         });
         w.PSHOK();
-        EXPECT_TRUE(hinweise.contains(QString::fromUtf8(f.befund))) << hinweise.toStdString();
-        EXPECT_FALSE(hinweise.contains("keine Fehler erkannt")) << hinweise.toStdString();
+        if (f.beimLesen) {
+            EXPECT_TRUE(ui->shown("CSV-Datei", QString::fromUtf8(f.befund)))
+                << ui->log().join('\n').toStdString();
+        } else {
+            EXPECT_TRUE(hinweise.contains(QString::fromUtf8(f.befund))) << hinweise.toStdString();
+            EXPECT_FALSE(hinweise.contains("keine Fehler erkannt")) << hinweise.toStdString();
+        }
         EXPECT_TRUE(ausfuehrbar) << hinweise.toStdString();
         std::map<QString, QJsonObject> neu;
         for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
@@ -287,7 +305,10 @@ TEST_F(ImportsCsvWindow, HeldBackRowsAreNamedAndTheMarkedGoodRowsGoIn)
         const QString protokoll = edk::fromAnsi(readAll(w.modell().cdatei));
         EXPECT_TRUE(protokoll.contains(QString::fromUtf8(f.protokollZeile)))
             << protokoll.toStdString();
-        EXPECT_TRUE(protokoll.contains("Zurückgehalten, nicht eingelesen (Zeilen der Datei):"));
+        EXPECT_TRUE(protokoll.contains(
+            f.beimLesen ? "Nicht eingelesen, der Text passt nicht zum Zeichensatz der Datei "
+                          "(Zeilen der Datei):"
+                        : "Zurückgehalten, nicht eingelesen (Zeilen der Datei):"));
         w.PSHCANCEL();
     }
 }

@@ -482,3 +482,70 @@ TEST_F(ImportsOdav, EveryEncodingArrivesAsWritten)
         EXPECT_EQ(gespeichert, QStringList({"Möller, Jürgen|Köln", "Strauß, Änne|Großenhain"}));
     }
 }
+
+namespace
+{
+
+// A row whose text does not fit the encoding the file is read in is held back and named with
+// the encoding; the others arrive as written. A UTF-8 file with one stray byte of another code
+// page is read as UTF-8, an OEM file (read as ANSI) gives no row with garbled umlauts. Files
+// written by Python's codecs, the table read back with dbfread.
+TEST_F(ImportsOdav, RowsThatDoNotFitTheFilesEncodingAreHeldBackWithItNamed)
+{
+    const auto zeile = [](const QString& avnr, const QString& name, const QString& ort) {
+        QStringList f(OdavImport::kFelder);
+        f[1] = avnr;
+        f[2] = "1";
+        f[3] = "05061999";
+        f[4] = name;
+        f[6] = "Weg 1";
+        f[10] = ort;
+        f[11] = "1";
+        f[25] = "01082016";
+        f[26] = "31122019";
+        f[31] = "12345";
+        return f.join(';') + "\r\n";
+    };
+    const QString kopf = QStringList(OdavImport::kFelder).join(';') + "\r\n";
+    struct Fall {
+        const char* name;
+        std::vector<std::pair<QString, QString>> teile;
+        QStringList gespeichert;
+        const char* befund; // the protocol names the row held back with it
+    };
+    const Fall faelle[] = {
+        {"utf-8 with one stray byte",
+         {{kopf + zeile("A1", "Paul Müller", "Ort"), "utf-8"},
+          {zeile("A2", "Grad Celsius", "20° Nord"), "cp1252"}},
+         {"Müller, Paul"},
+         "Fehlerhafte Daten im Satz >2< (Ausb.VertragNr. > A2): Byte ohne Zeichen in der als "
+         "UTF-8 gelesenen Datei (die Datei mischt Zeichensätze)"},
+        {"OEM read as ANSI",
+         {{kopf + zeile("B1", "Jürgen Roth", "Ort") + zeile("B2", "Paul Roth", "Ort"), "cp850"}},
+         {"Roth, Paul"},
+         "Fehlerhafte Daten im Satz >1< (Ausb.VertragNr. > B1): Zeichen >[0x81]< kommt in keinem "
+         "Namen vor in der als ANSI (CP1252) gelesenen Datei"},
+        {"OEM with only a sharp s, read as ANSI",
+         {{kopf + zeile("C1", "Hans Strauß", "Ort") + zeile("C2", "Paul Roth", "Ort"), "cp850"}},
+         {"Roth, Paul"},
+         "Fehlerhafte Daten im Satz >1< (Ausb.VertragNr. > C1): Zeichen >á< kommt in keinem "
+         "Namen vor in der als ANSI (CP1252) gelesenen Datei"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ui->boxes.clear();
+        makePruefung({});
+        pyTeile(datei, f.teile);
+        ASSERT_TRUE(m.dateiLesen(nullptr, datei)) << ui->log().join('\n').toStdString();
+        const OdavErgebnis r = m.lauf(nullptr);
+        EXPECT_EQ(r.zurueckgehalten, 1);
+        QStringList gespeichert;
+        for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
+            gespeichert << v.toObject()["NAME"].toString();
+        EXPECT_EQ(gespeichert, f.gespeichert);
+        EXPECT_TRUE(protokoll().join("\n").contains(QString::fromUtf8(f.befund)))
+            << protokoll().join('\n').toStdString();
+    }
+}
+
+} // namespace

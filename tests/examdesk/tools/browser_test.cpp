@@ -5,6 +5,7 @@
 #include "examdesk/tools/Window_STD_DTA.h"
 #include "platform/ui/data_window.h"
 #include "support/run_context.h"
+#include "support/zahl_faelle.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -358,6 +359,91 @@ TEST_F(Browser, AppendDbfConvertsTextIntoTheFieldsType)
     EXPECT_EQ(column("ZAHL", file).mid(3), QStringList({"12", "7", "0", "0"}));
     EXPECT_EQ(column("AM", file).mid(3), QStringList({"2025-12-24", "2026-01-15", "", ""}));
     EXPECT_EQ(column("JA", file).mid(3), QStringList({"T", "F", "T", "F"}));
+}
+
+// A number arrives in a number field with all its digits, or its record is held back and named
+// in the protocol: the spreadsheet's texts of the cases every import shares, into ZAHL N(5,0).
+TEST_F(Browser, AppendDbfTakesANumberOnlyWithAllItsDigits)
+{
+    const QString file = standard();
+    QStringList saetze, namen, zahlen, befunde;
+    for (const testsupport::ZahlFall& f : testsupport::kZahlFaelle) {
+        const QString name = QStringLiteral("N%1").arg(saetze.size() + 1);
+        saetze << QStringLiteral(R"({"NAME": "%1", "ZAHL": "%2"})")
+                      .arg(name, QString::fromUtf8(f.text));
+        if (f.ganzzahl) {
+            namen << name;
+            zahlen << QString::number(*f.ganzzahl);
+        } else {
+            befunde << QStringLiteral("Satz >%1<: Feld ZAHL: ").arg(saetze.size()) +
+                           QString::fromUtf8(f.befund);
+        }
+    }
+    const QString other =
+        fremd("ZAHLEN.DBF", "NAME C(10); ZAHL C(10)", "db3", "cp1252", saetze.join(','));
+    {
+        STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
+        ui->replies = {ui::Reply::Yes, ui::Reply::No};
+        ui->paths = {other};
+        w.APPEND_DBF();
+        const QStringList box = ui->log().filter("Hinweis|Aus der Datei " + other);
+        ASSERT_EQ(box.size(), 1) << ui->log().join('\n').toStdString();
+        EXPECT_TRUE(
+            box[0].contains(QStringLiteral(" wurden %1 Datensätze angehängt.").arg(namen.size())))
+            << box[0].toStdString();
+        const QString marke = "Das Protokoll nennt alle mit ihrem Grund:\r\n";
+        ASSERT_TRUE(box[0].contains(marke)) << box[0].toStdString();
+        const QString text =
+            edk::fromAnsi(importstest::readAll(box[0].mid(box[0].indexOf(marke) + marke.size())));
+        for (const QString& b : befunde)
+            EXPECT_TRUE(text.contains(b)) << b.toStdString() << "\n" << text.toStdString();
+        w.close();
+    }
+    EXPECT_EQ(column("NAME", file).mid(3), namen);
+    EXPECT_EQ(column("ZAHL", file).mid(3), zahlen);
+}
+
+// The append into the candidate table checks every record before the first is appended: a
+// number of a wider field, or with places VRECNO N(6,0) does not keep, holds its record back,
+// named; the others are appended whole, with the personal number and time index every new
+// candidate record gets. Written by python3-dbf, read back with dbfread.
+TEST_F(Browser, AppendDbfChecksEveryRecordFirstAndGivesNewCandidatesTheirFields)
+{
+    const QString other = fremd("BREIT.DBF", "NAME C(40); VRECNO N(9,1)", "db3", "cp1252",
+                                R"({"NAME": "Erster", "VRECNO": 0},)"
+                                R"({"NAME": "Halb", "VRECNO": 12.5},)"
+                                R"({"NAME": "Breit", "VRECNO": 1234567},)"
+                                R"({"NAME": "Vierter", "VRECNO": 0})");
+    const QString pruefung = dp + "PRUEFUNG.DBF";
+    {
+        STDDATAWINDOW w(testsupport::context(), nullptr, pruefung, false);
+        ui->replies = {ui::Reply::Yes, ui::Reply::No};
+        ui->paths = {other};
+        w.APPEND_DBF();
+        const QStringList box = ui->log().filter("Hinweis|Aus der Datei " + other);
+        ASSERT_EQ(box.size(), 1) << ui->log().join('\n').toStdString();
+        EXPECT_TRUE(box[0].contains(
+            " wurden 2 Datensätze angehängt.\r\n\r\n2 Datensätze wurden nicht übernommen:\r\n"
+            "- Satz >2<: Feld VRECNO: Wert >12,5< hat mehr Nachkommastellen, als das Feld "
+            "N(6,0) fasst\r\n"
+            "- Satz >3<: Feld VRECNO: Wert >1234567< braucht 7 Stellen, das Feld N(6,0) "
+            "fasst 6"))
+            << box[0].toStdString();
+        EXPECT_TRUE(ui->log().filter("Fehler|").isEmpty()) << ui->log().join('\n').toStdString();
+        w.close();
+    }
+    const QJsonArray recs = dbfread(pruefung);
+    ASSERT_EQ(recs.size(), 2);
+    const QRegularExpression tindex(QStringLiteral("^[0-9]{8}_[0-9]{6}_00000([12])_00$"));
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject r = recs[i].toObject();
+        EXPECT_EQ(r["NAME"].toString(), i == 0 ? "Erster" : "Vierter");
+        EXPECT_EQ(r["VRECNO"].toString(), "0");
+        EXPECT_EQ(r["PERSNR"].toString(), QStringLiteral("D%1_000").arg(i + 1, 10, 10, QChar('0')));
+        const QRegularExpressionMatch m = tindex.match(r["TINDEX"].toString());
+        ASSERT_TRUE(m.hasMatch()) << r["TINDEX"].toString().toStdString();
+        EXPECT_EQ(m.captured(1), QString::number(i + 1));
+    }
 }
 
 // The append into the candidate table checks the exam numbers as every import does: a record
