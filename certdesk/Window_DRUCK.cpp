@@ -1,6 +1,7 @@
 #include "certdesk/Window_DRUCK.h"
 
 #include "certdesk/Context.h"
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Kastenliste.h"
 
 #include "certdesk/Einstellungen_Druck.h"
@@ -389,6 +390,8 @@ void DRUCK_WND::laufSperre(bool aktiv)
 
 void DRUCK_WND::PSHDRUCK()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     context_.settings().PruefOrt = ui_->SLE2->text();
     if (ui_->CHK3->isChecked()) {
         if (ui_->SLE2->text().trimmed().isEmpty()) {

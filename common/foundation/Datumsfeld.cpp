@@ -1,5 +1,7 @@
 #include "common/foundation/Datumsfeld.h"
 
+#include "platform/ui/ui.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -96,7 +98,20 @@ bool angefangen(const QString& text, const QList<Teil>& teile)
 
 } // namespace
 
-Datumsfeld::Datumsfeld(QWidget* parent) : QDateEdit(parent) {}
+Datumsfeld::Datumsfeld(QWidget* parent) : QDateEdit(parent)
+{
+    // Another date taken in any other way (arrow keys, calendar, set by the program) ends a
+    // refusal: the field shows a date that counts again.
+    connect(this, &QDateEdit::dateChanged, this, [this](QDate d) {
+        if (d != vorher_)
+            ablehnungAufheben();
+    });
+}
+
+QString Datumsfeld::bezeichnung() const
+{
+    return accessibleName().isEmpty() ? objectName() : accessibleName();
+}
 
 QDate Datumsfeld::datumAusText(const QString& text, const QString& format, const QDate& current)
 {
@@ -255,6 +270,15 @@ void Datumsfeld::keyPressEvent(QKeyEvent* event)
         ganzesDatumNehmen();
         return;
     }
+    // A modifier pressed on its own (Shift before Tab, AltGr before a character) is part of the
+    // next key: typing goes on.
+    const bool nurUmschalter = event->key() == Qt::Key_Shift || event->key() == Qt::Key_Control ||
+                               event->key() == Qt::Key_Alt || event->key() == Qt::Key_AltGr ||
+                               event->key() == Qt::Key_Meta || event->key() == Qt::Key_CapsLock;
+    if (tippt_ && nurUmschalter) {
+        event->ignore();
+        return;
+    }
     if (tippt_ && event->key() == Qt::Key_Escape) {
         tippt_ = false;
         setDate(vorher_);
@@ -294,6 +318,27 @@ bool Datumsfeld::focusNextPrevChild(bool next)
         return QDateEdit::focusNextPrevChild(next);
     uebernehmen();
     return QWidget::focusNextPrevChild(next);
+}
+
+bool datumsfelderGenommen(QWidget& fenster, ui::Ui& ui)
+{
+    Datumsfeld* abgelehnt = nullptr;
+    for (Datumsfeld* feld : fenster.findChildren<Datumsfeld*>()) {
+        feld->eingabeAbschliessen();
+        if (!abgelehnt && feld->isEnabled() && !feld->abgelehnt().isEmpty())
+            abgelehnt = feld;
+    }
+    if (!abgelehnt)
+        return true;
+    const QString text = abgelehnt->abgelehnt();
+    const QString name = abgelehnt->bezeichnung();
+    ui.information(&fenster, QStringLiteral("Hinweis"),
+                   QStringLiteral("Im Feld -") + name +
+                       QStringLiteral("- steht kein gültiges Datum: ") + text +
+                       QStringLiteral("\r\n\r\nBitte korrigieren Sie das Datum. "
+                                      "Der Vorgang wurde nicht gestartet."));
+    abgelehnt->setFocus();
+    return false;
 }
 
 } // namespace edk

@@ -10,11 +10,22 @@
 // keeps its previous date, turns red and says in its tool tip what was refused, until the next date
 // is taken. Escape while typing puts the previous date back; Tab or Shift+Tab after typing leaves
 // the field, taking or refusing the text as leaving it does.
+//
+// A window asks its date fields before a save, run, print or OK (datumsfelderGenommen): a field
+// that refuses its text stops the command with a box that names the field by its accessible name,
+// so that nothing goes on with the previous date the field went back to.
 #pragma once
 
 #include <QDate>
 #include <QDateEdit>
 #include <QString>
+
+class QWidget;
+
+namespace ui
+{
+class Ui;
+}
 
 namespace edk
 {
@@ -32,6 +43,10 @@ class Datumsfeld : public QDateEdit
 
     // The text of the last refusal, empty while the field shows a date taken.
     QString abgelehnt() const { return abgelehnt_; }
+    // Ends typing as leaving the field does: takes the text typed or refuses it.
+    void eingabeAbschliessen() { uebernehmen(); }
+    // The field's name for the user: its accessible name, else its object name.
+    QString bezeichnung() const;
 
   protected:
     QValidator::State validate(QString& input, int& pos) const override;
@@ -57,5 +72,11 @@ class Datumsfeld : public QDateEdit
     QDate vorher_;
     QString abgelehnt_;
 };
+
+// Before a save, run, print or OK of `fenster`: ends typing in each of its date fields and
+// answers true when every enabled one shows a date taken. Otherwise the first that refuses its
+// text is named in the box "Hinweis" (through `ui`), gets the focus, and the answer is false:
+// the command does not start.
+bool datumsfelderGenommen(QWidget& fenster, ui::Ui& ui);
 
 } // namespace edk

@@ -1,5 +1,6 @@
 #include "examdesk/admin/Window_INTUP.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/MainWindowServices.h"
@@ -121,6 +122,8 @@ void INTUP_WND::schalter(int nummer)
 
 void INTUP_WND::PSHSAVE()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     ui_->PSHSAVE->setEnabled(false);
     if (!context_.ui().askYesNo(
             this, QStringLiteral("Hinweis"),

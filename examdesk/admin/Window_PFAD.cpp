@@ -1,5 +1,6 @@
 #include "examdesk/admin/Window_PFAD.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
@@ -221,6 +222,8 @@ void PFAD_WND::PSHRESETSERVER()
 
 void PFAD_WND::PSHSAVE()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     ui_->PSHSAVE->setEnabled(false);
     const QString neu = ui_->SLE1->text().trimmed();
     if (neu != context_.settings().UserPath) {

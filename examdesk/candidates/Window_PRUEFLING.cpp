@@ -1,5 +1,6 @@
 #include "examdesk/candidates/Window_PRUEFLING.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -254,7 +255,10 @@ bool SUCH_WND::SETUP(std::optional<bool> normal, int periodMode, const QString& 
     ui_->PSHIMPORT->setEnabled(lModus_ && neighbours_.escape);
     lTurn_ = false;
     eingabe_.clear();
+    // The fields are empty: no record is on show, so none can be saved or deleted.
+    nRecno_ = 0;
     lNeuRec_ = false;
+    ui_->PSHSAVE->setEnabled(false);
     speichernHinweis();
     filter_ = filterstand();
     cAvnr_.clear();
@@ -452,9 +456,11 @@ void SUCH_WND::DATETIMESELECTIONCHANGED(const QString& name)
     if (lLoad_)
         return;
     // The list's year is a filter, not an edit of the record.
-    if (name != QLatin1String("DTP3"))
+    const bool filter = name == QLatin1String("DTP3");
+    if (!filter)
         eingabe_.mark();
-    if ((nRecno_ != 0 || (name == QLatin1String("DTP1") && lNeuRec_)) && rechtKandidaten(context_))
+    if (!filter && (nRecno_ != 0 || (name == QLatin1String("DTP1") && lNeuRec_)) &&
+        rechtKandidaten(context_))
         ui_->PSHSAVE->setEnabled(true);
     if (name == QLatin1String("DTP1"))
         gebGewaehlt_ = true;
@@ -564,6 +570,8 @@ PrueflingFormular SUCH_WND::formular() const
 
 void SUCH_WND::PSHSAVE()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     ui_->PSHSAVE->setEnabled(false);
     const int mode = periodMode();
     const QString period = listPeriod();

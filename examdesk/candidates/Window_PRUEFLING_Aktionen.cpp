@@ -2,6 +2,7 @@
 // print, and the menu command that opens the window.
 #include "examdesk/candidates/Window_PRUEFLING.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -191,6 +192,8 @@ void SUCH_WND::PSHEMAIL()
 }
 void SUCH_WND::PSHDRUCK()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     if (ungespeichertVorDruck(context_, this, eingabe_.pending() || lNeuRec_))
         return;
     KandidatenKopf k;

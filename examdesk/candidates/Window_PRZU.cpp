@@ -1,5 +1,6 @@
 #include "examdesk/candidates/Window_PRZU.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/dialogs/INFOMLE_WND.h"
@@ -160,6 +161,8 @@ bool PRZU_WND::SETUP(uint32_t recordNumber)
 
 bool PRZU_WND::PSHSAVE()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return false;
     ui_->PSHSAVE->setEnabled(false);
     // The save's own table: the lock's wait and question let other windows (the pick list)
     // open and close the table's shared slot.

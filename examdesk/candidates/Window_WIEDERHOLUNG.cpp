@@ -1,5 +1,6 @@
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -563,6 +564,8 @@ void WIEDER_WND::BUTTONCLICK(const QString& name)
 
 void WIEDER_WND::PSHOK()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     ui_->PSHOK->setEnabled(false);
     if (!shell::requireRight(context_, this, 28757))
         return;
@@ -692,6 +695,8 @@ void WIEDER_WND::PSHOK()
 
 void WIEDER_WND::PSHPROGNOSE()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     context_.ui().information(this, QStringLiteral("Bestehens-Prognose"),
                               prognoseText(txt(104)->text(), txt(105)->text(), txt(106)->text(),
                                            context_.settings().WichtungT1,

@@ -1,4 +1,5 @@
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/dialogs/SPOT_WND.h"
 #include "common/foundation/help/HelpKey.h"
@@ -154,12 +155,21 @@ void ERFGP1_WND::verbinden()
 {
     ErfassungGP1* m = m_.get();
     connect(ui_->PSHCANCEL, &QPushButton::clicked, this, [m]() { m->PSHCANCEL(); });
-    connect(ui_->PSHSUCH, &QPushButton::clicked, this, [m]() { m->PSHSUCH(); });
-    connect(ui_->PSHSAVE, &QPushButton::clicked, this, [m]() { m->PSHSAVE(); });
+    connect(ui_->PSHSUCH, &QPushButton::clicked, this, [this, m]() {
+        if (datumsfelderGenommen(*this, context_.ui()))
+            m->PSHSUCH();
+    });
+    connect(ui_->PSHSAVE, &QPushButton::clicked, this, [this, m]() {
+        if (datumsfelderGenommen(*this, context_.ui()))
+            m->PSHSAVE();
+    });
     connect(ui_->PSHCLEAR, &QPushButton::clicked, this, [m]() { m->PSHCLEAR(); });
     connect(ui_->PSHRECHNE, &QPushButton::clicked, this, [m]() { m->PSHRECHNE(); });
     connect(ui_->PSHJAHR, &QPushButton::clicked, this, [m]() { m->PSHJAHR(); });
-    connect(ui_->PSHDRUCK, &QPushButton::clicked, this, [m]() { m->PSHDRUCK(); });
+    connect(ui_->PSHDRUCK, &QPushButton::clicked, this, [this, m]() {
+        if (datumsfelderGenommen(*this, context_.ui()))
+            m->PSHDRUCK();
+    });
     connect(ui_->PSHNOTIZ, &QPushButton::clicked, this, [m]() { m->PSHNOTIZ(); });
     connect(ui_->PSHERFMODUS, &QPushButton::clicked, this, [m]() { m->PSHERFMODUS(); });
     connect(ui_->PSHSET, &QPushButton::clicked, this, [m]() { m->PSHSET(); });
@@ -205,7 +215,8 @@ void ERFGP1_WND::keyPressEvent(QKeyEvent* e)
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        m_->taste_Enter();
+        if (datumsfelderGenommen(*this, context_.ui()))
+            m_->taste_Enter();
         return;
     default:
         QDialog::keyPressEvent(e);

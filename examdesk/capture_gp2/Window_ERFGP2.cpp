@@ -1,5 +1,6 @@
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
@@ -79,7 +80,10 @@ ERFGP2_WND::ERFGP2_WND(RunContext& context, shell::Merkwerte& merkwerte,
     // both empty the candidate window opens in pick mode and its pick comes back through
     // SUCHRECNO (the window tells the parts apart by FENSTER, "GP2").
     ui_->PSHSUCH->setIcon(shell::icons::SUCHE());
-    connect(ui_->PSHSUCH, &QPushButton::clicked, this, [this]() { m_->PSHSUCH(); });
+    connect(ui_->PSHSUCH, &QPushButton::clicked, this, [this]() {
+        if (datumsfelderGenommen(*this, context_.ui()))
+            m_->PSHSUCH();
+    });
     for (QLineEdit* e : {ui_->SLE1, ui_->SLE2})
         connect(e, &QLineEdit::textEdited, this,
                 [this, e](const QString& t) { m_->EDITCHANGE(e->objectName(), t); });
@@ -98,7 +102,10 @@ ERFGP2_WND::ERFGP2_WND(RunContext& context, shell::Merkwerte& merkwerte,
     connect(ui_->PSHCLEAR, &QPushButton::clicked, this, [this]() { m_->PSHCLEAR(); });
     connect(ui_->PSHTEST, &QPushButton::clicked, this, [this]() { m_->PSHTEST(); });
     ui_->PSHDRUCK->setIcon(shell::icons::DRUCKEN());
-    connect(ui_->PSHDRUCK, &QPushButton::clicked, this, [this]() { m_->PSHDRUCK(); });
+    connect(ui_->PSHDRUCK, &QPushButton::clicked, this, [this]() {
+        if (datumsfelderGenommen(*this, context_.ui()))
+            m_->PSHDRUCK();
+    });
     connect(ui_->PSHNOTIZ, &QPushButton::clicked, this, [this]() { m_->PSHNOTIZ(); });
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     ui_->PSHSAVE->setIcon(shell::icons::SAFE());
@@ -127,7 +134,10 @@ ERFGP2_WND::ERFGP2_WND(RunContext& context, shell::Merkwerte& merkwerte,
             m_->PRUEFCHANGE();
         });
     }
-    connect(ui_->PSHSAVE, &QPushButton::clicked, this, [this]() { m_->PSHSAVE(true); });
+    connect(ui_->PSHSAVE, &QPushButton::clicked, this, [this]() {
+        if (datumsfelderGenommen(*this, context_.ui()))
+            m_->PSHSAVE(true);
+    });
     connect(ui_->PSHRECHNE, &QPushButton::clicked, this, [this]() { m_->PSHRECHNE(true); });
     connect(ui_->PSHWERT, &QPushButton::clicked, this, [this]() { m_->panel().PSHWERT(this); });
     connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &ERFGP2_WND::ende);
@@ -164,7 +174,8 @@ void ERFGP2_WND::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Enter:
         // No button of the window is pressed by Enter: it takes a typed examiner set over or
         // searches what was typed.
-        m_->taste_Enter();
+        if (datumsfelderGenommen(*this, context_.ui()))
+            m_->taste_Enter();
         return;
     default:
         QDialog::keyPressEvent(e);

@@ -1,6 +1,7 @@
 #include "examdesk/escape_odav/Window_ESCOUT.h"
 
 #include "common/foundation/Datenpfad_Dateien.h"
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -313,6 +314,8 @@ bool ESCOUT_WND::VERGLEICH()
 
 void ESCOUT_WND::PSHOK()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     if (!shell::requireRight(context_, this, 28781))
         return;
     QList<QWidget*> gesperrt;

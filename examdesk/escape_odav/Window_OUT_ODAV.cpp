@@ -1,5 +1,6 @@
 #include "examdesk/escape_odav/Window_OUT_ODAV.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
@@ -133,6 +134,8 @@ void OUT_ODAV_WND::chk5Geklickt()
 
 void OUT_ODAV_WND::PSHOK()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     if (!shell::requireRight(context_, this, 28782))
         return;
     // Every control is closed for the run; Esc still reaches PSHCANCEL.

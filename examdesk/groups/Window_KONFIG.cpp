@@ -3,6 +3,7 @@
 // Window_KONFIG_Laden.cpp.
 #include "examdesk/groups/Window_KONFIG.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -288,6 +289,8 @@ void KONFIG_WND::switchForPart(bool part2)
 
 void KONFIG_WND::PSHDRUCK()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     printPicture(context_, this);
 }
 
@@ -324,6 +327,8 @@ QString KONFIG_WND::ueberschreibenFrage(const QString& file)
 
 void KONFIG_WND::PSHSAVE()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     const QString period = periodOfControls();
     const bool part2 = ui_->CHK2->isChecked();
     ui_->PSHSAVE->setEnabled(false);
@@ -444,6 +449,8 @@ void KONFIG_WND::REORG(const QString& fileName)
 
 void KONFIG_WND::PSHKOPIE()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     ui_->PSHKOPIE->setEnabled(false);
     const std::optional<GroupFileImport::Fields> fields =
         GroupFileImport(configContext()).run(ui_->CHK2->isChecked());

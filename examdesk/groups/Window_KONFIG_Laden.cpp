@@ -7,6 +7,7 @@
 // itself, its buttons and the files it writes are in Window_KONFIG.cpp.
 #include "examdesk/groups/Window_KONFIG.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -285,6 +286,8 @@ void KONFIG_WND::teilGewichtZeigen()
 
 void KONFIG_WND::PSHHOLE()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     if (eingabeVerwerfen(QStringLiteral("die Wichtungen neu laden")))
         laden(true);
 }

@@ -1,5 +1,6 @@
 #include "examdesk/imports/Window_IN_CSV.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
@@ -270,6 +271,8 @@ void CSVIN_WND::PSHPROT()
 
 void CSVIN_WND::PSHOK()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     formNachModell();
     laeuft_ = true;
     const CsvLaufErgebnis r = CSVIMPORT_LAUF(

@@ -1,5 +1,6 @@
 #include "examdesk/imports/Window_IN_ODAV.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
@@ -107,6 +108,8 @@ void ODAIN_WND::PSHVIEW()
 
 void ODAIN_WND::PSHOK()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     formNachModell();
     laeuft_ = true;
     anzeigen();

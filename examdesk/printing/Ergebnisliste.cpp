@@ -205,6 +205,10 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     y_ = 0;
 
     auto ende = [&] { abbruch_.reset(); };
+    if (!a_.einzeln && a_.liste.isEmpty()) {
+        keinerGefunden();
+        return res;
+    }
     if (!PRUEFGRUPPE(context_, owner_, db_, gs_, a_.zeitraum, a_.teil2) ||
         !PRUEFWICHTUNG(context_, owner_, db_, a_.zeitraum, Wichtungsumfang::teil(a_.teil2)))
         return res;
@@ -303,6 +307,9 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     } else if (abbruch_.requested()) {
         context_.ui().information(nullptr, QStringLiteral("Abbruch"),
                                   QStringLiteral("Druckvorgang abgebrochen"));
+    } else if (liste.size() < 2 && res.gedruckt == 0 && gemeldet_.empty() && ohnePunkte.empty()) {
+        // The one candidate of the list is not in the period or group chosen.
+        keinerGefunden();
     } else if (liste.size() >= 2 &&
                (res.gedruckt > 0 || (gemeldet_.empty() && ohnePunkte.empty()))) {
         // A run that printed nothing after a box said why gives no count that says it again.
@@ -316,6 +323,17 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     doc_.reset();
     ende();
     return res;
+}
+
+void Ergebnisliste::keinerGefunden()
+{
+    QString wahl = QStringLiteral("Zeitraum ") + a_.zeitraum;
+    if (!a_.gruppe.trimmed().isEmpty())
+        wahl += QStringLiteral(", Gruppe ") + a_.gruppe.trimmed();
+    context_.ui().information(owner_, QStringLiteral("Hinweis"),
+                              QStringLiteral("Für die gewählte Prüfung (") + wahl +
+                                  QStringLiteral(") wurde kein Prüfling gefunden !") + kCrLf +
+                                  QStringLiteral("Es wird nichts gedruckt."));
 }
 
 // One group's (Teil 1) or examination area's (Teil 2) block of the list, step by step: the

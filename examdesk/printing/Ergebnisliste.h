@@ -169,6 +169,8 @@ class Ergebnisliste
     // pruefeTeil2 that returned true).
     void wichtungVergleichen(Tabelle& t);
     void kandidat(Tabelle& t);
+    // The box that says that the period (and group) chosen hold no candidate to print.
+    void keinerGefunden();
     class Gruppenblock; // one group's block of the list, a step per method
     void gruppenblock(Tabelle& t, int g);
     void zusammenfassung(Tabelle& t);

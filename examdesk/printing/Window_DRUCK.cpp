@@ -1,5 +1,6 @@
 #include "examdesk/printing/Window_DRUCK.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -149,6 +150,8 @@ void DRUCK_WND::sperren(bool running)
 
 void DRUCK_WND::PSHDRUCK()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     if (laeuft_ || !shell::requireRight(context_, this, context_.RECHTESTRING, kBefehl))
         return;
     sperren(true);

@@ -1,5 +1,6 @@
 #include "examdesk/printing/Window_DRUCK_LZ.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -66,6 +67,8 @@ bool DRUCKLZ_WND::SETUP()
 
 void DRUCKLZ_WND::PSHDRUCK()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     if (!shell::requireRight(context_, this, context_.RECHTESTRING, kBefehl))
         return;
     ui_->OCCPSHDRUCK->setEnabled(false);

@@ -1,5 +1,6 @@
 #include "examdesk/printing/Window_OUT_CSV.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -99,6 +100,8 @@ void ERGEB_WND::HOLEDATEN()
 
 void ERGEB_WND::PSHOK()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     if (laeuft_ || !shell::requireRight(context_, this, context_.RECHTESTRING, kBefehl))
         return;
     CsvAuftrag a;

@@ -1,5 +1,6 @@
 #include "examdesk/printing/Window_PLISTE.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -138,6 +139,8 @@ PListeAuftrag PLISTE_WND::auftrag() const
 
 void PLISTE_WND::PSHDRUCK()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     if (laeuft_)
         return;
     ui_->PSHDRUCK->setEnabled(false);

@@ -1,5 +1,6 @@
 #include "examdesk/printing/Window_STATISTIK.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/help/HelpKey.h"
@@ -76,6 +77,8 @@ void STAT_WND::HOLEDATEN()
 
 void STAT_WND::PSHDRUCK()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     if (!shell::requireRight(context_, this, context_.RECHTESTRING, kBefehl))
         return;
     ui_->PSHDRUCK->setEnabled(false);

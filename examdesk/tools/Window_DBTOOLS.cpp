@@ -1,5 +1,6 @@
 #include "examdesk/tools/Window_DBTOOLS.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -401,6 +402,8 @@ void TOOL_WND::offsetLeft()
 
 void TOOL_WND::PSHOK()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     if (!listeGelesen_) {
         context_.ui().information(
             this, QStringLiteral("Hinweis"),
@@ -471,11 +474,15 @@ template <class F> void TOOL_WND::langerLauf(F run)
 
 void TOOL_WND::PSHDOPPELT()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     langerLauf([this] { doppelteLoeschen(context_, this); });
 }
 
 void TOOL_WND::PSHAVNR()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     candidates::PrueflingsListe* b = besitzer();
     if (!b)
         return;
@@ -485,6 +492,8 @@ void TOOL_WND::PSHAVNR()
 
 void TOOL_WND::PSHDELFINISH()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     langerLauf([this] {
         laeuft_ = true;
         auslagern(context_, groups_, this, wahl(), abbruch_);
@@ -496,6 +505,8 @@ void TOOL_WND::PSHDELFINISH()
 
 void TOOL_WND::PSHERGEBNISSE()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     const std::vector<uint32_t> liste = aList_; // a cancel empties aList_ during the run
     langerLauf([this, &liste] {
         laeuft_ = true;
@@ -505,6 +516,8 @@ void TOOL_WND::PSHERGEBNISSE()
 
 void TOOL_WND::PSHDELZEITRAUM()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     langerLauf([this] {
         laeuft_ = true;
         zeitraeumeLoeschen(context_, this, wahl(), abbruch_);

@@ -1,5 +1,6 @@
 #include "examdesk/tools/Window_PLAUSIB.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
@@ -116,6 +117,8 @@ PlausOptionen PLAUS_WND::optionen() const
 
 void PLAUS_WND::PSHOK()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     ui_->TXT3->clear();
     RESETBUTTON(false);
     laeuft_ = true;

@@ -1,5 +1,6 @@
 #include "examdesk/xhandwerk/Window_OUT_XHW.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_API.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -216,6 +217,8 @@ void BUE_WND::PSHPROT()
 
 void BUE_WND::PSHOK()
 {
+    if (!datumsfelderGenommen(*this, context_.ui()))
+        return;
     ExportAuftrag a;
     a.teil2 = ui_->CHK2->isChecked();
     a.zeitraum = zeitraum();

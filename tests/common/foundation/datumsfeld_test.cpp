@@ -3,6 +3,7 @@
 // the previous date stays. The fields are read from the forms themselves, so a date field added
 // to a form is in the table too.
 #include "common/foundation/Datumsfeld.h"
+#include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
+#include <functional>
 #include <gtest/gtest.h>
 
 using edk::Datumsfeld;
@@ -24,6 +26,7 @@ struct Feld {
     QString name;
     QString klasse;
     QString format;
+    QString bezeichnung; // the accessible name a refused command names it by
 };
 
 // The date fields of every form under resources/forms.
@@ -44,7 +47,8 @@ std::vector<Feld> datumsfelder()
                 klasse != QLatin1String("edk::Datumsfeld"))
                 continue;
             Feld feld{datei, xml.attributes().value(QLatin1String("name")).toString(), klasse,
-                      QStringLiteral("dd.MM.yy")}; // without a format: the toolkit's short form
+                      QStringLiteral("dd.MM.yy"), // without a format: the toolkit's short form
+                      QString()};
             // The field's own properties, up to its end.
             for (int tiefe = 1; tiefe > 0 && !xml.atEnd();) {
                 xml.readNext();
@@ -53,11 +57,16 @@ std::vector<Feld> datumsfelder()
                 if (!xml.isStartElement())
                     continue;
                 ++tiefe;
-                if (tiefe == 2 && xml.name() == QLatin1String("property") &&
-                    xml.attributes().value(QLatin1String("name")) ==
-                        QLatin1String("displayFormat")) {
-                    xml.readNextStartElement();          // <string>
-                    feld.format = xml.readElementText(); // up to </string>
+                if (tiefe == 2 && xml.name() == QLatin1String("property")) {
+                    const auto eigenschaft = xml.attributes().value(QLatin1String("name"));
+                    QString* ziel = eigenschaft == QLatin1String("displayFormat") ? &feld.format
+                                    : eigenschaft == QLatin1String("accessibleName")
+                                        ? &feld.bezeichnung
+                                        : nullptr;
+                    if (ziel) {
+                        xml.readNextStartElement();    // <string>
+                        *ziel = xml.readElementText(); // up to </string>
+                    }
                 }
             }
             out.push_back(feld);
@@ -101,9 +110,13 @@ TEST(Datumsfelder, EveryFormUsesTheDateFieldThatTakesTypedDates)
 {
     const std::vector<Feld> felder = datumsfelder();
     ASSERT_FALSE(felder.empty());
-    for (const Feld& f : felder)
+    for (const Feld& f : felder) {
         EXPECT_EQ(f.klasse, QStringLiteral("edk::Datumsfeld"))
             << f.form.toStdString() << " " << f.name.toStdString();
+        // A command stopped by the field names it as the form labels it.
+        EXPECT_FALSE(f.bezeichnung.isEmpty())
+            << f.form.toStdString() << " " << f.name.toStdString();
+    }
 }
 
 TEST(Datumsfelder, EveryDateFieldTakesATypedDateOrRefusesItVisibly)
@@ -234,15 +247,18 @@ TEST(Datumsfelder, TabAfterATypedDateTakesOrRefusesItAndLeavesTheField)
     struct Fall {
         const char* text;
         Qt::Key taste;
-        QDate tag; // invalid: refused
+        QDate tag;  // invalid: refused
+        bool shift; // Shift pressed on its own first, as a keyboard sends Shift+Tab
     };
     const Fall faelle[] = {
-        {"10.06.2004", Qt::Key_Tab, QDate(2004, 6, 10)},
-        {"10062004", Qt::Key_Tab, QDate(2004, 6, 10)},
-        {"1.6.2004", Qt::Key_Backtab, QDate(2004, 6, 1)},
-        {"31.02.2004", Qt::Key_Tab, QDate()},
-        {"31.02.2004", Qt::Key_Backtab, QDate()},
-        {"10.06.04", Qt::Key_Tab, QDate()},
+        {"10.06.2004", Qt::Key_Tab, QDate(2004, 6, 10), false},
+        {"10062004", Qt::Key_Tab, QDate(2004, 6, 10), false},
+        {"1.6.2004", Qt::Key_Backtab, QDate(2004, 6, 1), false},
+        {"31.02.2004", Qt::Key_Tab, QDate(), false},
+        {"31.02.2004", Qt::Key_Backtab, QDate(), false},
+        {"10.06.04", Qt::Key_Tab, QDate(), false},
+        {"10062004", Qt::Key_Backtab, QDate(2004, 6, 10), true},
+        {"31022004", Qt::Key_Backtab, QDate(), true},
     };
     QWidget fenster;
     auto* layout = new QVBoxLayout(&fenster);
@@ -257,13 +273,20 @@ TEST(Datumsfelder, TabAfterATypedDateTakesOrRefusesItAndLeavesTheField)
     QApplication::setActiveWindow(&fenster);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&fenster));
     for (const Fall& f : faelle) {
-        SCOPED_TRACE(std::string(f.text) + (f.taste == Qt::Key_Tab ? " Tab" : " Shift+Tab"));
+        SCOPED_TRACE(std::string(f.text) + (f.taste == Qt::Key_Tab ? " Tab" : " Shift+Tab") +
+                     (f.shift ? " with Shift pressed" : ""));
         feld->setDate(kVorher);
         feld->setFocus();
         // Into the day, as a click at the start of the field puts the cursor.
         feld->setSelectedSection(QDateTimeEdit::DaySection);
         QTest::keyClicks(feld, QString::fromLatin1(f.text));
-        QTest::keyClick(feld, f.taste);
+        if (f.shift) {
+            QTest::keyPress(feld, Qt::Key_Shift, Qt::ShiftModifier);
+            QTest::keyClick(feld, f.taste, Qt::ShiftModifier);
+            QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Shift);
+        } else {
+            QTest::keyClick(feld, f.taste);
+        }
         QCoreApplication::processEvents();
         EXPECT_EQ(QApplication::focusWidget(), f.taste == Qt::Key_Tab ? danach : davor);
         const QDate erwartet = f.tag.isValid() ? f.tag : kVorher;
@@ -303,5 +326,78 @@ TEST(Datumsfelder, ARefusalNamesTheLimitsOrAnExample)
         QTest::keyClick(feld, Qt::Key_Return);
         EXPECT_TRUE(feld->toolTip().contains(QString::fromLatin1(f.hilfe)))
             << feld->toolTip().toStdString();
+    }
+}
+
+// Before a command a window asks its date fields: a field that refuses its text (left, or still
+// being typed when a shortcut starts the command) stops it, named in one box, and gets the focus;
+// a date taken in any way (typed, arrow keys, set by the program) ends the refusal; a locked
+// field does not stop what the user cannot correct.
+TEST(Datumsfelder, ARefusedFieldStopsTheCommandOfItsWindow)
+{
+    struct Fall {
+        const char* was;
+        std::function<void(Datumsfeld&, QLineEdit&)> danach; // after "31022004" typed
+        bool haelt;
+    };
+    const Fall faelle[] = {
+        {"left", [](Datumsfeld&, QLineEdit& weiter) { weiter.setFocus(); }, true},
+        {"still typed", [](Datumsfeld&, QLineEdit&) {}, true},
+        {"locked after",
+         [](Datumsfeld& f, QLineEdit& weiter) {
+             weiter.setFocus();
+             f.setEnabled(false);
+         },
+         false},
+        {"arrow key after",
+         [](Datumsfeld& f, QLineEdit& weiter) {
+             weiter.setFocus();
+             f.setFocus();
+             f.setSelectedSection(QDateTimeEdit::DaySection);
+             QTest::keyClick(&f, Qt::Key_Up);
+             weiter.setFocus();
+         },
+         false},
+        {"set by the program",
+         [](Datumsfeld& f, QLineEdit& weiter) {
+             weiter.setFocus();
+             f.setDate(QDate(2010, 5, 5));
+         },
+         false},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        ui::ScriptedUi fragen;
+        QWidget fenster;
+        auto* layout = new QVBoxLayout(&fenster);
+        auto* anderes = new Datumsfeld;
+        auto* feld = new Datumsfeld;
+        auto* weiter = new QLineEdit;
+        for (Datumsfeld* d : {anderes, feld}) {
+            d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+            d->setDate(kVorher);
+            layout->addWidget(d);
+        }
+        feld->setAccessibleName(QStringLiteral("Beginn der Lehrzeit"));
+        layout->addWidget(weiter);
+        fenster.show();
+        QApplication::setActiveWindow(&fenster);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fenster));
+        feld->setFocus();
+        QTest::keyClicks(feld, QStringLiteral("31022004"));
+        f.danach(*feld, *weiter);
+        EXPECT_EQ(edk::datumsfelderGenommen(fenster, fragen), !f.haelt);
+        if (f.haelt) {
+            ASSERT_EQ(fragen.boxes.size(), 1u);
+            EXPECT_EQ(fragen.boxes[0].caption, QStringLiteral("Hinweis"));
+            EXPECT_EQ(fragen.boxes[0].text,
+                      QString::fromUtf8("Im Feld -Beginn der Lehrzeit- steht kein gültiges "
+                                        "Datum: 31022004\r\n\r\nBitte korrigieren Sie das Datum. "
+                                        "Der Vorgang wurde nicht gestartet."));
+            EXPECT_EQ(feld->date(), kVorher);
+            EXPECT_EQ(QApplication::focusWidget(), feld);
+        } else {
+            EXPECT_TRUE(fragen.boxes.empty());
+        }
     }
 }

@@ -350,6 +350,15 @@ TEST_F(ListeTest, RunCases)
          true},
         {"lock refused", false, "20", 1, "", "24", 0, true, "Satz-Verriegelung|", true, true},
         {"deleted", false, "20", 1, "", "*", 0, false, "Hinweis|Satz >1", false, false},
+        // Nobody in the period: said before the printer is chosen, nothing printed.
+        {"nobody found", false, "20", 0, "", "24", 0, false,
+         "Hinweis|Für die gewählte Prüfung (Zeitraum 2024SO) wurde kein Prüfling gefunden !\r\n"
+         "Es wird nichts gedruckt.",
+         false, false},
+        {"nobody of the group", false, "20", 1, "09", "24", 0, false,
+         "Hinweis|Für die gewählte Prüfung (Zeitraum 2024SO, Gruppe 09) wurde kein Prüfling "
+         "gefunden !",
+         false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,6 +380,7 @@ TEST_F(ListeTest, RunCases)
         indizieren();
         ui->boxes.clear();
         ui->replies.clear();
+        ui->dialogHandlers.clear(); // a case that chose no printer leaves its answer unused
         const QString pdf = root.file(QStringLiteral("%1.pdf").arg(c.name));
         druckInDatei(pdf);
         std::unique_ptr<tables::Db> holder;
@@ -383,7 +393,7 @@ TEST_F(ListeTest, RunCases)
         }
         DRUCK_WND w(testsupport::context(), nullptr);
         ASSERT_TRUE(w.SETUP(c.candidates == 1 ? recs[0] : 0, QStringLiteral("2024SO"), c.teil2));
-        if (c.candidates > 1)
+        if (c.candidates != 1 || !c.filter.isEmpty())
             w.findChild<QRadioButton*>("RDB2")->setChecked(true);
         w.findChild<QLineEdit*>("SLE1")->setText(c.filter);
         // The user presses Esc while the run is at that entry: it only asks the run to stop.
