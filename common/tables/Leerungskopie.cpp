@@ -62,18 +62,6 @@ void arbeitsdateienWeg(const QStringList& dateien, const std::vector<Db::IndexJo
             (void)dateiEntfernen(w, "browser");
 }
 
-// Removes the copies of `dateien`; the lines of those that could not be removed.
-QString kopienWeg(const QStringList& dateien)
-{
-    QString rest;
-    for (const QString& d : dateien) {
-        xbase::FileStepFailure fehler;
-        if (!dateiEntfernen(leerungsKopie(d), "browser", &fehler))
-            rest += kCrLf + dateiSchrittText(fehler);
-    }
-    return rest;
-}
-
 bool umbenennen(const QString& von, const QString& nach, QString& why)
 {
     const std::string schritt = "browser.rename:" + QFile::encodeName(nach).toStdString();
@@ -110,6 +98,17 @@ QStringList leerungsDateien(const QString& table)
 QString leerungsKopie(const QString& datei)
 {
     return datei + QStringLiteral(".sich");
+}
+
+QString kopienEntfernen(const QStringList& dateien)
+{
+    QString rest;
+    for (const QString& d : dateien) {
+        xbase::FileStepFailure fehler;
+        if (!dateiEntfernen(leerungsKopie(d), "browser", &fehler))
+            rest += kCrLf + dateiSchrittText(fehler);
+    }
+    return rest;
 }
 
 std::vector<Db::IndexJob> eigeneIndexe(edk::RunContext& context, const QString& table)
@@ -205,7 +204,7 @@ bool kopienZurueck(edk::RunContext& context, const QString& table, std::unique_p
     if (gehalten)
         gehalten->closeUnchanged();
     gehalten.reset();
-    rest = kopienWeg(dateien);
+    rest = kopienEntfernen(dateien);
     if (!neu->close())
         rest += kCrLf + neu->lastError();
     return true;
@@ -259,7 +258,7 @@ Leerung abgebrocheneLeerung(edk::RunContext& context, QWidget* owner, const QStr
     // whole, with a copy left of the removal after the run).
     if (kopien < dateien.size()) {
         arbeitsdateienWeg(dateien, eigeneIndexe(context, table));
-        (void)kopienWeg(dateien);
+        (void)kopienEntfernen(dateien);
         if (gehalten)
             gehalten->closeUnchanged(); // only looked at
         return Leerung::Keine;

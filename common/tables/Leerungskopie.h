@@ -36,6 +36,10 @@ QStringList leerungsDateien(const QString& table);
 // The copy of one of them that the run keeps while it goes.
 QString leerungsKopie(const QString& datei);
 
+// Removes the copies of `dateien`, each removal on the disk; the German lines of those that
+// could not be removed (empty when all went).
+QString kopienEntfernen(const QStringList& dateien);
+
 // The index files of `table` that this program keeps: the orders of a table of the data path
 // (its candidates or examiners) and, beside the candidates, the imports' INPERSNR where it
 // stands. As jobs for Db::createIndexes, each file built in its place; none for another table.

@@ -377,19 +377,10 @@ long long Tabellenbrowser::leerenUndAnhaengen(const QString& source, const Fremd
                                                            "werden.")));
         return -1;
     }
-    const auto kopienWeg = [&] {
-        QString rest;
-        for (const QString& d : dateien) {
-            xbase::FileStepFailure fehler;
-            if (!dateiEntfernen(tables::leerungsKopie(d), "browser", &fehler))
-                rest += kCrLf + dateiSchrittText(fehler);
-        }
-        return rest;
-    };
     for (const QString& d : dateien) {
         xbase::FileStepFailure fehler;
         if (!dateiKopieren(d, tables::leerungsKopie(d), true, &fehler)) {
-            (void)kopienWeg(); // copies of a table that stays as it stands
+            (void)tables::kopienEntfernen(dateien); // copies of a table that stays as it stands
             reopen(tables::Share::Shared);
             context_.ui().error(
                 owner_, QStringLiteral("Fehler"),
@@ -450,7 +441,7 @@ long long Tabellenbrowser::leerenUndAnhaengen(const QString& source, const Fremd
             return zurueck(nichtAngehaengt(dateiSchrittText(fehler)));
     }
     // The copies go while the table is still held: nobody works on it before they are gone.
-    const QString rest = kopienWeg();
+    const QString rest = tables::kopienEntfernen(dateien);
     // The flush brought everything to the disk; a close that still fails is told, and the run is
     // not reported done.
     if (!db_->close()) {
