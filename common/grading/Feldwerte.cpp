@@ -75,7 +75,19 @@ bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v)
         return true;
     case 'L': {
         if (!text) {
-            v = q.toBool();
+            // A value of another type names a logical only as a logical or as the number 0 or 1
+            // (no value: false); a date and any other number are refused, not taken as true or
+            // false.
+            const int typ = q.typeId();
+            const bool zahl = typ == QMetaType::Double || typ == QMetaType::Float ||
+                              typ == QMetaType::Int || typ == QMetaType::UInt ||
+                              typ == QMetaType::LongLong || typ == QMetaType::ULongLong;
+            if (!q.isValid() || typ == QMetaType::Bool)
+                v = q.toBool();
+            else if (zahl && (q.toDouble() == 0 || q.toDouble() == 1))
+                v = q.toDouble() == 1;
+            else
+                return false;
             return true;
         }
         // The words a logical is written as (a blank or "?" is no value, false); any other text

@@ -252,6 +252,9 @@ class Index
     // its table, so it refuses reads and changes (CorruptIndex) until it is put right
     // (restoreInterrupted) or rebuilt.
     bool interrupted() const;
+    // False (CorruptIndex, named as a change refused) while interrupted(): what a change of this
+    // tag would say before it writes anything.
+    bool changeAllowed(Error& err) const;
     // Under the update lock held for writing: puts back the pages of the unfinished change from
     // the journal beside the file. The mark stays on until the caller has brought the keys of
     // the records `out` names from those of their former images in line with the records on

@@ -95,6 +95,11 @@ bool Index::interrupted() const
     return impl_->interrupted;
 }
 
+bool Index::changeAllowed(Error& err) const
+{
+    return impl_->readable(err);
+}
+
 bool Index::restoreInterrupted(std::vector<ChangedRecord>& out, Error& err)
 {
     return IndexOwner(*this).recover(out, err);

@@ -40,6 +40,15 @@ constexpr std::string_view kCutEnd{"\x1A\x1A<abgeschnitten>", 17};
 // counted in 512-byte units).
 constexpr uint32_t kMinBlockSize = 32;
 
+// Whether the 8-byte header of a FoxPro note holds nothing but zeros: no kind and no length.
+// Every writer gives a note its kind (1 for text, also for an empty one), so a record pointing
+// at such a block points at a note whose bytes never reached the disk (a power cut kept the
+// record and the memo file's length, not the note).
+bool zeroedFptBlock(const unsigned char* h)
+{
+    return get32be(h) == 0 && get32be(h + 4) == 0;
+}
+
 uint32_t blocksFor(uint64_t bytes, uint32_t bs)
 {
     return uint32_t((bytes + bs - 1) / bs);
@@ -218,6 +227,10 @@ bool MemoFile::parseBlock(MemoKind kind, uint32_t bs, const unsigned char* data,
             return false;
         }
         const uint32_t len = get32be(p + 4);
+        if (zeroedFptBlock(p)) {
+            why = "Notiz verloren (der Block enthält nur Nullen)";
+            return false;
+        }
         if (len > avail - 8 || len > kMaxMemo) {
             why = "Länge reicht über das Dateiende";
             return false;
@@ -269,6 +282,15 @@ bool MemoFile::read(uint32_t block, std::string& out, Error& err, bool* cut) con
         uint64_t len;
         if (kind_ == MemoKind::Fpt) {
             len = get32be(h + 4);
+            if (zeroedFptBlock(h)) {
+                // Read as it stands it would pass for an empty note: it is named as lost, as a
+                // dBase III note that lost its end mark is, and a copy takes it as empty.
+                if (cut)
+                    *cut = true;
+                return fail(err, ErrorCode::CorruptMemo,
+                            "die Notiz in Block " + std::to_string(block) +
+                                " ist verloren (der Block enthält nur Nullen).");
+            }
         } else if (h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
             len = get32(h + 4);
             if (len < 8)
@@ -324,8 +346,12 @@ dbt3 : {
     // end mark written behind a memo that had none follows its padding).
     if (!found && !byNext && out.size() > kMaxUnterminated)
         out.resize(kMaxUnterminated);
+    // Zeros before its text or inside it (not the padding behind a text that lost its end mark),
+    // or nothing but zeros, are a part of the note that was lost.
+    const bool anyBytes = !out.empty();
     while (!out.empty() && out.back() == '\0')
         out.pop_back();
+    const bool zeros = out.find('\0') != std::string::npos || (anyBytes && out.empty());
     // A note that runs to the end of the file without its end mark, or whose end is the one a
     // cut note got when a note was written behind it, lost its end: what is left of it stays in
     // `out`, and the read names it as cut rather than pass it off as the whole note.
@@ -337,8 +363,20 @@ dbt3 : {
                         " ist abgeschnitten (ihr Endezeichen fehlt; lesbar sind " +
                         std::to_string(out.size()) + " Zeichen).");
     }
-    return true;
+    return !zeros || lostInPart(block, err, cut);
 }
+}
+
+bool MemoFile::lostInPart(uint32_t block, Error& err, bool* cut) const
+{
+    // A text note never holds a zero byte: zeros inside one (or where a dBase III note has no
+    // end mark before the next note) are a sector of it that a power cut lost while the record
+    // pointing at it stayed. What is left of it stays readable for a copy.
+    if (cut)
+        *cut = true;
+    return fail(err, ErrorCode::CorruptMemo,
+                "die Notiz in Block " + std::to_string(block) +
+                    " ist zum Teil verloren (sie enthält Nullbytes).");
 }
 
 bool MemoFile::readForCopy(uint32_t block, std::string& out, Error& err) const

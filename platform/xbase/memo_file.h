@@ -144,6 +144,8 @@ class MemoFile
     bool endMarkWithin(uint64_t from, uint64_t to) const;
     // Whether the end mark at `at` is the end a cut note got (kCutEnd).
     bool cutEndAt(uint64_t at) const;
+    // Names the text note in `block` as lost in part (CorruptMemo, `cut` set): it holds zeros.
+    bool lostInPart(uint32_t block, Error& err, bool* cut) const;
     // Reads what the FoxPro memos inside the file (`fileSize` bytes) claim, once per open:
     // claims_ and cut_.
     void loadClaims(uint64_t fileSize) const;

@@ -196,11 +196,29 @@ void SharedIndexFile::beginDirect()
         return;
     require(state_ == State::Locked && hold_ != Hold::Read && stamp_,
             "Änderung ohne Protokoll beginnen");
-    // A journal left beside the file must not be taken for this change's. The pages reach the
-    // disk before the mark goes (the table that holds the file alone syncs them first,
-    // Table::syncHeldAlone).
+    // A journal left beside the file must not be taken for this change's. The mark reaches the
+    // disk before any page of the change (and before any record the change is for), so that a
+    // power cut never keeps a page or a record of the run beside an index file without its mark;
+    // the pages reach the disk before the mark goes (the table that holds the file alone syncs
+    // them first, Table::syncHeldAlone).
     io_.clearJournal();
+    const bool wasMarked = stamp_->markOnFile();
     stamp_->writeMark(true);
+    try {
+        io_.syncWrites();
+    } catch (...) {
+        // Nothing of the change was written yet: the change does not begin, and the mark goes
+        // back to what it was (either of the two, on the disk, leaves the file as sound as it
+        // was; a file that stays marked is rebuilt before it is trusted).
+        if (!wasMarked) {
+            try {
+                stamp_->writeMark(false);
+            } catch (const std::exception&) {
+                // The mark stays: the file is rebuilt before anyone trusts it.
+            }
+        }
+        throw;
+    }
     state_ = State::Direct;
 }
 

@@ -22,8 +22,8 @@
 //   owner refuses the clearing otherwise (owesSync). A recovery is a change like a save: the
 //   pages it puts back from a dead writer's journal are written under that writer's mark, and
 //   the change that brings the keys in line syncs them before its own clearing of the mark. A
-//   change of a file held alone (Direct) keeps no journal: the table holding the file brings
-//   its pages (and its mark with them) to the disk before the mark goes.
+//   change of a file held alone (Direct) keeps no journal: its mark reaches the disk before
+//   any page, and the table holding the file brings the pages there before the mark goes.
 // - Every move is checked against the state: an illegal move (a commit before begin, pages
 //   without a journal, a begin without the update lock, an unlock while a change runs, anything
 //   but rollback, abandon, unlock or close after an error) throws IllegalMove and writes nothing.
@@ -173,7 +173,9 @@ class SharedIndexFile
     // Locked (not for reading only) -> Changing: the writes from now on stay in memory. A second
     // begin while a change runs (another tag of the same file) joins it.
     void begin();
-    // Locked -> Direct (a file held alone): the journal is emptied, then the mark written.
+    // Locked -> Direct (a file held alone): the journal is emptied, then the mark written and
+    // brought to the disk. When that sync fails the change does not begin: the mark is put back
+    // as it was, the state stays Locked and the failure goes on to the caller.
     void beginDirect();
     // Changing/Journaled -> Journaled: the journal naming `records` and the kept writes, then
     // the stamp (a new change id, the mark) over the header as it was, brought to the disk.

@@ -282,7 +282,11 @@ class Table final : public RecordView
     [[nodiscard]] bool zap(Error& err);
     // Appends every visible record of `source`, copying fields of the same name (text converted
     // between the code pages; numbers, dates, logicals and memos by value). Deletion marks are
-    // copied.
+    // copied. A field of another type takes a value only as it can hold it: a text as the field
+    // reads a typed one (a number, a date as JJJJMMTT, a logical word), a number into a logical
+    // field when it is 0 or 1, anything into a text field as its text; a blank value stays blank.
+    // Any other value refuses the whole import before a record is appended (TypeMismatch,
+    // naming the record and the field).
     [[nodiscard]] bool appendFrom(Table& source, Error& err);
     // A new table of the same structure with the visible records for which `filterExpr` holds
     // (empty = all), memos included.
@@ -475,6 +479,9 @@ class Table final : public RecordView
     [[nodiscard]] bool writeEndMark(Error& err);
     bool lockIndexes(bool write, Error& err);
     void unlockIndexes();
+    // False (CorruptIndex) when an index file carries a change nobody could put right: what its
+    // first change would say, asked before a run writes anything.
+    bool indexesTakeChanges(Error& err) const;
     // Held by every scope that takes the index update locks: when an exception passes it, the
     // change in memory is abandoned (a mark and journal on file stay for the next writer, a batch
     // waiting under the file lock is dropped) and the locks are given back. A return leaves them
@@ -496,6 +503,9 @@ class Table final : public RecordView
     // cannot be read fails.
     bool memoForCopy(int field, std::string& utf8, Error& err) const;
     bool putRaw(int field, std::string_view bytes, Error& err);
+    // The value of field `from` of `src` into field `to` of another type, as appendFrom takes it
+    // (written only with `write`); false (TypeMismatch) for a value the field cannot hold.
+    bool takeOtherType(const Table& src, int from, int to, bool write, Error& err);
     bool copyRecordsTo(Table& dst, const Expression* filter, Error& err);
     bool seekEncoded(const std::string& key, bool prefix, bool soft, Error* err);
     Index* seekOrder(Error* err);

@@ -13,22 +13,6 @@ namespace xbase
 
 using namespace table_internal;
 
-namespace
-{
-
-// A refused value in double quotes, for the messages below.
-std::string inQuotes(std::string_view s)
-{
-    std::string r;
-    r.reserve(s.size() + 2);
-    r += '"';
-    r.append(s);
-    r += '"';
-    return r;
-}
-
-} // namespace
-
 Value Table::valueOf(std::string_view rec, int i) const
 {
     if (i < 0 || i >= int(fields_.size()) || rec.size() < hdr_.recordLength)

@@ -70,6 +70,12 @@ bool Table::lockIndexes(bool write, Error& err)
 // That is one journaled change of the file, so a writer that dies while it runs leaves it to the
 // next one, and its mark goes only once its pages and those records are on the disk. A file
 // whose journal is missing or torn stays refused until it is rebuilt.
+bool Table::indexesTakeChanges(Error& err) const
+{
+    return std::all_of(indexes_.begin(), indexes_.end(),
+                       [&](const auto& s) { return s->index->changeAllowed(err); });
+}
+
 void Table::recoverIndexes()
 {
     const IndexOwners owners = indexOwners();

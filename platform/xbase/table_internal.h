@@ -115,6 +115,17 @@ inline std::string trim(std::string_view s)
     return std::string(s.substr(b, e - b));
 }
 
+// A refused value in double quotes, for the messages that name it.
+inline std::string inQuotes(std::string_view s)
+{
+    std::string r;
+    r.reserve(s.size() + 2);
+    r += '"';
+    r.append(s);
+    r += '"';
+    return r;
+}
+
 inline bool isMemoField(const FieldInfo& f)
 {
     return f.type == 'M' || f.type == 'G' || f.type == 'P' || (f.type == 'B' && f.length == 10);

@@ -677,6 +677,8 @@ bool Table::appendFrom(Table& src, Error& err)
                 std::string raw = sys::fromUtf8(src.getString(m.from), cp_);
                 raw.resize(size_t(df.length), ' ');
                 ok = putRaw(m.to, raw, fillErr);
+            } else {
+                ok = takeOtherType(src, m.from, m.to, true, fillErr);
             }
             if (!ok) {
                 fillErr.message = "Satz " + std::to_string(src.recno()) + ", Feld " + df.name +
@@ -688,6 +690,35 @@ bool Table::appendFrom(Table& src, Error& err)
             rec_[0] = '*';
         return true;
     };
+    // Values of another type are looked at before the first record is appended: an import that
+    // cannot take one of them appends nothing.
+    std::vector<Map> other;
+    for (const Map& m : map) {
+        const FieldInfo& sf = src.fields_[size_t(m.from)];
+        const FieldInfo& df = fields_[size_t(m.to)];
+        const bool same =
+            (sf.type == 'C' && df.type == 'C') || (isNumericField(df) && isNumericField(sf)) ||
+            ((df.type == 'D' || df.type == 'T') && (sf.type == 'D' || sf.type == 'T')) ||
+            (df.type == 'L' && sf.type == 'L');
+        if (!same && !isMemoField(df) && !isMemoField(sf) && df.type != 'C')
+            other.push_back(m);
+    }
+    if (!other.empty()) {
+        while (!src.eof()) {
+            for (const Map& m : other)
+                if (!takeOtherType(src, m.from, m.to, false, err)) {
+                    err.message = "Satz " + std::to_string(src.recno()) + ", Feld " +
+                                  fields_[size_t(m.to)].name + ": " + err.message;
+                    Error e;
+                    src.go(saved, &e);
+                    return false;
+                }
+            if (!src.skip(1, &err))
+                return false;
+        }
+        if (!src.goTop(&err))
+            return false;
+    }
     while (!src.eof()) {
         if (!appendRecord(fill, err))
             return false;
@@ -697,6 +728,43 @@ bool Table::appendFrom(Table& src, Error& err)
     Error e;
     src.go(saved, &e);
     return flush(err);
+}
+
+bool Table::takeOtherType(const Table& src, int from, int to, bool write, Error& err)
+{
+    const FieldInfo& sf = src.fields_[size_t(from)];
+    const FieldInfo& df = fields_[size_t(to)];
+    if (src.rawField(from).find_first_not_of(' ') == std::string::npos)
+        return true; // no value: the field stays blank
+    const std::string text = trim(src.getString(from));
+    bool ok = false;
+    if (sf.type == 'C') {
+        // A text as the field reads a typed one; putString refuses the same texts.
+        double n = 0;
+        bool b = false;
+        std::string fits;
+        if (df.type == 'N' || df.type == 'F')
+            ok = parseNumberText(text, n) && formatDbfNumber(n, df.length, df.decimals, fits);
+        else if (isNumericField(df))
+            ok = parseNumberText(text, n);
+        else if (df.type == 'D')
+            ok = text.size() == 8 && julianFromDbfDate(text) != 0;
+        else if (df.type == 'L')
+            ok = parseLogical(text, b);
+        if (ok && write)
+            return putString(to, text, err);
+    } else if (df.type == 'L' && isNumericField(sf)) {
+        // Of the numbers only 0 and 1 name a logical; a date names none.
+        const double v = src.getDouble(from);
+        ok = v == 0 || v == 1;
+        if (ok && write)
+            return putBool(to, v == 1, err);
+    }
+    if (ok)
+        return true;
+    return fail(&err, ErrorCode::TypeMismatch,
+                "Der Wert " + inQuotes(text) + " des Feldes " + sf.name +
+                    " passt nicht in das Feld " + df.name + ".");
 }
 
 } // namespace xbase

@@ -273,9 +273,10 @@ TEST_P(IndexJournalCost, ASaveSyncsTwicePerChangedIndexFileAndOnceItsRecords)
     ASSERT_TRUE(t.close(&err)) << err.message;
 }
 
-// A table held alone (an exclusive open): its close brings the notes, the records and every
-// changed index file to the disk before the marks go and before it reports success. A close that
-// changed nothing syncs nothing.
+// A table held alone (an exclusive open): its first change marks each index file and brings the
+// mark to the disk; its close brings the notes, the records and every changed index file to the
+// disk before the marks go and before it reports success. A close that changed nothing syncs
+// nothing.
 TEST_P(IndexJournalCost, AnExclusiveOpenSyncsItsChangesAtItsClose)
 {
     const bool syncs = diskSyncs();
@@ -299,8 +300,8 @@ TEST_P(IndexJournalCost, AnExclusiveOpenSyncsItsChangesAtItsClose)
                           return false;
                   return true;
               }),
-              1 + 1 + files)
-        << "the memo file, the table, the index files";
+              files + 1 + 1 + files)
+        << "the marks, the memo file, the table, the index files";
     EXPECT_EQ(run([](Table& t, Error& err) { return t.go(1, &err); }), 0u);
 }
 

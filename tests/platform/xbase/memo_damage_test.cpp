@@ -217,3 +217,54 @@ TEST(MemoDamage, Dbase3NoteThatReachesTheEndOfTheFileIsNamedAsCut)
         EXPECT_NE(err.message.find("NOTIZ im Satz 2"), std::string::npos) << err.message;
     }
 }
+
+// A note whose bytes a power cut lost while the record pointing at it and the memo file's length
+// stayed: its block holds zeros. It is named as lost, by the read and by the check, in both
+// memo formats (a FoxPro block of zeros would otherwise read as an empty note); a copy of the
+// table (pack) takes it as empty, and an empty note written on purpose stays an empty note.
+TEST(MemoDamage, ANoteWhoseBlockHoldsOnlyZerosIsNamedAsLost)
+{
+    struct Case {
+        const char* label;
+        TableFormat format;
+        const char* memoFile;
+    };
+    const Case cases[] = {
+        {"fpt", TableFormat::FoxPro2, "MEMO.FPT"},
+        {"dbt", TableFormat::DBase3Memo, "MEMO.DBT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testsupport::TempDir dir;
+        const std::string lost = "Verlorene Notiz";
+        const std::string path = makeTable(dir, c.format, {"Erste Notiz", lost, "Letzte Notiz"});
+        const QString memoPath = dir.file(c.memoFile);
+        QByteArray memo = fileBytes(memoPath);
+        const qsizetype at = memo.indexOf(QByteArray::fromStdString(lost));
+        ASSERT_GT(at, 512);
+        // The note's block from its start (the FoxPro block header before the text) zeroed.
+        const qsizetype from = c.format == TableFormat::FoxPro2 ? at - 8 : at;
+        memo.replace(from, qsizetype(lost.size()) + (at - from) + 1,
+                     QByteArray(qsizetype(lost.size()) + (at - from) + 1, '\0'));
+        setFileBytes(memoPath, memo);
+
+        Error err;
+        {
+            Table t;
+            ASSERT_TRUE(t.open(path, ShareMode::Shared, true, err)) << err.message;
+            std::string text;
+            ASSERT_TRUE(t.go(2, &err)) << err.message;
+            EXPECT_FALSE(t.getMemo(1, text, err)) << "read as \"" << text << "\"";
+            EXPECT_EQ(err.code, ErrorCode::CorruptMemo);
+            EXPECT_FALSE(t.check(err)) << "the check names nothing";
+            EXPECT_NE(err.message.find("NOTIZ im Satz 2"), std::string::npos) << err.message;
+            ASSERT_TRUE(t.go(3, &err) && t.getMemo(1, text, err)) << err.message;
+            EXPECT_EQ(text, "Letzte Notiz");
+        }
+        Table t;
+        ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
+        ASSERT_TRUE(t.pack(err)) << err.message;
+        ASSERT_TRUE(t.close(&err)) << err.message;
+        EXPECT_EQ(memosOf(path), (std::vector<std::string>{"Erste Notiz", "", "Letzte Notiz"}));
+    }
+}

@@ -200,6 +200,24 @@ int peerCheckFolder(const Folder& f, std::string& report)
                              : peerCheck(f.dir.str(), f.format.driver, report);
 }
 
+// The other engine's append of three records (where the table has index files) and its check
+// of the files; "" when both went through.
+std::string peerAppendAndCheck(const Folder& f)
+{
+    std::string report;
+    f.rename(true);
+    const int appended =
+        f.indexes.empty() ? 0 : peerAppend(f.dir.str(), f.format.driver, 3, report);
+    const std::string appendReport = report;
+    const int checked = peerCheckFolder(f, report);
+    f.rename(false);
+    if (appended != 0)
+        return "the other engine's append failed: " + appendReport;
+    if (checked != 0)
+        return "the other engine's check failed: " + report;
+    return {};
+}
+
 struct Tally {
     int states = 0, putRight = 0, rebuilt = 0, refused = 0, peerRuns = 0, inside = 0, wrong = 0;
     std::string firstWrong;
@@ -298,20 +316,40 @@ std::string startAndCheck(const Folder& f, const std::vector<Row>& must,
     if (!peer)
         return {};
     ++tally.peerRuns;
-    std::string report;
-    f.rename(true);
-    const int appended =
-        f.indexes.empty() ? 0 : peerAppend(f.dir.str(), f.format.driver, 3, report);
-    const std::string appendReport = report;
-    const int checked = peerCheckFolder(f, report);
-    f.rename(false);
-    if (appended != 0)
-        return "the other engine's append failed: " + appendReport;
-    if (checked != 0)
-        return "the other engine's check failed: " + report;
+    if (const std::string wrong = peerAppendAndCheck(f); !wrong.empty())
+        return wrong;
     if (const std::string wrong = ownCheck(f, must, run); !wrong.empty())
         return "after the other engine's append: " + wrong;
     return {};
+}
+
+// Lays down the folder a case starts from (`start`): the other engine's table under this
+// engine's names with two records of ours, without its index files, or nothing.
+void prepareFolder(Folder& folder, Start start)
+{
+    folder.path = folder.dir.str() + "/LOAD.DBF";
+    if (start == Start::NoTable)
+        return;
+    ASSERT_TRUE(makePeerTable(folder.dir, folder.format, false));
+    folder.rename(false);
+    for (const char* n : kIndexNames)
+        folder.indexes.push_back(folder.dir.str() + "/" + n + folder.format.indexExt);
+    Table t;
+    Error err;
+    ASSERT_TRUE(openSharedWithIndexes(t, folder.path, folder.indexes, err)) << err.message;
+    for (int i = 0; i < kBefore; ++i)
+        ASSERT_TRUE(appendRow(t, i, ownRow(i), err) && t.unlockAll(&err)) << err.message;
+    ASSERT_TRUE(t.close(&err)) << err.message;
+    if (start == Start::NoIndexFiles) {
+        for (const auto& i : folder.indexes)
+            ASSERT_TRUE(QFile::remove(QString::fromStdString(i)));
+        folder.indexes.clear();
+    }
+}
+
+bool peerMissing()
+{
+    return !QFile::exists(QString::fromStdString(kPeerDir + "/hload"));
 }
 
 class SaveSync : public ::testing::TestWithParam<Param>
@@ -319,28 +357,9 @@ class SaveSync : public ::testing::TestWithParam<Param>
   protected:
     void SetUp() override
     {
-        if (!QFile::exists(QString::fromStdString(kPeerDir + "/hload")))
+        if (peerMissing())
             GTEST_SKIP() << "no independent xBase engine at " << kPeerDir;
-        const Format& format = GetParam().format;
-        folder.path = dir.str() + "/LOAD.DBF";
-        const Start start = GetParam().c.start;
-        if (start == Start::NoTable)
-            return;
-        ASSERT_TRUE(makePeerTable(dir, format, false));
-        folder.rename(false);
-        for (const char* n : kIndexNames)
-            folder.indexes.push_back(dir.str() + "/" + n + format.indexExt);
-        Table t;
-        Error err;
-        ASSERT_TRUE(openSharedWithIndexes(t, folder.path, folder.indexes, err)) << err.message;
-        for (int i = 0; i < kBefore; ++i)
-            ASSERT_TRUE(appendRow(t, i, ownRow(i), err) && t.unlockAll(&err)) << err.message;
-        ASSERT_TRUE(t.close(&err)) << err.message;
-        if (start == Start::NoIndexFiles) {
-            for (const auto& i : folder.indexes)
-                ASSERT_TRUE(QFile::remove(QString::fromStdString(i)));
-            folder.indexes.clear();
-        }
+        ASSERT_NO_FATAL_FAILURE(prepareFolder(folder, GetParam().c.start));
     }
     void TearDown() override { setFaultHook({}); }
 
@@ -421,6 +440,172 @@ TEST_P(SaveSync, ARunWhoseTableSyncFailsReportsItsFailure)
 
 INSTANTIATE_TEST_SUITE_P(Runs, SaveSync, ::testing::ValuesIn(eachFormat(kCases)),
                          [](const ::testing::TestParamInfo<Param>& p) {
+                             return std::string(p.param.format.driver) + "_" + p.param.c.label;
+                         });
+
+// Runs on a table held alone (an exclusive open), judged at every power cut of the family, inside
+// the run too: after the next start (count repair, rebuild of what a change left marked) every
+// index file the start takes for sound agrees with the table, every record of the run on file
+// has its note or a note the check names as lost (never another text, an empty one included),
+// nothing the run reported done is lost, and the other engine appends and checks the files.
+struct HeldAloneCase {
+    const char* label;
+    Start start;
+    std::function<bool(Folder&, Error&)> run; // whether it reported success
+    std::vector<Row> appended;                // the records it appends, in order
+    std::vector<Row> changed;                 // the records it changes, as they stand after it
+};
+
+constexpr int kHeldAloneRows = 6;
+
+const HeldAloneCase kHeldAlone[] = {
+    {"exclusive_appends_replaces_and_close",
+     Start::PeerTable,
+     [](Folder& f, Error& err) {
+         Table t;
+         return openWithIndexes(t, f.path, ShareMode::Exclusive, f.indexes, err) &&
+                appendRows(t, kBefore, kHeldAloneRows, err) && t.go(1, &err) &&
+                t.putString("NAME", "Geaendert 8-0", err) && t.go(2, &err) &&
+                t.putDouble("I", 77, err) && t.close(&err);
+     },
+     rowsFrom(kBefore, kHeldAloneRows),
+     {{"Geaendert 8-0", ownNote(ownName(0))}}},
+};
+
+struct HeldAloneTally {
+    int refused = 0, notesNamed = 0, putRight = 0, rebuilt = 0;
+};
+
+// Every record of the table by name: its note, or "\x01" when the read names it as lost.
+std::map<std::string, std::string> notesByName(Table& t, Error& err)
+{
+    std::map<std::string, std::string> out;
+    for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+        if (!t.go(r, &err))
+            return {};
+        std::string note;
+        Error e;
+        if (!t.getMemo(t.fieldIndex("NOTIZ"), note, e))
+            note = "\x01";
+        out[t.getTrimmed("NAME")] = note;
+    }
+    return out;
+}
+
+// Which index file of an open table disagrees with it ("" when none).
+std::string disagreeing(Table& t, const Folder& f)
+{
+    const std::vector<bool> each = t.checkEach();
+    for (size_t k = 0; k < each.size(); ++k)
+        if (each[k])
+            return f.indexes.at(k);
+    return {};
+}
+
+// The next start on a state of a run held alone and what follows it (see above). `must`: what
+// the run reported done; `run`: the records it appends. "" when nothing is wrong.
+std::string startHeldAlone(const Folder& f, const std::vector<Row>& must,
+                           const std::vector<Row>& run, HeldAloneTally& tally)
+{
+    const auto refused = [&](const std::string& why) {
+        ++tally.refused;
+        return must.empty() ? std::string() : "refused after a run said it was done: " + why;
+    };
+    if (!QFile::exists(QString::fromStdString(f.path)))
+        return refused("the table is not there");
+    if (const std::string failed =
+            disk_power_cut::startRepairs(f.path, f.indexes, tally.putRight, tally.rebuilt);
+        !failed.empty())
+        return refused(failed);
+    Error err;
+    {
+        Table t;
+        if (!openSharedWithIndexes(t, f.path, f.indexes, err))
+            return refused(err.message);
+        if (const std::string holes = countedHoles(f); !holes.empty())
+            return holes;
+        if (const std::string i = disagreeing(t, f); !i.empty())
+            return "the start took " + i + " for sound; it disagrees with the table";
+        const auto notes = notesByName(t, err);
+        bool named = false;
+        for (const Row& w : run) {
+            const auto found = notes.find(w.name);
+            if (found == notes.end())
+                continue;
+            named = named || found->second == "\x01";
+            if (found->second != w.note && found->second != "\x01")
+                return "the note of " + w.name + " reads \"" + found->second.substr(0, 40) +
+                       "\" and nothing names it as lost";
+        }
+        tally.notesNamed += named ? 1 : 0;
+        for (const Row& w : must) {
+            const auto found = notes.find(w.name);
+            if (found == notes.end() || found->second != w.note)
+                return "the record " + w.name + " the run reported done is lost or changed";
+        }
+        if (!must.empty() && !t.check(err))
+            return "after a run reported done, the whole check says: " + err.message;
+        if (!appendRow(t, 9, kLater, err) || !t.unlockAll(&err) || !t.close(&err))
+            return "the save after the start failed: " + err.message;
+    }
+    if (const std::string wrong = peerAppendAndCheck(f); !wrong.empty())
+        return wrong;
+    Table t;
+    if (!openSharedWithIndexes(t, f.path, f.indexes, err))
+        return "after the other engine's append the table cannot be opened: " + err.message;
+    if (const std::string i = disagreeing(t, f); !i.empty())
+        return "after the other engine's append " + i + " disagrees with the table";
+    return {};
+}
+
+using HeldAloneParam = FormatCase<HeldAloneCase>;
+
+class HeldAlonePowerCut : public ::testing::TestWithParam<HeldAloneParam>
+{
+  protected:
+    void SetUp() override
+    {
+        if (peerMissing())
+            GTEST_SKIP() << "no independent xBase engine at " << kPeerDir;
+        ASSERT_NO_FATAL_FAILURE(prepareFolder(folder, GetParam().c.start));
+    }
+    void TearDown() override { setFaultHook({}); }
+
+    testsupport::TempDir dir;
+    Folder folder{dir, GetParam().format, {}, {}};
+};
+
+TEST_P(HeldAlonePowerCut, NoStateIsSilentlyWrongAndNothingReportedDoneIsLost)
+{
+    const HeldAloneCase& c = GetParam().c;
+    DiskLog log;
+    Error err;
+    bool ran = false;
+    log.record(dir.str(), 512, [&] {
+        ran = c.run(folder, err);
+        log.done();
+    });
+    ASSERT_TRUE(ran) << err.message;
+    std::vector<Row> done = c.appended;
+    done.insert(done.end(), c.changed.begin(), c.changed.end());
+    HeldAloneTally tally;
+    const disk_power_cut::Sweep swept = disk_power_cut::sweepCuts(
+        log,
+        [&](const State& cut) {
+            return startHeldAlone(folder, log.reportedDone(0, cut) ? done : std::vector<Row>{},
+                                  c.appended, tally);
+        },
+        {&tally.refused, &tally.notesNamed, &tally.putRight, &tally.rebuilt});
+    std::printf("[ %s, %s ] power cuts %d (and %d the same), count put right %d, rebuilt %d, "
+                "refused %d, a lost note named %d, wrong %d\n",
+                GetParam().format.label, c.label, swept.states, swept.same, tally.putRight,
+                tally.rebuilt, tally.refused, tally.notesNamed, swept.wrong);
+    EXPECT_EQ(swept.wrong, 0) << "first: " << swept.first;
+    EXPECT_GT(swept.states, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, HeldAlonePowerCut, ::testing::ValuesIn(eachFormat(kHeldAlone)),
+                         [](const ::testing::TestParamInfo<HeldAloneParam>& p) {
                              return std::string(p.param.format.driver) + "_" + p.param.c.label;
                          });
 
