@@ -61,20 +61,20 @@ bool ausgabeOrdnerAnlegen(const RunContext& context, const QString& path);
 // into place and the folder's names brought to the disk (xbase::copyFileInPlace, fault steps
 // "copy.<step>:<path>"): `to` holds the old file or the whole copy, and the copy is on the disk
 // once this says true. `failed` (when given) says which step failed, for dateiSchrittText.
-bool dateiKopieren(const QString& from, const QString& to, bool ersetzen = false,
-                   xbase::FileStepFailure* failed = nullptr);
+[[nodiscard]] bool dateiKopieren(const QString& from, const QString& to, bool ersetzen = false,
+                                 xbase::FileStepFailure* failed = nullptr);
 
 // Removes the file `path` (a copy no longer needed, an original whose copy is on the disk) and
 // brings the removal to the disk (xbase::removeFileDurably, fault step "<what>.remove:<path>").
 // A file that is not there counts as removed.
-bool dateiEntfernen(const QString& path, std::string_view what = "remove",
-                    xbase::FileStepFailure* failed = nullptr);
+[[nodiscard]] bool dateiEntfernen(const QString& path, std::string_view what = "remove",
+                                  xbase::FileStepFailure* failed = nullptr);
 
 // Brings the bytes of the file `path` and its name in its folder to the disk (fault steps
 // "<what>.sync:<path>" and the folder's sync): a run that wrote the file through other means (a
 // table it closed) relies on it, or removes another copy, only after this said true.
-bool dateiSyncen(const QString& path, std::string_view what,
-                 xbase::FileStepFailure* failed = nullptr);
+[[nodiscard]] bool dateiSyncen(const QString& path, std::string_view what,
+                               xbase::FileStepFailure* failed = nullptr);
 
 // German lines for a box about a file step that failed: what could not be done with which file
 // and why, and a working file left beside it.

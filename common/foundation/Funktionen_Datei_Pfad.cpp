@@ -127,10 +127,9 @@ bool PFADPRUEF(edk::RunContext& context, QWidget* owner, const QString& pathIn)
         const QString folder = path.left(i);
         if (QFileInfo(folder).isDir())
             continue;
-        if (QDir().mkdir(folder)) {
-            // A folder made takes the rights and group of the folder it is made in.
-            ausgabeWieSeinOrdner(context, folder);
-        } else {
+        // A folder made takes the rights and group of the folder it is made in, and its name is
+        // on the disk before anything is put into it.
+        if (!ausgabeOrdnerAnlegen(context, folder)) {
             context.ui().information(owner, QStringLiteral("Benutzer-Datenpfad"),
                                      QStringLiteral("akt.Laufwerk /") + kCrLf +
                                          QStringLiteral("Das Verzeichnis") + kCrLf + folder +

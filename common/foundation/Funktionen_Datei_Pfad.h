@@ -27,7 +27,8 @@ QString PFADNAMEEX(edk::RunContext& context, const QString& path, const QString&
 
 // Makes every folder level of `path` that ends at a separator exist; false after a box when the
 // path has no root or a level cannot be created. The part after the last separator is not
-// created.
+// created. Each level is made by ausgabeOrdnerAnlegen: its mode and group from the folder it is
+// made in, its name on the disk once this says true.
 bool PFADPRUEF(edk::RunContext& context, QWidget* owner, const QString& path);
 
 // The cleaning form used for every file name made from data (names, groups, periods): blanks

@@ -9,6 +9,7 @@
 #include "platform/ui/ui.h"
 #include "platform/xbase/data_file.h"
 #include "platform/xbase/durable_files.h"
+#include "platform/xbase/durable_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -376,13 +377,16 @@ QString arbeitsname(const QString& fileName)
 int arbeitsdateiAbschliessen(const QString& arbeit, const QString& ziel, bool uebergeben)
 {
     if (uebergeben) {
-        std::error_code ec;
-        std::filesystem::rename(QFile::encodeName(arbeit).toStdString(),
-                                QFile::encodeName(ziel).toStdString(), ec);
-        if (!ec)
+        // The bytes are on the disk before the file takes its name, and the name is on the disk
+        // before the run reports the file handed over: a power cut leaves the file whole under
+        // its name or no file under it (the working file is named, never handed out).
+        const std::string von = QFile::encodeName(arbeit).toStdString();
+        const std::string nach = QFile::encodeName(ziel).toStdString();
+        if (xbase::syncFile(von, "handover") && xbase::renameDurably(von, nach, "handover.rename"))
             return 0;
+        const int err = errno ? errno : EIO;
         QFile::remove(arbeit);
-        return ec.value();
+        return err;
     }
     QFile::remove(arbeit);
     return 0;

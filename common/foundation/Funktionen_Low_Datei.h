@@ -47,9 +47,11 @@ inline bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const char* t
 QString arbeitsname(const QString& fileName);
 
 // Ends a file that a run built entry by entry under the working name `arbeit` (arbeitsname of
-// `ziel`): with `uebergeben` it takes the name `ziel`; otherwise, and when that rename fails, the
-// working file goes, so that no file without its last entry is handed out. Gives 0, or the
-// rename's error number (the caller's box names `ziel` and why).
+// `ziel`): with `uebergeben` its bytes are brought to the disk (fault step
+// "handover.sync:<arbeit>"), it takes the name `ziel` (step "handover.rename") and that name is
+// brought to the disk; otherwise, and when a step of that fails, the working file goes, so that no
+// file without its last entry is handed out. Gives 0, or the failed step's error number (the
+// caller's box names `ziel` and why).
 int arbeitsdateiAbschliessen(const QString& arbeit, const QString& ziel, bool uebergeben);
 
 // Replaces the content of `fileName` with `text` (unchanged bytes): written beside it under a

@@ -6,10 +6,12 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "platform/system/process.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/durable_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -77,31 +79,18 @@ fs::path toPath(const QString& p)
     return fs::path(QFile::encodeName(p).toStdString());
 }
 
-// Copies one file over an existing (possibly read-only) one and checks the size of the copy. A
-// file the copy makes gets the mode and group of the folder it is made in, so that in a shared
-// data path every user who may write there may write it.
+// Copies one file over an existing one (read-only or not: the copy is renamed into its place).
+// The copy is on the disk under its name once this says true (dateiKopieren); a file the copy
+// makes gets the mode and group of the folder it is made in, so that in a shared data path every
+// user who may write there may write it.
 bool copyOneFile(const fs::path& from, const fs::path& to, std::error_code& ec)
 {
-    const bool existed = fs::exists(fs::symlink_status(to, ec));
-    if (existed) {
-        fs::permissions(to, fs::perms::owner_write, fs::perm_options::add, ec);
-        ec.clear();
-    }
-    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec))
-        return false;
-    if (!existed)
-        wieSeinOrdner(QFile::decodeName(to.c_str()));
-    const auto a = fs::file_size(from, ec);
-    if (ec)
-        return false;
-    const auto b = fs::file_size(to, ec);
-    if (ec)
-        return false;
-    if (a != b) {
-        ec = std::make_error_code(std::errc::io_error);
-        return false;
-    }
-    return true;
+    xbase::FileStepFailure failed;
+    if (dateiKopieren(QFile::decodeName(from.c_str()), QFile::decodeName(to.c_str()), true,
+                      &failed))
+        return true;
+    ec = std::error_code(failed.error ? failed.error : EIO, std::generic_category());
+    return false;
 }
 
 // Where a tree copy stopped: the file or folder it copied from and the one it made or wrote.
@@ -121,13 +110,12 @@ bool copyTree(const fs::path& from, const fs::path& to, bool keepExisting, std::
             ec = std::make_error_code(std::errc::no_such_file_or_directory);
         return false;
     }
-    const bool made = !fs::exists(fs::symlink_status(to, ec));
-    fs::create_directories(to, ec);
-    if (ec)
+    // A folder the copy makes is open to those who may write the folder it is made in, and its
+    // name is on the disk before anything is copied into it.
+    if (!ordnerAnlegen(QFile::decodeName(to.c_str()))) {
+        ec = std::error_code(errno ? errno : EIO, std::generic_category());
         return false;
-    // A folder the copy makes is open to those who may write the folder it is made in.
-    if (made)
-        wieSeinOrdner(QFile::decodeName(to.c_str()));
+    }
     for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path dst = to / it->path().filename();
         stop = {it->path(), dst};

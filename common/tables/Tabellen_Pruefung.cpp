@@ -19,6 +19,7 @@
 #include "platform/ui/ui.h"
 #include "platform/xbase/data_file.h"
 #include "platform/xbase/dbf_tail.h"
+#include "platform/xbase/durable_names.h"
 #include "platform/xbase/file_swap.h"
 
 #include <QDir>
@@ -183,8 +184,9 @@ bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& 
         else
             told(QString::fromStdString(target), QString::fromStdString(copy));
     // A table moved aside by a run that kept no record: its copy goes back under its name,
-    // with the memo file moved aside together with it. Only a plain file is taken back: a link
-    // in its place would make a file elsewhere the table.
+    // with the memo file moved aside together with it, each name brought to the disk before the
+    // table is used. Only a plain file is taken back: a link in its place would make a file
+    // elsewhere the table.
     const QString copy = file + QStringLiteral(".BAK");
     const auto plainFile = [](const QString& f) {
         const QFileInfo fi(f);
@@ -192,7 +194,11 @@ bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& 
     };
     if (file.endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive) && !QFileInfo::exists(file) &&
         plainFile(copy)) {
-        if (!QFile::rename(copy, file)) {
+        const auto zurueck = [](const QString& von, const QString& nach) {
+            return xbase::renameDurably(QFile::encodeName(von).toStdString(),
+                                        QFile::encodeName(nach).toStdString(), "bak.rename");
+        };
+        if (!zurueck(copy, file)) {
             context.ui().information(owner, caption,
                                      QStringLiteral("Die Datei ") + file +
                                          QStringLiteral(" kann nicht aus der Kopie ") + copy +
@@ -204,7 +210,7 @@ bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& 
             const QString memo = QFileInfo(file).path() + QLatin1Char('/') +
                                  QFileInfo(file).completeBaseName() + QLatin1String(ext);
             if (!QFileInfo::exists(memo) && plainFile(memo + QStringLiteral(".BAK")) &&
-                QFile::rename(memo + QStringLiteral(".BAK"), memo))
+                zurueck(memo + QStringLiteral(".BAK"), memo))
                 told(memo, memo + QStringLiteral(".BAK"));
         }
     }

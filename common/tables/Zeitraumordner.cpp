@@ -45,13 +45,14 @@ void copyFailed(edk::RunContext& context, QWidget* owner, const QString& name, c
 
 // Copies a file that the target lacks; a file there already is kept (a period folder being
 // completed may hold its own weighting table). A copy it makes gets the mode and group of its
-// folder, for every user of the data path.
+// folder, for every user of the data path, and is on the disk under its name once this says true
+// (a cut-off copy leaves no half file under the name).
 bool copyFile(const QString& from, const QString& to)
 {
     std::error_code ec;
-    if (fs::copy_file(toFs(from), toFs(to), fs::copy_options::skip_existing, ec))
-        edk::wieSeinOrdner(to);
-    return !ec;
+    if (fs::exists(fs::symlink_status(toFs(to), ec)))
+        return true;
+    return edk::dateiKopieren(from, to);
 }
 
 bool writeMarker(const QString& file, const QString& text)
@@ -82,16 +83,9 @@ bool PFADGEN1(edk::RunContext& context, QWidget* owner, const QString& path)
     if (p.endsWith(QLatin1Char('/')))
         p.chop(1);
     // A folder that exists already (an incomplete period folder) counts as made, so that it
-    // can be completed.
-    std::error_code ec;
-    const bool fresh = !p.isEmpty() && fs::create_directory(toFs(p), ec);
-    // A new folder is open to every user who may write the data path; its name is on the disk
-    // before anything is put into it.
-    if (fresh)
-        edk::wieSeinOrdner(p);
-    const bool made = fresh ? xbase::syncFolderOf(QFile::encodeName(p).toStdString())
-                            : !p.isEmpty() && fs::is_directory(toFs(p), ec);
-    if (!made) {
+    // can be completed. A new folder is open to every user who may write the data path; its name
+    // is on the disk before anything is put into it.
+    if (p.isEmpty() || !edk::ordnerAnlegen(p)) {
         context.ui().error(owner, QString(),
                            QStringLiteral("Pfad ") + path +
                                QStringLiteral(" konnte nicht generiert werden !"));

@@ -391,7 +391,8 @@ bool SICHERUNGSHINWEIS(const RunContext& context, const QString& sicherungspfad,
     if (neu)
         ausgabeWieSeinOrdner(context, datei);
     const QByteArray zeile = (BACKSLASH2PFAD(ordner) + QStringLiteral("\r\n")).toLocal8Bit();
-    return f.write(zeile) == zeile.size() && f.flush();
+    // The line is on the disk, and the file's name in its folder, before the run counts it.
+    return f.write(zeile) == zeile.size() && f.flush() && dateiSyncen(datei, "note");
 }
 
 } // namespace edk::admin

@@ -138,20 +138,20 @@ bool paketEntpacken(const QString& archiv, const QString& zielIn, QString* grund
         return false;
     }
     const QStringList pfade = eintraegePruefen(z, ziel, grenzen, grund);
-    bool ok = zip_get_num_entries(z, 0) == pfade.size() && QDir().mkpath(ziel);
+    bool ok = zip_get_num_entries(z, 0) == pfade.size() && ordnerAnlegen(ziel);
     // The declared sizes are not trusted: the bytes written are counted again.
     qint64 summe = 0;
     for (qsizetype i = 0; ok && i < pfade.size(); ++i) {
         const QString& pfad = pfade.at(i);
         const QString name = QString::fromUtf8(zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
         if (name.endsWith(QLatin1Char('/'))) {
-            ok = QDir().mkpath(pfad);
+            ok = ordnerAnlegen(pfad);
             continue;
         }
-        QDir().mkpath(QFileInfo(pfad).absolutePath());
+        const bool ordner = ordnerAnlegen(QFileInfo(pfad).absolutePath());
         zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
         QFile aus(pfad);
-        ok = f && aus.open(QIODevice::WriteOnly);
+        ok = ordner && f && aus.open(QIODevice::WriteOnly);
         char puffer[65536];
         zip_int64_t gelesen = 0;
         qint64 eintrag = 0;
@@ -185,7 +185,7 @@ bool WICHTUNGSPAKET(RunContext& context, QWidget* owner, const QString& url,
     const QString name = periode + QStringLiteral(".exa");
     const QString stufe = install + QStringLiteral(".paket_") + periode + QLatin1Char('/');
     baumEntfernen(stufe);
-    QDir().mkpath(stufe);
+    ordnerAnlegen(stufe);
     struct Aufraeumen {
         QString ordner;
         ~Aufraeumen() { baumEntfernen(ordner); }
@@ -249,8 +249,7 @@ bool WICHTUNGSPAKET(RunContext& context, QWidget* owner, const QString& url,
         QString alt;
         if (QFileInfo::exists(ziel)) {
             alt = beiseite + rel;
-            QDir().mkpath(QFileInfo(alt).absolutePath());
-            ok = DiskFiles().rename(ziel, alt);
+            ok = ordnerAnlegen(QFileInfo(alt).absolutePath()) && DiskFiles().rename(ziel, alt);
         }
         ok = ok && DiskFiles().rename(entpackt + rel, ziel);
         if (ok)

@@ -486,12 +486,12 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
                                   .arg(bedarf / (1024 * 1024) + 1));
 
     baumEntfernen(stufe);
-    if (!QDir().mkpath(stufe))
+    if (!ordnerAnlegen(stufe))
         return fehler(stufe, ordnerfehlerGrund(stufe));
     // Held while it is built: a start meanwhile takes it for no leftover.
     const tables::RunMark marke(stufe);
     for (const QString& o : ordnerListe)
-        if (!QDir().mkpath(stufe + QLatin1Char('/') + o))
+        if (!ordnerAnlegen(stufe + QLatin1Char('/') + o))
             return fehler(o, ordnerfehlerGrund(stufe + QLatin1Char('/') + o));
     std::vector<Kopierauftrag> auftraege;
     for (const Datei& d : dateien)

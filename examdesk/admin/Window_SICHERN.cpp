@@ -187,6 +187,15 @@ void SICH_WND::PSHOK()
                 QStringLiteral("\r\n") + r.grund +
                 QStringLiteral("\r\nVon diesem Lauf ist nichts zurückgeblieben."));
     } else if (m == SicherungsModus::Komplett) {
+        // The backup is noted (on the disk) before the box says it is done. A note file another
+        // user made and keeps to himself: the box names its owner and the right that is missing.
+        if (!SICHERUNGSHINWEIS(context_, pfad, ordner)) {
+            const QString recht = fehlendesRecht({}, pfad + kHinweisDatei);
+            context_.ui().error(this, QStringLiteral("Fehler"),
+                                pfad + kHinweisDatei +
+                                    QStringLiteral("\r\nDatei konnte nicht geöffnet werden !") +
+                                    (recht.isEmpty() ? QString() : QStringLiteral("\r\n") + recht));
+        }
         context_.ui().information(
             this, QStringLiteral("Hinweis"),
             QStringLiteral("Der gesamte Stammpfad der Prüflingsdaten wurde in den "
@@ -203,15 +212,6 @@ void SICH_WND::PSHOK()
                     namenZeilen(r.verweise) +
                     QStringLiteral("\r\n\r\nSichern Sie ihr Ziel bei Bedarf "
                                    "gesondert."));
-        // A note file another user made and keeps to himself: the box names its owner and
-        // the right that is missing.
-        if (!SICHERUNGSHINWEIS(context_, pfad, ordner)) {
-            const QString recht = fehlendesRecht({}, pfad + kHinweisDatei);
-            context_.ui().error(this, QStringLiteral("Fehler"),
-                                pfad + kHinweisDatei +
-                                    QStringLiteral("\r\nDatei konnte nicht geöffnet werden !") +
-                                    (recht.isEmpty() ? QString() : QStringLiteral("\r\n") + recht));
-        }
         ui_->PSHHINWEIS->setEnabled(true);
         context_.mainWindow().forgetDataSaved();
     } else {

@@ -183,16 +183,10 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
                 const QString dest = target + t.fileName();
                 const bool folder = made.contains(target) || (PFADPRUEF(context, owner, target) &&
                                                               (made.insert(target), true));
-                std::error_code ec;
-                const bool neu = !QFileInfo::exists(dest);
-                if (folder &&
-                    std::filesystem::copy_file(
-                        std::filesystem::path(QFile::encodeName(t.filePath()).constData()),
-                        std::filesystem::path(QFile::encodeName(dest).constData()),
-                        std::filesystem::copy_options::overwrite_existing, ec)) {
-                    // The copy takes the rights and group of the hand-over folder.
-                    if (neu)
-                        ausgabeWieSeinOrdner(context, dest);
+                // The copy takes the rights and group of the hand-over folder and is on the
+                // disk, under its name, before the run counts it: a deletion offered afterwards
+                // removes the original.
+                if (folder && dateiKopieren(t.filePath(), dest, true)) {
                     ++(teil == 1 ? r.teil1 : r.teil2);
                 } else {
                     // A table left behind is a failure of the export: its record must not be

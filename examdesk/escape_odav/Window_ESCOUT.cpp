@@ -190,21 +190,13 @@ bool ESCOUT_WND::ZEIGPZPR()
             return false;
         }
     }
-    // Each copy is written aside and renamed over its target, so no half copy is ever left.
+    // Each copy is written aside, brought to the disk and renamed over its target, and its name
+    // brought to the disk (dateiKopieren), so no half copy is ever left, also after a power cut.
+    // The copy takes the rights and group of the copy it replaces, or of its folder: in a group's
+    // exchange folder every member may write the results into it.
     for (const QString& n : erneuern) {
         const QString ziel = ordner + arbeitskopie(n);
-        const QString neu = ziel + QStringLiteral(".neu");
-        QFile::remove(neu);
-        bool ok = QFile::copy(ordner + n, neu);
-        // The copy takes the rights and group of the copy it replaces, or of its folder: in a
-        // group's exchange folder every member may write the results into it.
-        if (ok)
-            wieDasErsetzte(neu, ziel);
-        // The rename replaces the old copy in one step: it never goes before the new one stands.
-        ok = ok && std::rename(QFile::encodeName(neu).constData(),
-                               QFile::encodeName(ziel).constData()) == 0;
-        if (!ok) {
-            QFile::remove(neu);
+        if (!dateiKopieren(ordner + n, ziel, true)) {
             context_.ui().error(this, QString(),
                                 QStringLiteral("Datei ") + ziel +
                                     QStringLiteral(" konnte nicht generiert werden !") + CRLF +

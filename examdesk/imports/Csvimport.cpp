@@ -655,12 +655,9 @@ void CsvImport::strukturSpeichern(QWidget* owner, const QString& pfad)
     for (const CsvSpalte& s : spalten)
         if (s.verknuepft())
             text += s.nr + QLatin1Char(';') + s.feldNr + kCrLf;
-    // The data path's folder of mapping files is open to every user of the data folder.
-    const QString ordner = QFileInfo(pfad).absolutePath();
-    if (imDatenpfad(context_, ordner))
-        ordnerAnlegen(ordner);
-    else
-        QDir().mkpath(ordner);
+    // The data path's folder of mapping files is open to every user of the data folder; one
+    // elsewhere gets its mode as the folder it is made in gives (ausgabeWieSeinOrdner).
+    ausgabeOrdnerAnlegen(context_, QFileInfo(pfad).absolutePath());
     // A failed write tells its own box, naming the file and why.
     const bool ok = WRITE_STREAM(context_, owner, text, pfad, true, true);
     if (ok)

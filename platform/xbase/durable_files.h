@@ -47,19 +47,22 @@ struct FileStepFailure {
 // failure before the rename the file beside is removed again (`leftover` names it when that
 // fails too) and `target` stands as it stood; a failed folder sync leaves the new file in place,
 // reported as not done. errno is set on failure.
-bool putFileInPlace(const std::string& target, const std::string& beside, std::string_view what,
-                    mode_t mode, const std::function<bool(int fd)>& fill,
-                    const std::function<void(int fd)>& give, FileStepFailure* failed = nullptr);
+[[nodiscard]] bool putFileInPlace(const std::string& target, const std::string& beside,
+                                  std::string_view what, mode_t mode,
+                                  const std::function<bool(int fd)>& fill,
+                                  const std::function<void(int fd)>& give,
+                                  FileStepFailure* failed = nullptr);
 
 // putFileInPlace with the bytes of the file `from` (read whole, without following a pipe or a
 // device at the name).
-bool copyFileInPlace(const std::string& from, const std::string& target, const std::string& beside,
-                     std::string_view what, const std::function<void(int fd)>& give,
-                     FileStepFailure* failed = nullptr);
+[[nodiscard]] bool copyFileInPlace(const std::string& from, const std::string& target,
+                                   const std::string& beside, std::string_view what,
+                                   const std::function<void(int fd)>& give,
+                                   FileStepFailure* failed = nullptr);
 
 // Removes the file `path` (step "<what>.remove:<path>") and brings its folder's names to the
 // disk. A file that is not there counts as removed. False with errno set.
-bool removeFileDurably(const std::string& path, std::string_view what,
-                       FileStepFailure* failed = nullptr);
+[[nodiscard]] bool removeFileDurably(const std::string& path, std::string_view what,
+                                     FileStepFailure* failed = nullptr);
 
 } // namespace xbase

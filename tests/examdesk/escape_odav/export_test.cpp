@@ -2,6 +2,9 @@
 // piece codes and key texts, a Teil-1 run into a copy written by python3-dbf and read back with
 // dbfread (protocol byte for byte), and the export window's copies and comparison offscreen.
 #include "escape_fixture.h"
+
+#include "../../platform/xbase/disk_tree_outcome.h"
+
 #include "examdesk/escape_odav/ESC_Export.h"
 #include "examdesk/escape_odav/ESC_Ordner.h"
 #include "examdesk/escape_odav/Window_ESCOUT.h"
@@ -436,6 +439,37 @@ TEST_F(EscapeExport, WithoutPieceCodesThePieceWindowOpens)
     ASSERT_FALSE(ui->dialogs.empty());
     EXPECT_EQ(ui->dialogs[0], "ESCAPE-Parameter");
     EXPECT_FALSE(w.form().PSHOK->isEnabled());
+}
+
+} // namespace
+
+namespace
+{
+
+// The working copies the window makes when it opens are put in place whole and on the disk, under
+// the rules a disk follows after a power cut: once the window stands, each copy is there whole;
+// before that, a copy is missing or whole, never a part of it.
+TEST_F(EscapeExport, TheWorkingCopiesAreOnTheDiskOnceTheWindowStands)
+{
+    zwischenpruefungSommer();
+    // The copies a first opening makes, taken away again.
+    {
+        ESCOUT_WND w(testsupport::context(), nullptr);
+        ASSERT_TRUE(w.SETUP());
+    }
+    QStringList kopien;
+    for (const QString& n : QDir(ordner).entryList({"PZ*"}, QDir::Files)) {
+        kopien << "tausch/" + n;
+        ASSERT_TRUE(QFile::remove(ordner + n));
+    }
+    ASSERT_FALSE(kopien.isEmpty());
+    const std::string f = disk_tree_outcome::judge(
+        root.path(), [](const std::string& n) { return n == "tausch"; }, kopien,
+        [&] {
+            ESCOUT_WND w(testsupport::context(), nullptr);
+            return w.SETUP();
+        });
+    EXPECT_EQ(f, "");
 }
 
 } // namespace

@@ -240,14 +240,17 @@ template <class U> void applyBytes(QByteArray& b, const U& w)
 // finds wrong ("" when nothing). The cuts are judged side by side in worker processes
 // (sweep_workers.h), each in folders of its own: `check` sees the cut's place among the distinct
 // cuts in State::ordinal, and `counters` are the test's tallies that `check` adds to (the
-// workers' additions are added to them).
+// workers' additions are added to them). `phase` (when given) tells cuts apart that leave the
+// same disk but are judged differently (before and after the run reported a part done): a cut
+// is left out only when one of the same phase left the same disk.
 struct Sweep {
     int states = 0, same = 0, wrong = 0;
     std::string first; // the first cut found wrong, with what was wrong
 };
 template <class Log>
 Sweep sweepCuts(const Log& log, const std::function<std::string(const State&)>& check,
-                const std::vector<int*>& counters = {})
+                const std::vector<int*>& counters = {},
+                const std::function<size_t(const State&)>& phase = {})
 {
     Sweep out;
     sweep_workers::SideBySide side;
@@ -257,7 +260,8 @@ Sweep sweepCuts(const Log& log, const std::function<std::string(const State&)>& 
     std::set<size_t> seen;
     std::string shape;
     for (State& cut : log.powerCuts()) {
-        if (!seen.insert(log.digest(cut)).second) {
+        const size_t key = log.digest(cut) + (phase ? phase(cut) * 0x9e3779b97f4a7c15ULL : 0);
+        if (!seen.insert(key).second) {
             ++out.same;
             continue;
         }
