@@ -17,7 +17,6 @@
 #include "common/foundation/Tempordner.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Tabellenadapter.h"
-#include "common/grading/Teil1Ergebnis.h"
 #include "common/grading/Wichtungspruefung.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Importwerte.h"
@@ -371,17 +370,6 @@ Formularlauf::Weiter Formularlauf::kandidat(int i)
                                   db.str(QStringLiteral("NAME")).trimmed() + CRLF +
                                       QStringLiteral("kein Formulardruck möglich, Punktesumme = ") +
                                       zahlText(punkte));
-        fehler_ = true;
-        return Weiter::Naechster;
-    }
-    // A Teil-2 form states the whole examination's result: without a result of Teil 1 there is
-    // none, so neither certificate nor minutes are made.
-    if (w_.LGP_ && !teil1Ergebnis(DbSatz(db))) {
-        context_.ui().information(owner_, QStringLiteral("Formulardruck"),
-                                  db.str(QStringLiteral("NAME")).trimmed() + CRLF +
-                                      QStringLiteral("kein Formulardruck möglich: Teil 1 hat kein "
-                                                     "Ergebnis, ein Gesamtergebnis gibt es "
-                                                     "nicht."));
         fehler_ = true;
         return Weiter::Naechster;
     }
