@@ -298,15 +298,20 @@ Werteliste niederschriftWerte(const Formulardaten& d)
         l.add("W9", l.zelle(9, 16));
         l.add("PP9", Liste::dez2(l.zahl(9, 16) * l.zahl(9, 12) / 100));
         l.add("N9", l.zelle(9, 13));
-        l.add("SP11", Liste::dez2(l.zahl(11, 5) + l.zahl(9, 4)));
-        l.add("W11", Liste::ganz(l.zahl(11, 16)));
+        // The percentage of Teil 2 is the matrix's, as the certificate and the result table
+        // give it: the points of the areas that count over their maxima. Its weight is that of
+        // those areas, so that the row reads percentage times weight (divided by 0.9 for a
+        // candidate exempt from WiSo, as the note below says) and gives the credited points.
+        const bool wisoBefreit = l.feld("G4_G").startsWith(QLatin1Char('F'));
+        l.add("SP11", dez2(11, 12));
+        l.add("W11", Liste::ganz(l.zahl(11, 16) - (wisoBefreit ? l.zahl(8, 16) : 0.0)));
         l.add("PP11", dez2(11, 3));
         // The grade of Teil 2 in the same form for every candidate: whether the examination is
         // passed stands in the rows below ("N13", "X", "Y").
         l.add("N11", l.zelle(11, 13));
         l.add("PP13", dez2(13, 12));
         l.add("N13", ok ? l.zelle(13, 13) : QStringLiteral("nicht bestanden"));
-        l.add("WiSo", l.feld("G4_G").startsWith(QLatin1Char('F'))
+        l.add("WiSo", wisoBefreit
                           ? QStringLiteral("Hinweis: Ergebnis-Punkte von T1 und T2 wurden durch "
                                            "0,9 dividiert, da WISO befreit")
                           : kBlank);

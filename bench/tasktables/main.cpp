@@ -83,8 +83,8 @@ qint64 series(edk::RunContext& context, const QString& dir, const QString& pdf, 
         const auto t = TABELLELESEN(context, nullptr, f);
         Zeilen z = zeilenAusDatei(t->zeilen, true);
         RECHNE(z);
-        tabelleDrucken(context, nullptr, doc, kopfMenueModus(context, t->texte), z, true, ohneLogo,
-                       ps, seite);
+        tabelleDrucken(context, nullptr, doc, kopfMenueModus(context, t->texte), z, {true, false},
+                       ohneLogo, ps, seite);
     }
     const int rc = printkit::printToFile(doc.DOCUMENT_HANDLE(), pdf, QString(), 1, nullptr);
     const qint64 ms = timer.elapsed();

@@ -3,9 +3,11 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Noten.h"
+#include "common/grading/Teil1Ergebnis.h"
 #include "common/grading/Zahl.h"
 #include "platform/ui/ui.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace edk
@@ -197,11 +199,31 @@ GespeicherteSumme gespeicherteSumme(const Satz& candidate)
     return s;
 }
 
+bool teil1Ergebnis(const Satz& candidate)
+{
+    return !candidate.text(QStringLiteral("PP")).trimmed().isEmpty();
+}
+
+QList<int> teil1GruppenOhnePunkte(const Satz& candidate)
+{
+    QList<int> ohne;
+    for (int g = 1; g <= 5; ++g) {
+        const Gruppenpunktwerte p = LIESWERTE(candidate.text(QStringLiteral("G%1").arg(g)));
+        double summe = 0;
+        for (int i = 1; i <= 21; ++i)
+            summe += std::max(p.wert(i), 0.0);
+        if (!(summe > 0))
+            ohne << g;
+    }
+    return ohne.size() == 5 ? QList<int>{} : ohne;
+}
+
+// Teil 1 without a result decides nothing either: the flag stays false.
 bool gespeichertBestanden(const Satz& candidate)
 {
     const double pp = toDouble(candidate.text(QStringLiteral("PP")));
     const double ppg = toDouble(candidate.text(QStringLiteral("PP_G")));
-    if (pp + ppg <= 0)
+    if (pp + ppg <= 0 || !teil1Ergebnis(candidate))
         return false;
     // The Kundenauftrag weight and the display form only shape the reason texts, not the verdict.
     return entscheide(gespeicherteErgebniswerte(candidate), 0, wisoBefreit(candidate), false)

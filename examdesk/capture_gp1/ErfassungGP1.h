@@ -125,6 +125,8 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     // `reload` false: a save asked for before another candidate is chosen stores without
     // loading the candidate again. True when the record was written.
     bool PSHSAVE(bool reload = true);
+    // After a save: the box that names the groups without points when Teil 1 has no result.
+    void ohneErgebnisMelden();
 
     // ---- SeitenBesitzer --------------------------------------------------------------------
     void UPDATE(const QString& cPunkte, const QString& cProzent, int nGruppe,

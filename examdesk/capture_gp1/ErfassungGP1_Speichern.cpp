@@ -80,6 +80,33 @@ void ErfassungGP1::schreibeSatz(tables::Db& db, tables::Satzschreiber& w)
     }
 }
 
+void ErfassungGP1::ohneErgebnisMelden()
+{
+    // The panel forms the credit only when every group has points: a Teil 1 saved without it
+    // says which groups keep it from a result.
+    if (!z_.text(QStringLiteral("TXT7")).isEmpty())
+        return;
+    QStringList ohne;
+    for (int n = 1; n <= 5; ++n)
+        if (z_.text(punkteZelle(n)).isEmpty())
+            ohne << QString::number(n);
+    if (ohne.isEmpty() || ohne.size() == 5)
+        return;
+    context_.ui().information(
+        d_.besitzer, QStringLiteral("Hinweis"),
+        (ohne.size() == 1 ? QStringLiteral("In der Gruppe ") + ohne.front() +
+                                QStringLiteral(" sind keine Punkte erfasst.")
+                          : QStringLiteral("In den Gruppen ") + ohne.join(QStringLiteral(", ")) +
+                                QStringLiteral(" sind keine Punkte erfasst.")) +
+            kCrLf + QStringLiteral("Teil 1 hat daher kein Ergebnis: es gibt keinen ") +
+            formatPlain(context_.settings().WichtungT1) +
+            QStringLiteral(" % Wert für die GP1, keine Gesamtnote und kein Bestehen der "
+                           "Prüfung.") +
+            kCrLf +
+            QStringLiteral("Ein Ergebnis entsteht, sobald jede Gruppe Punkte hat und gespeichert "
+                           "wird."));
+}
+
 bool ErfassungGP1::PSHSAVE(bool reload)
 {
     if (pruefer_.PRUEFCBEX())
@@ -168,6 +195,7 @@ bool ErfassungGP1::PSHSAVE(bool reload)
         d_.hinweis(QStringLiteral("Speichern"),
                    QStringLiteral("Geänderte Daten wurden gespeichert !"));
     schliessen(eigen);
+    ohneErgebnisMelden();
     eingabe_.clear();
     lclear_ = false;
     if (reload)

@@ -11,6 +11,7 @@
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Tabellenadapter.h"
+#include "common/grading/Teil1Ergebnis.h"
 #include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -209,6 +210,8 @@ class ErfassungGP2::Suchlauf
         m_.cavnr_ = satz.text(QStringLiteral("AVNR")).trimmed();
         m_.z_.setText(QStringLiteral("TXT27"),
                       anrechnungT1(context_, satz.text(QStringLiteral("PP")), m_.panel_.lwiso));
+        // Without a result of Teil 1 the panel decides nothing on the whole examination.
+        m_.panel_.teil1Ergebnis = teil1Ergebnis(satz);
         m_.z_.setText(QStringLiteral("TXT28"), QString());
         m_.pruefer_.ZEIGEPRUEFER({satz.text(QStringLiteral("P1_G")),
                                   satz.text(QStringLiteral("P2_G")),
@@ -286,13 +289,31 @@ class ErfassungGP2::Suchlauf
                             satz.text(QStringLiteral("G%1").arg(g)).left(63).trimmed().isEmpty();
         t1_ = formatPlain(context_.settings().WichtungT1);
         if (pp_.isEmpty() && !ohneT1Punkte_) {
-            context_.ui().information(
-                m_.d_.besitzer, QStringLiteral("Wichtiger Hinweis"),
-                QStringLiteral("Der Prüfling hat keinen ") + t1_ +
-                    QStringLiteral(" % Wert für die GP1 !") + kCrLf +
-                    QStringLiteral("es sind aber bereits Daten erfasst.") + kCrLf +
-                    QStringLiteral("Der Prüfling muss noch einmal in der GP1 aufgerufen") + kCrLf +
-                    QStringLiteral("und erneut gespeichert werden."));
+            // Groups without points keep Teil 1 without a result however often it is saved:
+            // the advice names them, else it is to save Teil 1 again.
+            QStringList ohne;
+            for (int g : teil1GruppenOhnePunkte(satz))
+                ohne << QString::number(g);
+            const QString rat =
+                ohne.isEmpty()
+                    ? QStringLiteral("Der Prüfling muss noch einmal in der GP1 aufgerufen") +
+                          kCrLf + QStringLiteral("und erneut gespeichert werden.")
+                    : (ohne.size() == 1 ? QStringLiteral("In der GP1 hat die Gruppe ") +
+                                              ohne.front() + QStringLiteral(" keine Punkte.")
+                                        : QStringLiteral("In der GP1 haben die Gruppen ") +
+                                              ohne.join(QStringLiteral(", ")) +
+                                              QStringLiteral(" keine Punkte.")) +
+                          kCrLf +
+                          QStringLiteral("Erst wenn jede Gruppe Punkte hat und die GP1 gespeichert "
+                                         "ist, gibt es ein Ergebnis für Teil 1.") +
+                          kCrLf +
+                          QStringLiteral("Bis dahin wird kein Gesamtergebnis gebildet und die "
+                                         "Prüfung nicht als bestanden gespeichert.");
+            context_.ui().information(m_.d_.besitzer, QStringLiteral("Wichtiger Hinweis"),
+                                      QStringLiteral("Der Prüfling hat keinen ") + t1_ +
+                                          QStringLiteral(" % Wert für die GP1 !") + kCrLf +
+                                          QStringLiteral("es sind aber bereits Daten erfasst.") +
+                                          kCrLf + rat);
         }
         m_.MACHROT(static_cast<int>(satz.text(QStringLiteral("NOTIZ")).trimmed().size() +
                                     satz.text(QStringLiteral("DATEI")).trimmed().size()));
@@ -370,12 +391,12 @@ class ErfassungGP2::Suchlauf
             return;
         m_.d_.gp1Wert(m_.geladen_);
         if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
-            if (context_.runTables().SERVER_PRUEFUNG->goTo(static_cast<uint32_t>(recno_)))
-                m_.z_.setText(
-                    QStringLiteral("TXT27"),
-                    anrechnungT1(context_,
-                                 context_.runTables().SERVER_PRUEFUNG->str(QStringLiteral("PP")),
-                                 m_.panel_.lwiso, false));
+            if (context_.runTables().SERVER_PRUEFUNG->goTo(static_cast<uint32_t>(recno_))) {
+                const QString pp = context_.runTables().SERVER_PRUEFUNG->str(QStringLiteral("PP"));
+                m_.z_.setText(QStringLiteral("TXT27"),
+                              anrechnungT1(context_, pp, m_.panel_.lwiso, false));
+                m_.panel_.teil1Ergebnis = !pp.trimmed().isEmpty();
+            }
             context_.runTables().SERVER_PRUEFUNG->closeUnchanged();
             context_.runTables().SERVER_PRUEFUNG.reset();
         }

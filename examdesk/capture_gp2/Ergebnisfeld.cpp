@@ -2,6 +2,7 @@
 // and the pass flag.
 #include "examdesk/capture_gp2/Ergebnisfeld.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Ergebnis.h"
@@ -159,9 +160,9 @@ void Ergebnisfeld::UPDATE(const QString& cPunkte, const QString& cProzent, int n
     farbe(7, wert(13) > 4 ? Pinsel::Rot : Pinsel::Tuerkis);
     setze(28, nt(context_, r(wert(7) + wert(27), 3)));
 
-    lok = ERGEBNIS(context_, nullptr, ergebniswerte(z_),
-                   ergebnisOptionen(context_, bereiche_.wichtungen(), lwiso, true))
-              .bestanden;
+    lok = teil1Ergebnis && ERGEBNIS(context_, nullptr, ergebniswerte(z_),
+                                    ergebnisOptionen(context_, bereiche_.wichtungen(), lwiso, true))
+                               .bestanden;
     farbe(28, wert(28) >= 50 && lok ? Pinsel::Gruen : Pinsel::Rot);
 
     setze(70, lwiso ? QStringLiteral("WISO befreit") : QString());
@@ -226,6 +227,16 @@ void Ergebnisfeld::muendlich()
 
 void Ergebnisfeld::PSHWERT(QWidget* owner)
 {
+    if (!teil1Ergebnis) {
+        context_.ui().information(
+            owner, QStringLiteral("Prüfungsergebnis"),
+            QStringLiteral("Teil 1 hat kein Ergebnis: es gibt keinen ") +
+                formatPlain(context_.settings().WichtungT1) +
+                QStringLiteral(" % Wert für die GP1.") + kCrLf +
+                QStringLiteral("Ohne ihn wird kein Gesamtergebnis gebildet und über das "
+                               "Bestehen der Prüfung nicht entschieden."));
+        return;
+    }
     ERGEBNIS(context_, owner, ergebniswerte(z_),
              ergebnisOptionen(context_, bereiche_.wichtungen(), lwiso, false));
 }

@@ -68,7 +68,9 @@ class Ergebnisfeld
     bool lwiso = false;          // _LWISO
     QString cneu;                // _CNEU, the record's regulation
     bool lok = false;            // _LOK
-    bool lclear = false;         // _LCLEAR
+    // The record holds a result of Teil 1 (teil1Ergebnis): without it nothing is passed.
+    bool teil1Ergebnis = true;
+    bool lclear = false; // _LCLEAR
     QString cocc = QStringLiteral("000");
     // A "No" to clearing the held oral examinations holds until the next candidate.
     bool muendlichBehalten = false;

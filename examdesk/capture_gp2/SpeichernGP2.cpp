@@ -9,6 +9,7 @@
 #include "common/grading/Gruppensatz_Teil2.h"
 #include "common/grading/Gruppensatz_Traeger.h"
 #include "common/grading/Tabellenadapter.h"
+#include "common/grading/Teil1Ergebnis.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -52,8 +53,9 @@ Feldwerte satzGP2(RunContext& context, const Satz& stored,
         out.push_back({QStringLiteral("ANFORD"), anford});
     out.push_back({QStringLiteral("GGW_G"), gewsummenEinsetzen(ggw, 1, QString())});
     out.push_back({QStringLiteral("PP_G"), cell(7)});
+    // Without a result of Teil 1 the examination is not decided: it is not stored as passed.
     bool ok = false;
-    if (toDouble(cell(28)) > 0) {
+    if (toDouble(cell(28)) > 0 && teil1Ergebnis(stored)) {
         ok = ERGEBNIS(context, owner, ergebniswerte(fenster),
                       ergebnisOptionen(context, wichtung, lwiso, true))
                  .bestanden;

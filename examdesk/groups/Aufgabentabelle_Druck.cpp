@@ -169,9 +169,10 @@ int zeilenProSeite(const Druckseite& seite, const PrintSettings& ps)
 }
 
 int tabelleDrucken(edk::RunContext& context, QWidget* owner, AUSGABE& doc, const DruckKopf& kopf,
-                   const Zeilen& zeilen, bool alle, PageHeadLogo& logo, const PrintSettings& ps,
+                   const Zeilen& zeilen, DruckArt art, PageHeadLogo& logo, const PrintSettings& ps,
                    Druckseite& seite, const TabellenFabrik& fabrik)
 {
+    const bool alle = art.alle;
     const int proSeite = zeilenProSeite(seite, ps);
     // The last page also holds the two sum rows and, for a candidate's table, the note below
     // them.
@@ -233,8 +234,12 @@ int tabelleDrucken(edk::RunContext& context, QWidget* owner, AUSGABE& doc, const
                 }
                 doc.WAEHLE_SCHRIFT(ps.SName, ps.SG2, kPitch, 1);
                 doc.TXT_GERICHTET(kTabelleY + kZeile * (n + 3), 1,
-                                  QStringLiteral("die kfm.gerundeten Werte P1% P2% P3% werden in "
-                                                 "die Anforderung übernommen"));
+                                  art.uebernommen
+                                      ? QStringLiteral("die kfm.gerundeten Werte P1% P2% P3% "
+                                                       "werden in die Anforderung übernommen")
+                                      : QStringLiteral("die kfm.gerundeten Werte P1% P2% P3% "
+                                                       "wurden nicht in die Anforderung "
+                                                       "übernommen"));
             }
             NOTENTABELLE(context, owner, doc, kTabelleY + kZeile * (n + 4), ps, seite);
         }

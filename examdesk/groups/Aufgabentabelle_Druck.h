@@ -54,11 +54,17 @@ TabellenFabrik standardTabellen();
 // The settings the task tables print with: the run's, scaled to the width of the tables.
 PrintSettings tabellenDruckEinstellungen(const edk::RunContext& context);
 
-// Draws the pages of one table into the open document. `alle`: a candidate's table (points,
-// person texts, date, sums and note) rather than an empty master. Returns the number of pages
-// drawn. The page values of `seite` (page height and width) place the rows and the logo.
+// What one printed table shows besides its rows.
+struct DruckArt {
+    bool alle = false;        // a candidate's table (points, person texts, date, sums and
+                              // note) rather than an empty master
+    bool uebernommen = false; // the rounded percentages went to the capture page
+};
+
+// Draws the pages of one table into the open document. Returns the number of pages drawn. The
+// page values of `seite` (page height and width) place the rows and the logo.
 int tabelleDrucken(edk::RunContext& context, QWidget* owner, AUSGABE& doc, const DruckKopf& kopf,
-                   const Zeilen& zeilen, bool alle, PageHeadLogo& logo, const PrintSettings& ps,
+                   const Zeilen& zeilen, DruckArt art, PageHeadLogo& logo, const PrintSettings& ps,
                    Druckseite& seite, const TabellenFabrik& fabrik = standardTabellen());
 
 // The task rows that fit on one page above the grade key with the settings.

@@ -242,17 +242,19 @@ bool SLEGRP_WND::SETUP(QWidget* page, const QString& fieldName)
 
 // ---- hand-over and closing --------------------------------------------------------------------
 
-void SLEGRP_WND::PSHOK(bool stay)
+bool SLEGRP_WND::PSHOK(bool stay)
 {
     // A refused hand-over keeps the task table open for its points to be mended.
-    if (auto* page = dynamic_cast<AufgabentabelleSeite*>(owner_.data()))
-        if (!page->SLEUPDATE(cSleName_, uebergabeWerte(summen_)))
-            return;
+    auto* page = dynamic_cast<AufgabentabelleSeite*>(owner_.data());
+    if (page && !page->SLEUPDATE(cSleName_, uebergabeWerte(summen_)))
+        return false;
+    const bool uebergeben = page != nullptr;
     if (stay)
-        return;
+        return uebergeben;
     if (eingabe_.pending() && WARNSAVE())
-        return;
+        return uebergeben;
     accept();
+    return uebergeben;
 }
 
 void SLEGRP_WND::PSHCANCEL()

@@ -59,7 +59,8 @@ class SLEGRP_WND : public QDialog
     // field's name ("SLE1", "SLE4", "SLE7", "SLE10", "SLE13"; "Test" from the menu). True.
     bool SETUP(QWidget* page, const QString& fieldName);
     // Hands the totals (rounded to whole numbers) to the owning page; closes unless `stay`.
-    void PSHOK(bool stay = false);
+    // True when a page took them.
+    bool PSHOK(bool stay = false);
     void PSHCANCEL();
 
     // Table files.
@@ -148,6 +149,9 @@ class SLEGRP_WND : public QDialog
     std::optional<GeleseneTabelle> ladbar(const QString& datei);
     // False, after a box that says so and `folge` (what was not done), when `datei` is a folder.
     bool keinOrdner(const QString& datei, const QString& folge);
+    // The lines the save's notice adds when the table went elsewhere than the window's name for
+    // it; empty when it went there.
+    QString anderswoHinweis();
     // After a load that got nothing: `offen` says whether the rows were unsaved before the
     // unsaved-changes question; dropped by its "Nein" for the load, they are unsaved again.
     void nichtGeladen(bool offen);

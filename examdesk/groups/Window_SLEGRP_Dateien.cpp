@@ -4,6 +4,7 @@
 // Window_SLEGRP.cpp.
 #include "examdesk/groups/Window_SLEGRP.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -26,6 +27,7 @@
 #include "ui_SLEGRP_WND.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 
 namespace edk::groups
@@ -208,7 +210,8 @@ bool SLEGRP_WND::TABELLESCHREIBEN()
                                                      "nicht entfernt werden !"));
     if (ok)
         context_.ui().information(this, QStringLiteral("Tabelle schreiben"),
-                                  QStringLiteral("die Tabelle wurde geschrieben !"));
+                                  QStringLiteral("die Tabelle wurde geschrieben !") +
+                                      anderswoHinweis());
     // The window shows the file it was saved to (a table loaded under its former name has just
     // left that name).
     if (ok && !ui_->TXT5->text().isEmpty())
@@ -231,6 +234,24 @@ void SLEGRP_WND::ordnerMerken(const QString& file)
     context_.settings().TabPath = ordner;
     SAVEREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(), QStringLiteral("TabPath"),
                        ordner, false);
+}
+
+QString SLEGRP_WND::anderswoHinweis()
+{
+    const QString ziel = speicherZiel();
+    const auto voll = [](const QString& p) {
+        return QDir::cleanPath(QFileInfo(p).absoluteFilePath());
+    };
+    if (ziel.isEmpty() || voll(ziel) == voll(cDatei_))
+        return {};
+    // A table written under another name or into another folder is not the one the window
+    // loads for this row: said so, with where it lies.
+    return kCrLf + kCrLf + QStringLiteral("Sie liegt in") + kCrLf + cDatei_ + kCrLf +
+           (hatPunkte(alist_)
+                ? QStringLiteral("und nicht unter dem Namen des Prüflings: \"Tabelle des "
+                                 "Prüflings laden\" findet sie dort nicht.")
+                : QStringLiteral("und nicht als leere Tabelle der Anforderung: \"leere Tabelle "
+                                 "laden\" findet sie dort nicht."));
 }
 
 QString SLEGRP_WND::speicherZiel()
@@ -271,6 +292,16 @@ bool SLEGRP_WND::PSHSAVE()
                                "gespeichert werden ?"),
                 ui::Reply::No))
             return false;
+    }
+    // The dialog opens in the folder the table belongs in: a period whose table folder is not
+    // there yet gets it first.
+    if (!ziel.isEmpty() && !ordnerAnlegen(QFileInfo(ziel).absolutePath())) {
+        context_.ui().information(this, QStringLiteral("Tabelle schreiben"),
+                                  QStringLiteral("Der Tabellen-Ordner") + kCrLf +
+                                      QFileInfo(ziel).absolutePath() + kCrLf +
+                                      QStringLiteral("konnte nicht angelegt werden. Die Tabelle "
+                                                     "wurde nicht gespeichert."));
+        return false;
     }
     context_.ui().processEvents();
     const Zeilen kopie = alist_;
@@ -497,17 +528,20 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
     if (files && files->isEmpty())
         return;
     const int anzahl = files ? static_cast<int>(files->size()) : 1;
-    // The values go to the page only when they could be handed over by OK.
-    if (seite_ && summen_.uebergabe())
-        PSHOK(true);
+    // The values go to the page only when they could be handed over by OK; the print says
+    // whether they went (a table read from a file for the print goes nowhere).
+    const bool uebergeben = seite_ && summen_.uebergabe() && PSHOK(true);
+    const bool uebernommen = uebergeben && !files;
     if (eingabe_.pending() && WARNSAVE())
         return;
     QPointer<SLEGRP_WND> self(this);
     QStringList ohneAufgaben;
     auto doc = std::make_shared<AUSGABE>(context_, QStringLiteral("Stapel"));
     QWidget* hauptfenster = context_.mainWindow().window();
-    if (doc->DOC_DRUCKER_DIALOG(hauptfenster ? hauptfenster : this, 1022, nullptr) &&
-        doc->DOC_DRUCKEN_TRUE()) {
+    const bool bestaetigt =
+        doc->DOC_DRUCKER_DIALOG(hauptfenster ? hauptfenster : this, 1022, nullptr) &&
+        doc->DOC_DRUCKEN_TRUE();
+    if (bestaetigt) {
         // The page set-up as the print dialog leaves it ("Eigenschaften..." may have changed it).
         const PrintSettings ps = tabellenDruckEinstellungen(context_);
         Druckseite seite = pageValues(ps, ps.SG2, lineHeight(ps.SG2));
@@ -532,11 +566,11 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
             const DruckKopf kopf = e ? kopfSeitenModus(context_, e->PRUEFUNG(), e->FENSTER(),
                                                        bezeichnung(), windowTitle())
                                      : kopfMenueModus(context_, atexte_);
-            tabelleDrucken(context_, this, *doc, kopf, alist_, chk(5)->isChecked(), logo, ps,
-                           seite);
+            tabelleDrucken(context_, this, *doc, kopf, alist_, {chk(5)->isChecked(), uebernommen},
+                           logo, ps, seite);
         }
     }
-    doc->DOC_VERARBEITEN();
+    const bool ausgegeben = doc->DOC_VERARBEITEN();
     if (!self)
         return;
     if (!ohneAufgaben.isEmpty())
@@ -545,7 +579,8 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
             QStringLiteral("Diese Dateien enthalten keine Aufgaben und wurden nicht "
                            "gedruckt:") +
                 kCrLf + ohneAufgaben.join(kCrLf));
-    if (merkwerte_.CHK6_MERKER)
+    // Only a print that went out closes the window: a cancelled one leaves it as it was.
+    if (merkwerte_.CHK6_MERKER && bestaetigt && ausgegeben)
         schliessen();
 }
 

@@ -310,16 +310,19 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     } else if (liste.size() < 2 && res.gedruckt == 0 && gemeldet_.empty() && ohnePunkte.empty()) {
         // The one candidate of the list is not in the period or group chosen.
         keinerGefunden();
-    } else if (liste.size() >= 2 &&
-               (res.gedruckt > 0 || (gemeldet_.empty() && ohnePunkte.empty()))) {
-        // A run that printed nothing after a box said why gives no count that says it again.
+    }
+    if (!res.fehler && !abbruch_.requested() && res.gedruckt > 0)
+        res.ausgegeben = doc_->DOC_VERARBEITEN();
+    // The count comes once the output is done (the file written, the printer fed): a run that
+    // printed nothing after a box said why gives no count that says it again, and an output
+    // that failed has told its own failure.
+    if (!res.fehler && !abbruch_.requested() && liste.size() >= 2 &&
+        (res.gedruckt > 0 ? res.ausgegeben : gemeldet_.empty() && ohnePunkte.empty())) {
         context_.ui().information(owner_, QStringLiteral("Hinweis"),
                                   QString::number(res.gedruckt) + QStringLiteral(" Berichte von ") +
                                       QString::number(res.abgearbeitet) +
                                       QStringLiteral(" ausgegeben."));
     }
-    if (!res.fehler && !abbruch_.requested() && res.gedruckt > 0)
-        res.ausgegeben = doc_->DOC_VERARBEITEN();
     doc_.reset();
     ende();
     return res;

@@ -7,6 +7,7 @@
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Noten.h"
+#include "common/grading/Teil1Ergebnis.h"
 #include "common/grading/Zahl.h"
 
 namespace edk::printing
@@ -103,6 +104,17 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
         zz(1000, 1800, y_, s);
         y_ += 50;
         zz(160, 995, y_, QStringLiteral("Anrechnung zur Gesellenprüfung aus Teil 1 "));
+        if (!teil1Ergebnis(t)) {
+            // Without a result of Teil 1 the examination is not decided: no total, no grade,
+            // no verdict.
+            zz(1000, 1800, y_, QStringLiteral("kein Ergebnis"));
+            y_ = roomFor(y_, 50 + lH, fussY_, [this] { return neueSeite(); });
+            font(ps_.SG2, true);
+            y_ += 50;
+            zz(160, 1800, y_,
+               QStringLiteral("Ohne Ergebnis aus Teil 1 wird kein Gesamtergebnis gebildet."));
+            return;
+        }
         s = nt(anrechnungTeil1(t), 2) + QStringLiteral(" bei ") + t1 + QStringLiteral(" %");
         if (wiso_)
             s += QStringLiteral(" > (") + nt(pp) + QStringLiteral(" / 0,9) weil WiSo befreit");

@@ -456,7 +456,7 @@ TEST(CertdeskValues, MinutesTeil2)
                      {"X8", " "},
                      {"P9", "72,42"},
                      {"PP9", "24,62"},
-                     {"SP11", "82,80"},
+                     {"SP11", "78,30"},
                      {"W11", "70"},
                      // The grade of Teil 2, as for every other candidate.
                      {"N11", "5"},

@@ -44,10 +44,13 @@ void headLinePair(AUSGABE& doc, int y, int width, int fontHeight, const QString&
 {
     constexpr int kGap = 50;
     const int h = lineHeight(fontHeight);
-    const int rechts = right.isEmpty() ? 0 : std::min(doc.TXT_BREITE(right) + 10, width / 2);
-    doc.TXT_BEREICH(0, y, width - rechts - (rechts > 0 ? kGap : 0), y + h, 1, left);
+    // A line that reaches down to the logo's rectangle (a large first font) ends before it.
+    const bool nebenLogo = y + h >= kLogoTop && y < kLogoTop + kLogoHeight;
+    const int ende = nebenLogo ? width - kLogoWidth - kLogoGap : width;
+    const int rechts = right.isEmpty() ? 0 : std::min(doc.TXT_BREITE(right) + 10, ende / 2);
+    doc.TXT_BEREICH(0, y, ende - rechts - (rechts > 0 ? kGap : 0), y + h, 1, left);
     if (rechts > 0)
-        doc.TXT_BEREICH(width - rechts, y, width, y + h, 2, right);
+        doc.TXT_BEREICH(ende - rechts, y, ende, y + h, 2, right);
 }
 
 QStringList wrapToWidth(AUSGABE& doc, const QString& text, int width)

@@ -664,3 +664,30 @@ TEST_F(CoreTest, FailedFlushIsNotReportedAsSavedAndKeepsTheInput)
     EXPECT_TRUE(w->PSHSAVE());
     EXPECT_EQ(record(1)["G1"].toString().left(3), " 80");
 }
+
+// A group without points leaves Teil 1 without a result: the save stores no credit and says
+// which group keeps it from one; with points in every group the result is formed and nothing
+// more is said.
+TEST_F(CoreTest, ASaveWithAGroupWithoutPointsNamesTheGroup)
+{
+    candidates({candidate("1", "Abel"), candidate("2", "Bach")});
+    open();
+    byNumber("1");
+    for (int g = 1; g <= 4; ++g)
+        typeAll("90", g);
+    typeAll("0", 5);
+    ui->boxes.clear();
+    ASSERT_TRUE(w->PSHSAVE());
+    EXPECT_EQ(record(1)["PP"].toString().trimmed(), "");
+    EXPECT_TRUE(ui->shown("Hinweis", "In der Gruppe 5 sind keine Punkte erfasst.\r\nTeil 1 hat "
+                                     "daher kein Ergebnis"))
+        << ui->log().join("\n").toStdString();
+
+    w->PSHCLEAR();
+    byNumber("2");
+    typeAll("90");
+    ui->boxes.clear();
+    ASSERT_TRUE(w->PSHSAVE());
+    EXPECT_EQ(record(2)["PP"].toString().trimmed(), "27");
+    EXPECT_FALSE(ui->shown("Hinweis", "kein Ergebnis")) << ui->log().join("\n").toStdString();
+}

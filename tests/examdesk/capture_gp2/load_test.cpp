@@ -404,3 +404,35 @@ TEST_F(Gp2LoadTest, AFailedUnlockIsNoSuccess)
     gp1zu.reset();
     w.reset();
 }
+
+// A Teil 1 with a group without points has no result (PP empty): the load names the group
+// instead of advising a save that changes nothing, and Teil 2 is neither passed in the panel, in
+// its "Ergebnis" box nor in the stored pass flag, however many points it has. The same areas with
+// a Teil-1 result pass.
+TEST_F(Gp2LoadTest, WithoutAResultOfTeil1NothingIsPassed)
+{
+    Fields ohne = candidate("2024SO", "1", "A");
+    ohne["PP"] = "";
+    for (int g = 1; g <= 4; ++g)
+        ohne[QStringLiteral("G%1").arg(g)] = capturetest::packed({"50", "50", "50"});
+    Fields mit = candidate("2024SO", "2", "B");
+    candidates({ohne, mit});
+
+    w->laden(1);
+    EXPECT_TRUE(ui->shown("Wichtiger Hinweis", "In der GP1 hat die Gruppe 5 keine Punkte."))
+        << ui->log().join('\n').toStdString();
+    EXPECT_FALSE(ui->shown("Wichtiger Hinweis", "erneut gespeichert werden"));
+    EXPECT_FALSE(w->panel().lok);
+    ui->boxes.clear();
+    w->panel().PSHWERT(nullptr);
+    EXPECT_TRUE(ui->shown("Prüfungsergebnis", "Teil 1 hat kein Ergebnis"));
+    EXPECT_FALSE(ui->shown("Prüfungsergebnis", "bestanden"));
+    ASSERT_TRUE(w->PSHSAVE(false)) << ui->log().join('\n').toStdString();
+    EXPECT_EQ(record(1)["OK"].toString(), "F");
+    EXPECT_EQ(record(1)["PP"].toString().trimmed(), "");
+
+    w->laden(2);
+    EXPECT_TRUE(w->panel().lok);
+    ASSERT_TRUE(w->PSHSAVE(false));
+    EXPECT_EQ(record(2)["OK"].toString(), "T");
+}

@@ -55,7 +55,8 @@ TEST_F(Gp2RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
         const bool repeater = chance(25);
         const QString fg = QString::number(uniform(20, 30));
         QString kept = "    ";
-        Fields rec{{"JAHR_G", "2024SO"}, {"PNR_G", QString::number(i + 1)}};
+        // Teil 1 has a result (0): without one nothing is passed.
+        Fields rec{{"JAHR_G", "2024SO"}, {"PNR_G", QString::number(i + 1)}, {"PP", "0"}};
         QString ggw(105, ' ');
         // area weights of a real definition add up to 100, WiSo weighs 10 (the exemption
         // credits the rest divided by 0,9)

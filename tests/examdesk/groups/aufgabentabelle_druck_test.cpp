@@ -125,8 +125,8 @@ TEST_F(PrintTest, PageLayoutOfAMasterAndOfACandidatesTable)
         RecordingDoc doc;
         QStringList& log = doc.calls;
         edk::PageHeadLogo logo(c.logo);
-        EXPECT_EQ(tabelleDrucken(testsupport::context(), nullptr, doc, kopf, beispiel(2), c.alle,
-                                 logo, ps, seite, recorder(log)),
+        EXPECT_EQ(tabelleDrucken(testsupport::context(), nullptr, doc, kopf, beispiel(2),
+                                 {c.alle, true}, logo, ps, seite, recorder(log)),
                   1);
         const QString all = log.join('\n');
         EXPECT_EQ(all.contains("bitmap"), c.alle) << c.name << ": drawn only when it exists";
@@ -172,8 +172,8 @@ TEST_F(PrintTest, LongTablesContinueOnFurtherPages)
     const Zeilen z = beispiel(99);
     edk::PageHeadLogo ohneLogo(QString{});
     const int seiten = tabelleDrucken(testsupport::context(), nullptr, doc,
-                                      kopfMenueModus(testsupport::context(), {}), z, true, ohneLogo,
-                                      ps, seite, recorder(doc.calls));
+                                      kopfMenueModus(testsupport::context(), {}), z, {true, false},
+                                      ohneLogo, ps, seite, recorder(doc.calls));
     EXPECT_GT(seiten, 1);
     EXPECT_EQ(doc.pages, seiten);
     const QString all = doc.calls.join('\n');
@@ -211,8 +211,8 @@ TEST_F(PrintTest, LastPageEndsAboveTheGradeKey)
             edk::PageHeadLogo ohneLogo(QString{});
             edk::Druckseite s = seite;
             tabelleDrucken(testsupport::context(), nullptr, doc,
-                           kopfMenueModus(testsupport::context(), {}), beispiel(n), alle, ohneLogo,
-                           ps, s, recorder(doc.calls));
+                           kopfMenueModus(testsupport::context(), {}), beispiel(n), {alle, false},
+                           ohneLogo, ps, s, recorder(doc.calls));
             const QStringList letzte = doc.calls.mid(doc.calls.lastIndexOf("page"));
             int unten = 0, schluessel = 0;
             for (const QString& c : letzte) {

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <map>
 
@@ -632,4 +633,78 @@ TEST_F(ListeTest, HeadTextsAreReadOncePerCandidateAndShownOnEveryPage)
         for (const char* text : {"Erika Muster", "Muster GmbH", "Weg 1", "123 Musterstadt",
                                  "Prüferin Eins", "02.05.2024"})
             EXPECT_TRUE(l.pageText(p).contains(QString::fromUtf8(text))) << p << " " << text;
+}
+
+// "n Berichte von m ausgegeben." comes once the output is done: the PDF file the run writes is
+// there when the box says so.
+TEST_F(ListeTest, TheCountComesOnceTheFileIsWritten)
+{
+    struct ZaehlUi : ui::ScriptedUi {
+        QString pdf;
+        std::vector<bool> dateiDa; // at each count box
+        ui::Reply box(QWidget* owner, ui::Kind kind, const QString& caption, const QString& text,
+                      ui::Buttons buttons, ui::Reply defaultReply) override
+        {
+            if (text.contains(QStringLiteral("Berichte von")))
+                dateiDa.push_back(QFileInfo(pdf).isFile() && QFileInfo(pdf).size() > 0);
+            return ScriptedUi::box(owner, kind, caption, text, buttons, defaultReply);
+        }
+    } zaehl;
+    zaehl.pdf = root.file(QStringLiteral("zwei.pdf"));
+    testsupport::context().setUi(&zaehl);
+    const auto zurueck = qScopeGuard([this] { testsupport::context().setUi(&ui.get()); });
+    Listenauftrag a;
+    a.zeitraum = QStringLiteral("2024SO");
+    a.liste = {kandidat(teil1(QStringLiteral("Erika Muster"), QStringLiteral("17"),
+                              {"FF", "FF", "FF", "FF", "FF"})),
+               kandidat(teil1(QStringLiteral("Max Muster"), QStringLiteral("18"),
+                              {"FF", "FF", "FF", "FF", "FF"}))};
+    a.druckdatum = QDate(2024, 5, 3);
+    zaehl.dialogHandlers.push_back(printtest::answer({"toFile", zaehl.pdf}));
+    edk::Tabellenadapter db(testsupport::context());
+    Ergebnisliste run(testsupport::context(), nullptr, db);
+    const auto res = run.DRUCKLISTE(a);
+    EXPECT_EQ(res.gedruckt, 2);
+    EXPECT_TRUE(res.ausgegeben);
+    ASSERT_EQ(zaehl.dateiDa.size(), 1u) << zaehl.log().join('\n').toStdString();
+    EXPECT_TRUE(zaehl.dateiDa[0]) << "the box came before the file";
+}
+
+// Without a result of Teil 1 (PP empty: a group of Teil 1 without points) the Teil-2 list shows
+// the Teil-2 figures but no total, no overall grade and no verdict; with one it shows them.
+TEST_F(ListeTest, WithoutAResultOfTeil1NoTotalAndNoVerdictIsPrinted)
+{
+    Fields ohne = teil2(QStringLiteral("Olga Ohne"), QStringLiteral("1"));
+    ohne["PP"] = "";
+    ohne["PP100"] = "";
+    ohne["OK"] = "T"; // as an earlier save left it
+    const struct {
+        const char* name;
+        Fields f;
+        bool gesamt;
+    } faelle[] = {{"without", ohne, false},
+                  {"with", teil2(QStringLiteral("Max Mit"), QStringLiteral("2")), true}};
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        const QString pdf = root.file(QStringLiteral("t2_%1.pdf").arg(fall.name));
+        Listenauftrag a;
+        a.zeitraum = QStringLiteral("2024SO");
+        a.teil2 = true;
+        a.einzeln = true;
+        a.recno = kandidat(fall.f);
+        const auto res = drucke(a, pdf);
+        ASSERT_EQ(res.gedruckt, 1);
+        const pdfprobe::Layout l = pdfprobe::read(pdf);
+        ASSERT_TRUE(l.ok);
+        QString all;
+        for (int p = 1; p <= l.pageCount(); ++p)
+            all += l.pageText(p) + QLatin1Char('\n');
+        EXPECT_EQ(all.contains(QStringLiteral("Gesamtergebnis der Gesellenprüfung")), fall.gesamt)
+            << all.toStdString();
+        EXPECT_EQ(all.contains(QStringLiteral("Gesamt-Note der Gesellenprüfung")), fall.gesamt);
+        EXPECT_EQ(all.contains(QStringLiteral("Die Prüfung ist bestanden")), fall.gesamt);
+        EXPECT_EQ(all.contains(QStringLiteral("Ohne Ergebnis aus Teil 1 wird kein Gesamtergebnis "
+                                              "gebildet.")),
+                  !fall.gesamt);
+    }
 }

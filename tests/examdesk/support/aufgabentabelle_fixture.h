@@ -31,6 +31,7 @@ class StubSeite : public QWidget, public edk::groups::AufgabentabelleSeite
     edk::Textzeilen gruppe = edk::Textzeilen(9);
     edk::groups::AufgabentabelleErfassung* erfassung = nullptr;
     std::vector<std::pair<QString, QStringList>> updates;
+    bool annehmen = true; // false: the page refuses the values handed to it
 
     StubSeite()
     {
@@ -44,7 +45,7 @@ class StubSeite : public QWidget, public edk::groups::AufgabentabelleSeite
     bool SLEUPDATE(const QString& field, const QStringList& values) override
     {
         updates.emplace_back(field, values);
-        return true;
+        return annehmen;
     }
     edk::groups::AufgabentabelleErfassung* ERFASSUNGSFENSTER() const override { return erfassung; }
 };
