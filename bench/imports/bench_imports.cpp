@@ -256,12 +256,9 @@ class Laeufe
         QElapsedTimer t;
         t.start();
         m.dateiLesen(nullptr, datei);
-        std::vector<std::pair<QString, char>> typen;
-        for (const tables::StructField& s : tables::DBSTRUC_PRUEFUNG())
-            typen.push_back({s.name, s.type});
         ui_.replies.push_back(ui::Reply::Yes);
         m.PSHFELDER(nullptr);
-        const CsvUmwandlung u = csvUmwandeln(m, typen);
+        const CsvUmwandlung u = csvUmwandeln(m, tables::DBSTRUC_PRUEFUNG());
         (void)u;
         if (lesen)
             *lesen = t.nsecsElapsed() / 1e9;
