@@ -161,7 +161,7 @@ namespace
 {
 
 // Makes `path` and every missing folder above it, outermost first; `geben` gives each folder
-// made its mode and group.
+// made its mode and group. On failure errno holds the system's reason.
 bool anlegen(const QString& path, const std::function<void(const QString&)>& geben)
 {
     if (path.trimmed().isEmpty())
@@ -185,6 +185,8 @@ bool anlegen(const QString& path, const std::function<void(const QString&)>& geb
             if (!xbase::syncFolderOf(lokal(p)))
                 return false;
         } else if (!QFileInfo(p).isDir()) {
+            // The system's reason stays in errno for the caller's message.
+            errno = ec ? ec.value() : EEXIST;
             return false;
         }
     }

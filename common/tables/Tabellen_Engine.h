@@ -218,10 +218,12 @@ class Engine
     [[nodiscard]] virtual bool create(const QString& path, const Structure& structure,
                                       bool ansi) = 0;
     // Appends every record of `srcPath` that is not marked as deleted to the open table `dst`,
-    // fields matched by name; a field of another kind than its target (a text into a number,
-    // date or logical field) stays blank, so an import converts those first
-    // (common/grading/Feldwerte.h). Returns the number of records appended, -1 on failure.
-    [[nodiscard]] virtual long long appendFrom(Db& dst, const QString& srcPath) = 0;
+    // fields matched by name. A value of another kind than its field is taken only as the field
+    // can hold it, else nothing is appended (the engine's rule); the fields named in `selbst`
+    // stay blank instead: their caller converts their values itself (common/grading/Feldwerte.h).
+    // Returns the number of records appended, -1 on failure.
+    [[nodiscard]] virtual long long appendFrom(Db& dst, const QString& srcPath,
+                                               const QStringList& selbst = {}) = 0;
     // Writes the records of `srcPath` that are not marked as deleted, sorted by `fields` (in
     // order), into the new table `dstPath`, with its memo file.
     [[nodiscard]] virtual bool sortTo(const QString& srcPath, const QString& dstPath,

@@ -486,7 +486,7 @@ class XEngine final : public Engine
         return out;
     }
 
-    long long appendFrom(Db& dst, const QString& srcPath) override
+    long long appendFrom(Db& dst, const QString& srcPath, const QStringList& selbst) override
     {
         auto* x = dynamic_cast<XDb*>(&dst);
         if (!x) {
@@ -499,7 +499,10 @@ class XEngine final : public Engine
             return -1;
         src.setHideDeleted(true);
         const uint32_t before = x->table().recordCount();
-        if (!x->table().appendFrom(src, err_)) {
+        std::vector<std::string> leer;
+        for (const QString& f : selbst)
+            leer.push_back(s(f.toUpper()));
+        if (!x->table().appendFrom(src, err_, leer)) {
             src.closeUnchanged();
             return -1;
         }

@@ -142,7 +142,9 @@ struct Lauf {
             return false;
         std::unique_ptr<tables::Db> t =
             context_.engine().open(tausch.temporaer() + ".DBF", tables::Share::Exclusive);
-        long long n = t ? context_.engine().appendFrom(*t, in.datei) : -1;
+        long long n = t ? context_.engine().appendFrom(
+                              *t, in.datei, dbfUmzuwandeln(context_, in.datei, t->structure()))
+                        : -1;
         const uint32_t sichtbar = uint32_t(std::max(0LL, dbfSichtbareSaetze(context_, in.datei)));
         if (n < 0 || uint32_t(n) != sichtbar || t->recordCount() != sichtbar) {
             if (t)

@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/Importzeile.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
 #include "common/tables/Berufe.h"
@@ -64,8 +65,8 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
         if (zeile >= genommen.size() || !genommen[zeile]) {
             ++r.ohneSatz;
             if (!WRITE_STREAM(context, owner,
-                              QStringLiteral("Der Prüfling ") + z.e[0].trimmed() +
-                                  QStringLiteral(" (AVNr. ") + z.e[1].trimmed() +
+                              QStringLiteral("Der Prüfling ") + gezeigterWert(z.e[0].trimmed()) +
+                                  QStringLiteral(" (AVNr. ") + gezeigterWert(z.e[1].trimmed()) +
                                   QStringLiteral(") wurde nicht importiert, seine Tabellen "
                                                  "bleiben in der Auslagerung.") +
                                   kCrLf + kCrLf,

@@ -70,6 +70,18 @@ int dbfDoppelteNummernZurueck(tables::Db& t, const Protokollieren& schreiben)
     return zurueck;
 }
 
+QStringList dbfUmzuwandeln(RunContext& context, const QString& datei, const tables::Structure& ziel)
+{
+    std::unique_ptr<tables::Db> q = context.engine().open(datei, tables::Share::Exclusive, true);
+    QStringList namen;
+    if (!q || !q->isOpen())
+        return namen;
+    for (const feldwerte::Typwechsel& w : feldwerte::typwechsel(*q, ziel))
+        namen << w.ziel.name;
+    q->closeUnchanged(); // read only
+    return namen;
+}
+
 int dbfTexteZurueck(RunContext& context, tables::Db& t, const QString& datei, bool kandidaten,
                     sys::CodePage leseCodepage, const DbfZeichensatz& zeichensatz,
                     const Protokollieren& schreiben)

@@ -27,6 +27,12 @@ QString dbfKeinPlatz(RunContext& context, const QString& datei);
 // A record of the new table `t` whose exam number an earlier record holds in its period.
 int dbfDoppelteNummernZurueck(tables::Db& t, const Protokollieren& schreiben);
 
+// The fields of the file `datei` that a table of the fields `ziel` holds in another type or
+// width: the whole-file append leaves them blank and dbfTexteZurueck converts them. Empty when
+// the file cannot be read (the append then refuses what it cannot take).
+QStringList dbfUmzuwandeln(RunContext& context, const QString& datei,
+                           const tables::Structure& ziel);
+
 // The texts of the new table `t` (the records of the file `datei`, in order) read by the file's
 // code page (`leseCodepage`: the engine's reading, `zeichensatz`: the file's): a record with a
 // text that would not arrive as written (the check of every import, Importwerte.h), or with a

@@ -72,6 +72,8 @@ Fremdpruefung fremdeSaetzePruefen(RunContext& context, tables::Db& ziel, const Q
         if ((f.type == 'C' || f.type == 'M') && q->hasField(f.name))
             texte.push_back(f.name);
     const std::vector<feldwerte::Typwechsel> wechsel = feldwerte::typwechsel(*q, felder);
+    for (const feldwerte::Typwechsel& w : wechsel)
+        out.umzuwandeln << w.ziel.name;
     // The exam numbers stay unique in their period, as every import keeps them.
     tables::Pruefnummern nummern(leeren ? nullptr : &ziel);
     const uint32_t n = q->recordCount();
@@ -132,7 +134,8 @@ long long fremdeSaetzeAnhaengen(RunContext& context, tables::Db& ziel, const QSt
         return gescheitert(engine.lastError());
     {
         std::unique_ptr<tables::Db> t = engine.open(zwischen, tables::Share::Exclusive);
-        if (!t || !t->isOpen() || engine.appendFrom(*t, quelle) != pruefung.saetze)
+        if (!t || !t->isOpen() ||
+            engine.appendFrom(*t, quelle, pruefung.umzuwandeln) != pruefung.saetze)
             return gescheitert(engine.lastError());
         for (const auto& [i, werte] : pruefung.umgewandelt)
             for (const auto& [feld, wert] : werte)

@@ -46,7 +46,9 @@ struct Fremdpruefung {
     std::vector<uint32_t> ohne; // places (1-based, among those records) held back
     // One entry per record held back: its name ("Satz >3<") and its findings.
     std::vector<std::pair<QString, QString>> befunde;
-    // The converted values of the records appended (by place, as in `ohne`).
+    // The fields whose values are converted here (the append leaves them blank), and the
+    // converted values of the records appended (by place, as in `ohne`).
+    QStringList umzuwandeln;
     std::vector<std::pair<uint32_t, std::vector<std::pair<tables::StructField, QVariant>>>>
         umgewandelt;
 };

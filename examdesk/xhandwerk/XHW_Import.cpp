@@ -118,18 +118,12 @@ Dateitext dateiLesen(QByteArrayView bytes)
     const Textmarke marke = textmarke(bytes);
     if (marke == Textmarke::Utf16OhneMarke)
         return abgelehnt(utf16OhneMarkeText() + QStringLiteral(" ABBRUCH !"));
-    if (marke == Textmarke::Utf8 || marke == Textmarke::Utf16LE || marke == Textmarke::Utf16BE) {
-        Dateitext t = marke == Textmarke::Utf8 ? alsUtf8(bytes.sliced(3))
-                                               : Dateitext{utf16Text(bytes, marke), {}};
-        if (!t.fehler.isEmpty())
-            return t;
-        // The mark decides; a declaration that names another encoding contradicts it.
-        const QString genannt = deklaration(t.text).kodierung;
-        const Familie f = familie(genannt);
-        if (f != Familie::Keine && f != (marke == Textmarke::Utf8 ? Familie::Utf8 : Familie::Utf16))
-            return abgelehnt(kodierungFehler(genannt));
-        return t;
-    }
+    // The mark decides, whatever the declaration names (a tool that re-encoded the file may
+    // have left it): the converter gets the characters read by the mark.
+    if (marke == Textmarke::Utf8)
+        return alsUtf8(bytes.sliced(3));
+    if (marke == Textmarke::Utf16LE || marke == Textmarke::Utf16BE)
+        return {utf16Text(bytes, marke), {}};
     // Without a mark the declaration is read in the ASCII its first characters must be in.
     const QByteArrayView anfang = bytes.first(std::min<qsizetype>(bytes.size(), 512));
     const QString genannt = deklaration(QString::fromLatin1(anfang)).kodierung;

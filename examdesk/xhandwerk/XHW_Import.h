@@ -79,8 +79,8 @@ Dateiform dateiform(const QString& text);
 // byte-order mark (UTF-8, UTF-16 LE or BE), else by the encoding its declaration names (UTF-8, or
 // ISO-8859-1, Windows-1252 and US-ASCII read as the ANSI code page), else the ANSI code page.
 // `fehler` (then `text` is empty) names why a file is refused: an encoding this program does not
-// decode itself (UTF-7, ISO-2022-JP, EBCDIC, an unknown name), UTF-16 without its mark, a mark
-// the declaration contradicts, or bytes that are not the UTF-8 the file names.
+// decode itself (UTF-7, ISO-2022-JP, EBCDIC, an unknown name), UTF-16 without its mark, or bytes
+// that are not the UTF-8 the file names. A mark decides whatever the declaration names.
 struct Dateitext {
     QString text;
     QString fehler; // "die XML-Datei ..., ABBRUCH !" for the window's box

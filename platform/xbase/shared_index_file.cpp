@@ -202,23 +202,11 @@ void SharedIndexFile::beginDirect()
     // the pages reach the disk before the mark goes (the table that holds the file alone syncs
     // them first, Table::syncHeldAlone).
     io_.clearJournal();
-    const bool wasMarked = stamp_->markOnFile();
     stamp_->writeMark(true);
-    try {
-        io_.syncWrites();
-    } catch (...) {
-        // Nothing of the change was written yet: the change does not begin, and the mark goes
-        // back to what it was (either of the two, on the disk, leaves the file as sound as it
-        // was; a file that stays marked is rebuilt before it is trusted).
-        if (!wasMarked) {
-            try {
-                stamp_->writeMark(false);
-            } catch (const std::exception&) {
-                // The mark stays: the file is rebuilt before anyone trusts it.
-            }
-        }
-        throw;
-    }
+    // A mark whose sync fails stays: the change does not begin, and the file is rebuilt before
+    // anyone trusts it. Taking the mark back would be wrong where the run that holds the file
+    // already changed its table (a zap empties the table before it rebuilds the index files).
+    io_.syncWrites();
     state_ = State::Direct;
 }
 

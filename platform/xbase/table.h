@@ -286,8 +286,10 @@ class Table final : public RecordView
     // reads a typed one (a number, a date as JJJJMMTT, a logical word), a number into a logical
     // field when it is 0 or 1, anything into a text field as its text; a blank value stays blank.
     // Any other value refuses the whole import before a record is appended (TypeMismatch,
-    // naming the record and the field).
-    [[nodiscard]] bool appendFrom(Table& source, Error& err);
+    // naming the record and the field). The fields named in `leftBlank` (upper case) are not
+    // copied: their caller fills them itself.
+    [[nodiscard]] bool appendFrom(Table& source, Error& err,
+                                  const std::vector<std::string>& leftBlank = {});
     // A new table of the same structure with the visible records for which `filterExpr` holds
     // (empty = all), memos included.
     bool copyTo(const std::string& path, std::string_view filterExpr, Error& err);

@@ -10,6 +10,7 @@
 #include "platform/xbase/file_swap.h"
 #include "platform/xbase/table_internal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 
@@ -619,7 +620,7 @@ bool Table::sortTo(const std::string& path, std::string_view keyExpr, bool desce
     return ok;
 }
 
-bool Table::appendFrom(Table& src, Error& err)
+bool Table::appendFrom(Table& src, Error& err, const std::vector<std::string>& leftBlank)
 {
     if (!writable(err, false) || !flush(err) || !endBatch(err) || !src.flush(err) ||
         !src.endBatch(err))
@@ -636,7 +637,8 @@ bool Table::appendFrom(Table& src, Error& err)
     std::vector<Map> map;
     for (size_t i = 0; i < fields_.size(); ++i) {
         const int j = src.fieldIndex(fields_[i].name);
-        if (j >= 0)
+        if (j >= 0 &&
+            std::find(leftBlank.begin(), leftBlank.end(), fields_[i].name) == leftBlank.end())
             map.push_back({j, int(i)});
     }
     const uint32_t saved = src.recno_;

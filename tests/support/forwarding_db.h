@@ -48,6 +48,12 @@ class ForwardingDb : public tables::Db
     {
         return d_->createIndex(p, k, progress);
     }
+    // A file built under a working name keeps the order of its own name inside.
+    bool createIndexAs(const QString& p, const QString& o, const QString& k,
+                       const std::function<void(uint32_t)>& progress) override
+    {
+        return d_->createIndexAs(p, o, k, progress);
+    }
     int attachIndex(const QString& p) override { return d_->attachIndex(p); }
     bool setOrder(int o) override { return d_->setOrder(o); }
     bool seek(const QString& k) override { return d_->seek(k); }
@@ -78,7 +84,10 @@ class ForwardingEngine : public tables::Engine
     }
     using tables::Engine::appendFrom; // the overloads on an open table go through the file name
     using tables::Engine::sortTo;
-    long long appendFrom(tables::Db& d, const QString& p) override { return e_.appendFrom(d, p); }
+    long long appendFrom(tables::Db& d, const QString& p, const QStringList& selbst) override
+    {
+        return e_.appendFrom(d, p, selbst);
+    }
     bool sortTo(const QString& a, const QString& b, const QStringList& f) override
     {
         return e_.sortTo(a, b, f);

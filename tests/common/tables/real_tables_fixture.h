@@ -211,9 +211,10 @@ class FailingEngine final : public Engine
         auto* wrapped = dynamic_cast<IndexFailingDb*>(&db);
         return wrapped ? wrapped->inner() : db;
     }
-    long long appendFrom(Db& dst, const QString& src) override
+    long long appendFrom(Db& dst, const QString& src, const QStringList& selbst) override
     {
-        return fail == Append ? -1 : dropOne(unwrap(dst), real().appendFrom(unwrap(dst), src));
+        return fail == Append ? -1
+                              : dropOne(unwrap(dst), real().appendFrom(unwrap(dst), src, selbst));
     }
     long long appendFrom(Db& dst, Db& src) override
     {

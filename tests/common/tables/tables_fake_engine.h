@@ -174,7 +174,7 @@ class FakeEngine final : public tables::Engine
     }
     using tables::Engine::appendFrom; // the overloads on an open table go through the file name
     using tables::Engine::sortTo;
-    long long appendFrom(tables::Db&, const QString&) override { return -1; }
+    long long appendFrom(tables::Db&, const QString&, const QStringList&) override { return -1; }
     bool sortTo(const QString&, const QString&, const QStringList&) override { return false; }
     QString lastError() const override { return {}; }
 };

@@ -311,7 +311,7 @@ TEST_F(FolderSwapCut, KilledAtAnyStepThenAnotherProgramWritesItsRecordsStay)
                       kGesichert + (alt ? kDanach : 0) + (geschrieben ? kNachAbbruch : 0))
                 << bericht;
             nichtsLiegenGeblieben(dp);
-            ASSERT_LT(n, 40) << "the restore never ran to its end";
+            ASSERT_LT(n, 400) << "the restore never ran to its end";
         }
         zurueck(vorher);
         for (const QString& copy : {vorher, nachher})

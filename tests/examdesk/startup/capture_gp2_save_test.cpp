@@ -93,7 +93,8 @@ TEST_F(Gp2SaveTest, RepeaterKeepsAreasOneToThree)
                  {"G3_G", "kept 3"},
                  {"GGW_G", kSums},
                  {"ANFORD", "33333111 "},
-                 {"WH", "1"}}});
+                 {"WH", "1"},
+                 {"PP", "20"}}}); // Teil 1 has its result
     makePages();
     loadArea(4, bereichssatz({"60", "70", "80"}, false));
     fenster.setText("CBEX1", "Eins");

@@ -273,7 +273,7 @@ class FailingAppendEngine : public testsupport::ForwardingEngine
   public:
     using ForwardingEngine::appendFrom;
     using ForwardingEngine::ForwardingEngine;
-    long long appendFrom(tables::Db&, const QString&) override { return -1; }
+    long long appendFrom(tables::Db&, const QString&, const QStringList&) override { return -1; }
     QString lastError() const override { return QStringLiteral("append refused"); }
 };
 } // namespace

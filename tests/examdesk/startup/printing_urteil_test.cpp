@@ -142,7 +142,13 @@ TEST_F(UrteilTest, TheListPrintsTheCapturesVerdictWordForWord)
         const QString erfasst = erfasstesUrteil(*w);
         EXPECT_TRUE(erfasst.contains(QString::fromUtf8(c.steht))) << erfasst.toStdString();
         const QStringList gedruckt = liste(rec, root.file(QString::fromUtf8(c.was) + ".pdf"));
-        EXPECT_EQ(gedruckt, worte(erfasst));
+        if (QString::fromUtf8(c.was) != "Teil 1 wiederholt") {
+            EXPECT_EQ(gedruckt, worte(erfasst));
+        } else {
+            // Without a result of Teil 1 the list prints no verdict at all.
+            EXPECT_TRUE(gedruckt.isEmpty()) << gedruckt.join(' ').toStdString();
+            continue;
+        }
         // The panel's own box words the reasons alike.
         ui->boxes.clear();
         w->panel().PSHWERT(nullptr);
@@ -259,13 +265,13 @@ TEST_F(UrteilTest, SecondSeasonRepeatOfBothPartsCountsNothingOfTheRepeatedAttemp
     EXPECT_TRUE(erfasst.contains(QStringLiteral("Es wurden nur T2=47,6 T1= = 47,6 Punkte")))
         << erfasst.toStdString();
 
+    // Teil 1 is repeated and has no result yet: the list prints no total and no verdict.
     const QString pdf = root.file(QStringLiteral("zweite.pdf"));
-    EXPECT_EQ(liste(neu, pdf), worte(erfasst));
+    EXPECT_TRUE(liste(neu, pdf).isEmpty());
     const pdfprobe::Layout l = pdfprobe::read(pdf);
-    EXPECT_EQ(rowAt(l, QStringLiteral("Gesamtergebnis der Gesellenprüfung")),
-              "Gesamtergebnis der Gesellenprüfung 47,60 bei 100 %");
+    EXPECT_EQ(rowAt(l, QStringLiteral("Gesamtergebnis der Gesellenprüfung")), "");
     EXPECT_EQ(rowAt(l, QStringLiteral("Anrechnung zur Gesellenprüfung aus Teil 1")),
-              "Anrechnung zur Gesellenprüfung aus Teil 1 bei 30 %");
+              "Anrechnung zur Gesellenprüfung aus Teil 1 kein Ergebnis");
     EXPECT_EQ(rowAt(l, QStringLiteral("Gruppe bewertet 36%")),
               "Gruppe bewertet 36% 70 70 70 75,6 25,2");
 
@@ -279,7 +285,6 @@ TEST_F(UrteilTest, SecondSeasonRepeatOfBothPartsCountsNothingOfTheRepeatedAttemp
         EXPECT_TRUE(db->close());
     }
     const QString alt = root.file(QStringLiteral("alt.pdf"));
-    EXPECT_EQ(liste(neu, alt), worte(erfasst));
-    EXPECT_EQ(rowAt(pdfprobe::read(alt), QStringLiteral("Gesamtergebnis der Gesellenprüfung")),
-              "Gesamtergebnis der Gesellenprüfung 47,60 bei 100 %");
+    EXPECT_TRUE(liste(neu, alt).isEmpty());
+    EXPECT_EQ(rowAt(pdfprobe::read(alt), QStringLiteral("Gesamtergebnis der Gesellenprüfung")), "");
 }

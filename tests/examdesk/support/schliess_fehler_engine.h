@@ -45,10 +45,10 @@ class SchliessFehlerEngine final : public testsupport::ForwardingEngine
     }
     using ForwardingEngine::appendFrom;
     // The real engine appends into its own table: the one behind the wrapper.
-    long long appendFrom(tables::Db& d, const QString& p) override
+    long long appendFrom(tables::Db& d, const QString& p, const QStringList& selbst) override
     {
         auto* f = dynamic_cast<testsupport::ForwardingDb*>(&d);
-        return inner().appendFrom(f ? f->inner() : d, p);
+        return inner().appendFrom(f ? f->inner() : d, p, selbst);
     }
 };
 

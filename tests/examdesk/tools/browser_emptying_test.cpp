@@ -93,7 +93,7 @@ class BrowserEmptying : public Browser
         auto t = context.engine().open(table, tables::Share::Shared, true);
         const int order = t ? t->attachIndex(dp + "INNAME.CDX") : 0;
         if (order <= 0 || !t->setOrder(order))
-            return "INNAME cannot be used";
+            return "INNAME cannot be used: " + (t ? t->lastError() : QString()).toStdString();
         for (const QString& n : kAlt + kNeu) {
             const bool gefunden =
                 (t->seek(n.toUpper()), !t->eof()) && t->str("NAME").trimmed() == n;

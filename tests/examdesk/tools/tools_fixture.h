@@ -99,6 +99,12 @@ class FaultDb final : public tables::Db
     {
         return in_->createIndex(p, k, progress);
     }
+    // A file built under a working name keeps the order of its own name inside.
+    bool createIndexAs(const QString& p, const QString& o, const QString& k,
+                       const std::function<void(uint32_t)>& progress) override
+    {
+        return in_->createIndexAs(p, o, k, progress);
+    }
     int attachIndex(const QString& p) override { return in_->attachIndex(p); }
     bool setOrder(int o) override { return in_->setOrder(o); }
     bool seek(const QString& k) override { return in_->seek(k); }
@@ -140,12 +146,12 @@ class FaultEngine final : public tables::Engine
     }
     using tables::Engine::appendFrom; // the overloads on an open table go through the file name
     using tables::Engine::sortTo;
-    long long appendFrom(tables::Db& dst, const QString& src) override
+    long long appendFrom(tables::Db& dst, const QString& src, const QStringList& selbst) override
     {
         if (faults.failAppendFrom)
             return -1;
         auto* f = dynamic_cast<FaultDb*>(&dst);
-        return real_.appendFrom(f ? f->inner() : dst, src);
+        return real_.appendFrom(f ? f->inner() : dst, src, selbst);
     }
     bool sortTo(const QString& a, const QString& b, const QStringList& f) override
     {

@@ -92,14 +92,15 @@ TEST(XhwImportEncoding, OneDecisionForEveryDeclaredEncoding)
          kopf("UTF-8") + "<a>K\xFChn</a>",
          {},
          QStringLiteral("Bytes, die kein UTF-8 sind")},
+        // A mark decides, whatever the declaration names.
         {"UTF-8 mark, declared Latin-1",
-         "\xEF\xBB\xBF" + kopf("ISO-8859-1") + "<a/>",
-         {},
-         QStringLiteral(">ISO-8859-1<")},
+         "\xEF\xBB\xBF" + kopf("ISO-8859-1") + "<a>\xC3\x9F</a>",
+         QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>ß</a>"),
+         {}},
         {"UTF-16 mark, declared UTF-7",
          utf16le(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-7\"?><a/>")),
-         {},
-         QStringLiteral(">UTF-7<")},
+         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-7\"?><a/>"),
+         {}},
     };
     for (const auto& f : faelle) {
         const Dateitext t = dateiLesen(f.bytes);

@@ -296,7 +296,11 @@ TEST_P(ReplacedIndex, AFailingStepLeavesTheIndexAsUsableAsBefore)
                 const uint32_t left = t.recordCount();
                 EXPECT_TRUE(t.close());
                 const int marked = expectNoneSilentlyWrong(fixture);
-                if (!andAfter && !r.empties && left == 40) {
+                // A file whose mark could not be brought to the disk stays marked (the run may
+                // have changed its table before) and is rebuilt by the next start.
+                const bool markUnsynced =
+                    err.message.find("nicht auf die Platte gebracht") != std::string::npos;
+                if (!andAfter && !r.empties && left == 40 && !markUnsynced) {
                     EXPECT_EQ(marked, 0)
                         << "the failed rebuild left a file marked: " << err.message;
                 }

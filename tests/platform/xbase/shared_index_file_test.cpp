@@ -94,9 +94,9 @@ const OwnerCase kOwnerCases[] = {
     {"direct, ended without its clear, keeps the mark", "lock direct write end", State::Locked,
      Disk::PageAndMark},
     // The mark of a direct change reaches the disk before anything of the change: a begin whose
-    // sync fails does not begin, and takes its mark back.
-    {"a direct begin whose sync of the mark fails leaves the file as it was",
-     "lock failsync direct! unlock", State::Reading, Disk::AsAtBegin},
+    // sync fails does not begin, and its mark stays (the run may have changed its table already).
+    {"a direct begin whose sync of the mark fails does not begin and stays marked",
+     "lock failsync direct! unlock", State::Reading, Disk::MarkOnly},
     // The update lock: held from lock to unlock, never given up under a running change, not had
     // while another holds it, given back when an exception passes its scope.
     {"the lock is held from lock to unlock", "free lock free! unlock free", State::Reading,
