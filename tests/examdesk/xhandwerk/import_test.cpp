@@ -276,6 +276,49 @@ TEST_F(XhwImport, PiecePointsWithLettersAreRefusedAndNamed)
         EXPECT_TRUE(log.contains(QString::fromUtf8(zeile))) << zeile;
 }
 
+// A name the file holds in UTF-8 with a letter the candidate table's code page has no place for is
+// held back with the letter named, in the file's UTF-8 and in a file declared ISO-8859-1 that
+// carries it as a character reference; no record is stored with a replacement character.
+TEST_F(XhwImport, ANameTheTableCannotHoldIsHeldBackWithTheLetterNamed)
+{
+    struct Fall {
+        const char* kodierung;
+        QByteArray nachname;
+    } faelle[] = {
+        {"utf-8", QByteArray("\xC5\x81ukasz")},
+        {"ISO-8859-1", QByteArray("&#321;ukasz")},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.kodierung);
+        neuerBestand();
+        QByteArray xml = utf8File("teilnahme.xml");
+        ASSERT_TRUE(xml.contains("<Nachname>K\xC3\xBChn</Nachname>"));
+        xml.replace("<Nachname>K\xC3\xBChn</Nachname>", "<Nachname>" + f.nachname + "</Nachname>");
+        if (QByteArray(f.kodierung) != "utf-8") {
+            xml.replace("encoding=\"utf-8\"", QByteArray("encoding=\"") + f.kodierung + '"');
+            xml = QString::fromUtf8(xml).toLatin1();
+        }
+        candidatestest::FakeCandidateServices dienste;
+        BUE_IN_WND w(testsupport::context(), nullptr, &dienste);
+        ASSERT_TRUE(w.SETUP());
+        w.PSHDATEI(schreibe(QStringLiteral("zeichen.xml"), xml));
+        ASSERT_TRUE(w.form().PSHOK->isEnabled()) << ui->log().join('\n').toStdString();
+        ui->replies.assign(20, ui::Reply::No);
+        w.PSHOK();
+
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        EXPECT_TRUE(byAvnr(recs, "AV100001").isEmpty());
+        EXPECT_FALSE(byAvnr(recs, "AV100002").isEmpty()); // the others are stored
+        for (const QJsonValue& v : recs)
+            EXPECT_FALSE(v.toObject().value("NAME").toString().contains("ukasz"));
+        const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
+        EXPECT_TRUE(log.contains(QStringLiteral("Prüfling mit AVNR >AV100001<")))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("nicht im Zeichensatz der Tabelle")))
+            << log.toStdString();
+    }
+}
+
 TEST_F(XhwImport, CancelAnswerEndsTheLoopAndKeepsTheRecord)
 {
     stored({{{"AVNR", "AV100001"}, {"NAME", "Alt, Ada"}, {"JAHR_G", "2024SO"}}});
