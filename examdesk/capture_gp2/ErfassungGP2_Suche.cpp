@@ -291,19 +291,12 @@ class ErfassungGP2::Suchlauf
         if (pp_.isEmpty() && !ohneT1Punkte_) {
             // Groups without points keep Teil 1 without a result however often it is saved:
             // the advice names them, else it is to save Teil 1 again.
-            QStringList ohne;
-            for (int g : teil1GruppenOhnePunkte(satz))
-                ohne << QString::number(g);
+            const QString ohne = teil1GruppenOhnePunkteText(satz);
             const QString rat =
                 ohne.isEmpty()
                     ? QStringLiteral("Der Prüfling muss noch einmal in der GP1 aufgerufen") +
                           kCrLf + QStringLiteral("und erneut gespeichert werden.")
-                    : (ohne.size() == 1 ? QStringLiteral("In der GP1 hat die Gruppe ") +
-                                              ohne.front() + QStringLiteral(" keine Punkte.")
-                                        : QStringLiteral("In der GP1 haben die Gruppen ") +
-                                              ohne.join(QStringLiteral(", ")) +
-                                              QStringLiteral(" keine Punkte.")) +
-                          kCrLf +
+                    : ohne + kCrLf +
                           QStringLiteral("Erst wenn jede Gruppe Punkte hat und die GP1 gespeichert "
                                          "ist, gibt es ein Ergebnis für Teil 1.") +
                           kCrLf +

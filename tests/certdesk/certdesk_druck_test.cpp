@@ -54,7 +54,8 @@ class CertdeskDruck : public CertdeskTest
             ASSERT_TRUE(QFile::copy(QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/") +
                                         QLatin1String(f),
                                     daten + QStringLiteral("Formular/") + QLatin1String(f)));
-        // One candidate of the winter 2024 who passed Teil 2, and the period's weighting table.
+        // One candidate of the winter 2024 who passed (with a result of Teil 1 as a pass needs),
+        // and the period's weighting table.
         saetze(QStringLiteral("PRUEFUNG"), {{{"JAHR", "2023WI"},
                                              {"PNR", "7"},
                                              {"NAME", "Mustermann, Max"},
@@ -64,6 +65,7 @@ class CertdeskDruck : public CertdeskTest
                                              {"JAHR_G", "2024WI"},
                                              {"PNR_G", "7"},
                                              {"PGRP_G", "1"},
+                                             {"PP", "24"},
                                              {"PP_G", "80"},
                                              {"AVNR", "AV-7"},
                                              {"VERSION", "VO2021"}}});
@@ -257,6 +259,7 @@ TEST_F(CertdeskDruck, FormsWithoutBookmarksShowNothingPrintedAndNameEachCandidat
                                          {"PGRP_G", "1"},
                                          {"NAME", "Beispiel, Berta"},
                                          {"BERUF", "1"},
+                                         {"PP", "24"},
                                          {"PP_G", "75"},
                                          {"AVNR", "AV-8"},
                                          {"VERSION", "VO2021"}},
@@ -265,6 +268,7 @@ TEST_F(CertdeskDruck, FormsWithoutBookmarksShowNothingPrintedAndNameEachCandidat
                                          {"PGRP_G", "1"},
                                          {"NAME", "Probe, Paul"},
                                          {"BERUF", "1"},
+                                         {"PP", "24"},
                                          {"PP_G", "70"},
                                          {"AVNR", "AV-9"},
                                          {"VERSION", "VO2021"}}});
