@@ -211,7 +211,7 @@ class ErfassungGP2::Suchlauf
         m_.z_.setText(QStringLiteral("TXT27"),
                       anrechnungT1(context_, satz.text(QStringLiteral("PP")), m_.panel_.lwiso));
         // Without a result of Teil 1 the panel decides nothing on the whole examination.
-        m_.panel_.teil1Ergebnis = teil1Ergebnis(satz);
+        m_.panel_.setzeTeil1Ergebnis(teil1Ergebnis(satz));
         m_.z_.setText(QStringLiteral("TXT28"), QString());
         m_.pruefer_.ZEIGEPRUEFER({satz.text(QStringLiteral("P1_G")),
                                   satz.text(QStringLiteral("P2_G")),
@@ -384,11 +384,12 @@ class ErfassungGP2::Suchlauf
             return;
         m_.d_.gp1Wert(m_.geladen_);
         if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
-            if (context_.runTables().SERVER_PRUEFUNG->goTo(static_cast<uint32_t>(recno_))) {
-                const QString pp = context_.runTables().SERVER_PRUEFUNG->str(QStringLiteral("PP"));
-                m_.z_.setText(QStringLiteral("TXT27"),
-                              anrechnungT1(context_, pp, m_.panel_.lwiso, false));
-                m_.panel_.teil1Ergebnis = !pp.trimmed().isEmpty();
+            if (tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
+                db.goTo(static_cast<uint32_t>(recno_))) {
+                m_.z_.setText(
+                    QStringLiteral("TXT27"),
+                    anrechnungT1(context_, db.str(QStringLiteral("PP")), m_.panel_.lwiso, false));
+                m_.panel_.setzeTeil1Ergebnis(teil1Ergebnis(DbSatz(db)));
             }
             context_.runTables().SERVER_PRUEFUNG->closeUnchanged();
             context_.runTables().SERVER_PRUEFUNG.reset();
