@@ -17,6 +17,7 @@
 #include "common/foundation/Tempordner.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Tabellenadapter.h"
+#include "common/grading/Teil1Ergebnis.h"
 #include "common/grading/Wichtungspruefung.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Importwerte.h"
@@ -370,6 +371,22 @@ Formularlauf::Weiter Formularlauf::kandidat(int i)
                                   db.str(QStringLiteral("NAME")).trimmed() + CRLF +
                                       QStringLiteral("kein Formulardruck möglich, Punktesumme = ") +
                                       zahlText(punkte));
+        fehler_ = true;
+        return Weiter::Naechster;
+    }
+    // The certificate, the minutes and the CSV table of Teil 2 state the whole examination's
+    // result: without a result of Teil 1 there is none, so the candidate is named and left out
+    // and the run goes on with the others. The escape table hands over the examiners' points
+    // only and is made as before.
+    if (const edk::DbSatz satz(db);
+        w_.LGP_ && art_ != FormularArt::TabelleEscape && !teil1Ergebnis(satz)) {
+        const QString gruppen = teil1GruppenOhnePunkteText(satz);
+        context_.ui().information(owner_, QStringLiteral("Formulardruck"),
+                                  db.str(QStringLiteral("NAME")).trimmed() + CRLF +
+                                      QStringLiteral("kein Formulardruck möglich, Teil 1 hat kein "
+                                                     "Ergebnis.") +
+                                      CRLF + (gruppen.isEmpty() ? QString() : gruppen + CRLF) +
+                                      ohneTeil1KeinGesamtergebnis());
         fehler_ = true;
         return Weiter::Naechster;
     }

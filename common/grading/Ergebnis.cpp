@@ -218,6 +218,25 @@ QList<int> teil1GruppenOhnePunkte(const Satz& candidate)
     return ohne.size() == 5 ? QList<int>{} : ohne;
 }
 
+QString teil1GruppenOhnePunkteText(const Satz& candidate)
+{
+    QStringList ohne;
+    for (int g : teil1GruppenOhnePunkte(candidate))
+        ohne << QString::number(g);
+    if (ohne.isEmpty())
+        return {};
+    return ohne.size() == 1
+               ? QStringLiteral("In der GP1 hat die Gruppe ") + ohne.front() +
+                     QStringLiteral(" keine Punkte.")
+               : QStringLiteral("In der GP1 haben die Gruppen ") + ohne.join(QStringLiteral(", ")) +
+                     QStringLiteral(" keine Punkte.");
+}
+
+QString ohneTeil1KeinGesamtergebnis()
+{
+    return QStringLiteral("Ohne Ergebnis aus Teil 1 wird kein Gesamtergebnis gebildet.");
+}
+
 // Teil 1 without a result decides nothing either: the flag stays false.
 bool gespeichertBestanden(const Satz& candidate)
 {

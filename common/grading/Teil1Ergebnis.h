@@ -6,6 +6,7 @@
 #include "common/grading/Tabellenzugang.h"
 
 #include <QList>
+#include <QString>
 
 namespace edk
 {
@@ -20,5 +21,12 @@ bool teil1Ergebnis(const Satz& candidate);
 // does: the groups that keep Teil 1 without a result. Empty when no group or every group holds
 // points.
 QList<int> teil1GruppenOhnePunkte(const Satz& candidate);
+
+// The line that names those groups ("In der GP1 hat die Gruppe 5 keine Punkte."); empty when
+// teil1GruppenOhnePunkte is.
+QString teil1GruppenOhnePunkteText(const Satz& candidate);
+
+// The line every place uses that shows no whole result for want of Teil 1.
+QString ohneTeil1KeinGesamtergebnis();
 
 } // namespace edk

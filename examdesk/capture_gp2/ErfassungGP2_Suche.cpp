@@ -211,7 +211,7 @@ class ErfassungGP2::Suchlauf
         m_.z_.setText(QStringLiteral("TXT27"),
                       anrechnungT1(context_, satz.text(QStringLiteral("PP")), m_.panel_.lwiso));
         // Without a result of Teil 1 the panel decides nothing on the whole examination.
-        m_.panel_.teil1Ergebnis = teil1Ergebnis(satz);
+        m_.panel_.setzeTeil1Ergebnis(teil1Ergebnis(satz));
         m_.z_.setText(QStringLiteral("TXT28"), QString());
         m_.pruefer_.ZEIGEPRUEFER({satz.text(QStringLiteral("P1_G")),
                                   satz.text(QStringLiteral("P2_G")),
@@ -291,19 +291,12 @@ class ErfassungGP2::Suchlauf
         if (pp_.isEmpty() && !ohneT1Punkte_) {
             // Groups without points keep Teil 1 without a result however often it is saved:
             // the advice names them, else it is to save Teil 1 again.
-            QStringList ohne;
-            for (int g : teil1GruppenOhnePunkte(satz))
-                ohne << QString::number(g);
+            const QString ohne = teil1GruppenOhnePunkteText(satz);
             const QString rat =
                 ohne.isEmpty()
                     ? QStringLiteral("Der Prüfling muss noch einmal in der GP1 aufgerufen") +
                           kCrLf + QStringLiteral("und erneut gespeichert werden.")
-                    : (ohne.size() == 1 ? QStringLiteral("In der GP1 hat die Gruppe ") +
-                                              ohne.front() + QStringLiteral(" keine Punkte.")
-                                        : QStringLiteral("In der GP1 haben die Gruppen ") +
-                                              ohne.join(QStringLiteral(", ")) +
-                                              QStringLiteral(" keine Punkte.")) +
-                          kCrLf +
+                    : ohne + kCrLf +
                           QStringLiteral("Erst wenn jede Gruppe Punkte hat und die GP1 gespeichert "
                                          "ist, gibt es ein Ergebnis für Teil 1.") +
                           kCrLf +
@@ -391,11 +384,12 @@ class ErfassungGP2::Suchlauf
             return;
         m_.d_.gp1Wert(m_.geladen_);
         if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
-            if (context_.runTables().SERVER_PRUEFUNG->goTo(static_cast<uint32_t>(recno_))) {
-                const QString pp = context_.runTables().SERVER_PRUEFUNG->str(QStringLiteral("PP"));
-                m_.z_.setText(QStringLiteral("TXT27"),
-                              anrechnungT1(context_, pp, m_.panel_.lwiso, false));
-                m_.panel_.teil1Ergebnis = !pp.trimmed().isEmpty();
+            if (tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
+                db.goTo(static_cast<uint32_t>(recno_))) {
+                m_.z_.setText(
+                    QStringLiteral("TXT27"),
+                    anrechnungT1(context_, db.str(QStringLiteral("PP")), m_.panel_.lwiso, false));
+                m_.panel_.setzeTeil1Ergebnis(teil1Ergebnis(DbSatz(db)));
             }
             context_.runTables().SERVER_PRUEFUNG->closeUnchanged();
             context_.runTables().SERVER_PRUEFUNG.reset();

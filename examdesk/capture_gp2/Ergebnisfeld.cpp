@@ -8,6 +8,7 @@
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Seite.h"
+#include "common/grading/Teil1Ergebnis.h"
 #include "common/grading/Zahl.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
 #include "platform/ui/ui.h"
@@ -38,6 +39,15 @@ void Ergebnisfeld::zuruecksetzen()
     lok = false;
     cocc = QStringLiteral("000");
     muendlichBehalten = false;
+    setzeTeil1Ergebnis(true);
+}
+
+void Ergebnisfeld::setzeTeil1Ergebnis(bool ergebnis)
+{
+    teil1Ergebnis = ergebnis;
+    setze(71, ergebnis
+                  ? QString()
+                  : QStringLiteral("Teil 1 hat kein Ergebnis. ") + ohneTeil1KeinGesamtergebnis());
 }
 
 QString Ergebnisfeld::NOTEN() const
@@ -158,12 +168,19 @@ void Ergebnisfeld::UPDATE(const QString& cPunkte, const QString& cProzent, int n
 
     setze(7, nt(context_, r(wert(6) / (lwiso ? 0.9 : 1.0), 3)));
     farbe(7, wert(13) > 4 ? Pinsel::Rot : Pinsel::Tuerkis);
-    setze(28, nt(context_, r(wert(7) + wert(27), 3)));
-
-    lok = teil1Ergebnis && ERGEBNIS(context_, nullptr, ergebniswerte(z_),
-                                    ergebnisOptionen(context_, bereiche_.wichtungen(), lwiso, true))
-                               .bestanden;
-    farbe(28, wert(28) >= 50 && lok ? Pinsel::Gruen : Pinsel::Rot);
+    // Without a result of Teil 1 there is no total of both parts and no verdict: the total stays
+    // empty on white and TXT71 says why.
+    if (teil1Ergebnis) {
+        setze(28, nt(context_, r(wert(7) + wert(27), 3)));
+        lok = ERGEBNIS(context_, nullptr, ergebniswerte(z_),
+                       ergebnisOptionen(context_, bereiche_.wichtungen(), lwiso, true))
+                  .bestanden;
+        farbe(28, wert(28) >= 50 && lok ? Pinsel::Gruen : Pinsel::Rot);
+    } else {
+        setze(28, QString());
+        lok = false;
+        farbe(28, Pinsel::Weiss);
+    }
 
     setze(70, lwiso ? QStringLiteral("WISO befreit") : QString());
     z_.setAktiv(QStringLiteral("PSHWERT"), true);

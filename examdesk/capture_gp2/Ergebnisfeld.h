@@ -9,7 +9,8 @@
 //                     "Note" TXT7+n, "X" TXT19+n
 //   "Summe B2": TXT18, TXT34, TXT5, TXT44, TXT12     "bew.A1+B2": TXT19, TXT35, TXT6, TXT45, TXT13
 //   TXT7 credited Teil 2, TXT27 credited Teil 1 (the loader's), TXT28 total, TXT70 "WISO befreit",
-//   button PSHWERT "Ergebnis"
+//   TXT71 the line that says why there is no total (no result of Teil 1), button PSHWERT
+//   "Ergebnis"
 #pragma once
 
 #include "common/foundation/RunContext.h"
@@ -68,8 +69,10 @@ class Ergebnisfeld
     bool lwiso = false;          // _LWISO
     QString cneu;                // _CNEU, the record's regulation
     bool lok = false;            // _LOK
-    // The record holds a result of Teil 1 (teil1Ergebnis): without it nothing is passed.
+    // The record holds a result of Teil 1 (teil1Ergebnis): without it nothing is passed, the
+    // panel shows no total and TXT71 says why. Set through setzeTeil1Ergebnis.
     bool teil1Ergebnis = true;
+    void setzeTeil1Ergebnis(bool ergebnis);
     bool lclear = false; // _LCLEAR
     QString cocc = QStringLiteral("000");
     // A "No" to clearing the held oral examinations holds until the next candidate.

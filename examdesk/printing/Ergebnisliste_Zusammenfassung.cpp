@@ -111,8 +111,7 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
             y_ = roomFor(y_, 50 + lH, fussY_, [this] { return neueSeite(); });
             font(ps_.SG2, true);
             y_ += 50;
-            zz(160, 1800, y_,
-               QStringLiteral("Ohne Ergebnis aus Teil 1 wird kein Gesamtergebnis gebildet."));
+            zz(160, 1800, y_, ohneTeil1KeinGesamtergebnis());
             return;
         }
         s = nt(anrechnungTeil1(t), 2) + QStringLiteral(" bei ") + t1 + QStringLiteral(" %");

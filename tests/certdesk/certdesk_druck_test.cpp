@@ -54,7 +54,8 @@ class CertdeskDruck : public CertdeskTest
             ASSERT_TRUE(QFile::copy(QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/") +
                                         QLatin1String(f),
                                     daten + QStringLiteral("Formular/") + QLatin1String(f)));
-        // One candidate of the winter 2024 who passed Teil 2, and the period's weighting table.
+        // One candidate of the winter 2024 who passed (with a result of Teil 1 as a pass needs),
+        // and the period's weighting table.
         saetze(QStringLiteral("PRUEFUNG"), {{{"JAHR", "2023WI"},
                                              {"PNR", "7"},
                                              {"NAME", "Mustermann, Max"},
@@ -64,6 +65,7 @@ class CertdeskDruck : public CertdeskTest
                                              {"JAHR_G", "2024WI"},
                                              {"PNR_G", "7"},
                                              {"PGRP_G", "1"},
+                                             {"PP", "24"},
                                              {"PP_G", "80"},
                                              {"AVNR", "AV-7"},
                                              {"VERSION", "VO2021"}}});
@@ -99,6 +101,38 @@ class CertdeskDruck : public CertdeskTest
     {
         w.reset();
         CertdeskTest::TearDown();
+    }
+    // A further Teil-2 candidate of the winter 2024 (group 1, trade area 1); `pp` empty: Teil 1
+    // without a result.
+    static Felder teil2(const QString& pnr, const QString& name, const QString& ppG,
+                        const QString& pp)
+    {
+        return {{"JAHR_G", "2024WI"}, {"PNR_G", pnr},        {"PGRP_G", "1"},
+                {"NAME", name},       {"BERUF", "1"},        {"PP", pp},
+                {"PP_G", ppG},        {"AVNR", "AV-" + pnr}, {"VERSION", "VO2021"}};
+    }
+    // "Drucken" of the certificates of Teil 2 for the `kandidaten` candidates the list shows,
+    // without place and date; the boxes before it are dropped.
+    void zeugnisseDrucken(size_t kandidaten)
+    {
+        auto& u = w->ui();
+        u.CHK2->click(); // Teil 2
+        ASSERT_EQ(w->ALIST_.size(), kandidaten) << boxes().toStdString();
+        u.RDB4->click(); // Zeugnis
+        u.CHK5->setChecked(false);
+        u.DTP2->setDate(QDate(2025, 2, 10));
+        ui->boxes.clear();
+        u.PSHDRUCK->click();
+    }
+    // Stores the pass flag true in the records `satznummern` (as an earlier program may have).
+    void bestanden(const std::vector<uint32_t>& satznummern)
+    {
+        auto db = testsupport::context().engine().open(daten + QStringLiteral("PRUEFUNG.DBF"),
+                                                       tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->isOpen());
+        for (uint32_t r : satznummern)
+            ASSERT_TRUE(db->goTo(r) && db->putLog(QStringLiteral("OK"), true));
+        EXPECT_TRUE(db->close());
     }
 };
 
@@ -252,30 +286,9 @@ TEST_F(CertdeskDruck, PrintRunRefusesAWeightingWhoseGroupIsNot100)
 // printed with its bar back at the start instead of the candidates it went through.
 TEST_F(CertdeskDruck, FormsWithoutBookmarksShowNothingPrintedAndNameEachCandidateOnce)
 {
-    saetze(QStringLiteral("PRUEFUNG"), {{{"JAHR_G", "2024WI"},
-                                         {"PNR_G", "8"},
-                                         {"PGRP_G", "1"},
-                                         {"NAME", "Beispiel, Berta"},
-                                         {"BERUF", "1"},
-                                         {"PP_G", "75"},
-                                         {"AVNR", "AV-8"},
-                                         {"VERSION", "VO2021"}},
-                                        {{"JAHR_G", "2024WI"},
-                                         {"PNR_G", "9"},
-                                         {"PGRP_G", "1"},
-                                         {"NAME", "Probe, Paul"},
-                                         {"BERUF", "1"},
-                                         {"PP_G", "70"},
-                                         {"AVNR", "AV-9"},
-                                         {"VERSION", "VO2021"}}});
-    {
-        auto db = testsupport::context().engine().open(daten + QStringLiteral("PRUEFUNG.DBF"),
-                                                       tables::Share::Exclusive);
-        ASSERT_TRUE(db && db->isOpen());
-        for (uint32_t r : {2u, 3u})
-            ASSERT_TRUE(db->goTo(r) && db->putLog(QStringLiteral("OK"), true));
-        EXPECT_TRUE(db->close());
-    }
+    saetze(QStringLiteral("PRUEFUNG"),
+           {teil2("8", "Beispiel, Berta", "75", "24"), teil2("9", "Probe, Paul", "70", "24")});
+    bestanden({2, 3});
     indizes();
     const QString vorlage = daten + QStringLiteral("Formular/Zeugnis.dotx");
     ASSERT_EQ(testsupport::runProgram(
@@ -292,14 +305,8 @@ TEST_F(CertdeskDruck, FormsWithoutBookmarksShowNothingPrintedAndNameEachCandidat
                    vorlage},
                   nullptr),
               0);
+    zeugnisseDrucken(3u);
     auto& u = w->ui();
-    u.CHK2->click(); // Teil 2
-    ASSERT_EQ(w->ALIST_.size(), 3u) << boxes().toStdString();
-    u.RDB4->click(); // Zeugnis
-    u.CHK5->setChecked(false);
-    u.DTP2->setDate(QDate(2025, 2, 10));
-    ui->boxes.clear();
-    u.PSHDRUCK->click();
 
     EXPECT_TRUE(desktop.dateien.isEmpty()) << boxes().toStdString();
     EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
@@ -315,4 +322,35 @@ TEST_F(CertdeskDruck, FormsWithoutBookmarksShowNothingPrintedAndNameEachCandidat
     EXPECT_EQ(u.TXT103->text(), "0");
     EXPECT_LT(u.BAR1->value(), 1);
     EXPECT_TRUE(QDir(daten + QStringLiteral("Temp")).entryList(QDir::Files).isEmpty());
+}
+
+// Through the window: a second candidate of the period whose Teil 1 has no result (an earlier
+// program stored its pass flag) gets no certificate; the run names the candidate in its box and
+// makes the certificate of the other one.
+TEST_F(CertdeskDruck, DruckenLeavesOutACandidateWithoutAResultOfTeil1)
+{
+    saetze(QStringLiteral("PRUEFUNG"), {teil2("8", "Beispiel, Berta", "52,5", "")});
+    bestanden({2});
+    indizes();
+    zeugnisseDrucken(2u);
+    auto& u = w->ui();
+
+    EXPECT_TRUE(ui->shown(QStringLiteral("Formulardruck"),
+                          QStringLiteral("Beispiel, Berta\r\nkein Formulardruck möglich, Teil 1 "
+                                         "hat kein Ergebnis.\r\nOhne Ergebnis aus Teil 1 wird "
+                                         "kein Gesamtergebnis gebildet.")))
+        << boxes().toStdString();
+    ASSERT_EQ(desktop.dateien.size(), 1) << boxes().toStdString();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"), QStringLiteral("Davon konnten 1 Zeugniss/e")));
+    EXPECT_EQ(u.TXT103->text(), "1");
+    const QJsonObject s = peers::docxSummary(
+        desktop.dateien.first(), edk::certdesk::DOKUMENTPASSWORT(testsupport::context()));
+    const QString text =
+        (peers::strings(s["paragraphs"]) + peers::strings(s["cells"])).join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.contains(QStringLiteral("Max Mustermann"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Berta"))) << text.toStdString();
+    if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(w->grab().save(
+            QDir(qEnvironmentVariable("EDK_SCREENSHOT_DIR")).filePath("certdesk_ohne_teil1.png")));
+    }
 }

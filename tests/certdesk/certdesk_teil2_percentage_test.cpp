@@ -7,6 +7,7 @@
 #include "common/grading/Matrix.h"
 #include "common/grading/Noten.h"
 #include "common/grading/fakes.h"
+#include "common/grading/teil2_candidate.h"
 
 #include <gtest/gtest.h>
 
@@ -16,34 +17,6 @@ using namespace gradingtest;
 
 namespace
 {
-
-std::vector<int> alle(int n, int v)
-{
-    return std::vector<int>(static_cast<size_t>(n), v);
-}
-
-QString bereich(const std::vector<int>& zeilen, const std::vector<int>& extra = {})
-{
-    std::vector<int> e = zeilen;
-    e.resize(15, -1);
-    e.insert(e.end(), extra.begin(), extra.end());
-    return packGroup(e);
-}
-
-// Kundenauftrag 36, Systementwurf 12, Funktions- und Systemanalyse 12, WiSo 10: Teil 2 weighs 70.
-Textzeilen gruppe(int g)
-{
-    switch (g) {
-    case 1:
-        return groupParams({"40", "40"}, "", "", "36", "20", "1", "Kundenauftrag");
-    case 2:
-        return groupParams({"100"}, "", "", "12", "", "2", "Systementwurf");
-    case 3:
-        return groupParams({"100"}, "", "", "12", "", "3", "Funktions- und Systemanalyse");
-    default:
-        return groupParams({"100"}, "", "", "10", "", "4", "WiSo");
-    }
-}
 
 QString wert(const Werteliste& l, const char* name)
 {
@@ -84,19 +57,16 @@ TEST(CertdeskTeil2Percentage, MinutesCertificateAndTableAgreeAndTheRowAddsUp)
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
-        Record r;
-        r["NAME"] = "Beispiel, Berta";
-        r["AVNR"] = "A-1";
-        r["JAHR_G"] = "2026SO";
-        r["G1_G"] = bereich(alle(6, f.ka), alle(3, f.ka));
-        r["G2_G"] = bereich(alle(3, f.a2));
-        r["G3_G"] = bereich(alle(3, f.a3));
-        r["G4_G"] = f.wisoBefreit ? QStringLiteral("F") + QString(70, ' ') : bereich(alle(3, 50));
-        r["PP100"] = "60,00";
-        r["PP"] = "18,00";
+        const Part2 p{
+            .ka = f.ka,
+            .a2 = f.a2,
+            .a3 = f.a3,
+            .a4 = 50,
+            .wiso = f.wisoBefreit,
+            .extra = {{"NAME", "Beispiel, Berta"}, {"AVNR", "A-1"}, {"JAHR_G", "2026SO"}}};
+        const Record r = p.record();
         const RecordSatz satz(r);
-        GradingSettings s;
-        const Ergebnismatrix m = AUSGABEMATRIX(satz, true, gruppe, s);
+        const Ergebnismatrix m = AUSGABEMATRIX(satz, true, p.groups(), GradingSettings{});
         ASSERT_FALSE(m.empty());
 
         const Werteliste minutes = niederschriftWerte({satz, m, true, true, "1", {}});

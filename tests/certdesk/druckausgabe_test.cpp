@@ -540,3 +540,73 @@ TEST_F(DocsRun, TheRunLeavesTheTableOfTheSharedSlotAlone)
         testsupport::context().runTables().SERVER_PRUEFUNG.reset();
     }
 }
+
+// A Teil-2 candidate without a result of Teil 1 (PP empty: group 5 of Teil 1 holds no points)
+// has no whole result, even with a pass flag an earlier program stored: the certificate, the
+// minutes and the CSV table leave the candidate out and name it in a box, and the run goes on
+// with the others. The escape table hands over the examiners' points only and keeps the
+// candidate.
+TEST_F(DocsRun, ACandidateWithoutAResultOfTeil1GetsNoFormWithAWholeResult)
+{
+    struct Case {
+        FormularArt art;
+        bool ausgelassen;
+    };
+    const Case cases[] = {{FormularArt::Zeugnis, true},
+                          {FormularArt::Niederschrift, true},
+                          {FormularArt::TabelleCsv, true},
+                          {FormularArt::TabelleEscape, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.art));
+        bereite();
+        vorlagenZeilen();
+        vorlage(QStringLiteral("Niederschrift T2"), QStringLiteral("Niederschrift_T2.dotx"), "1",
+                "21");
+        ui->boxes.clear();
+        w.geoeffnet.clear();
+        w.art = c.art;
+        w.matrix = std::vector<edk::Matrixzeile>(13);
+        const uint32_t ohne = kandidat({{"NAME", "Bert Bach"},
+                                        {"PP_G", "52,5"},
+                                        {"OK", "T"},
+                                        {"G1", " 50 50 50"},
+                                        {"G2", " 50 50 50"},
+                                        {"G3", " 50 50 50"},
+                                        {"G4", " 50 50 50"},
+                                        {"PGRP_G", "1"},
+                                        {"JAHR_G", "2024SO"},
+                                        {"AVNR", "AV-Bert Bach"},
+                                        {"BERUF", "1"},
+                                        {"VERSION", "VO2021"}});
+        w.liste_aus({pruefling("Anna Alt", "80", true), ohne, pruefling("Cora Cent", "70", true)});
+        edk::certdesk::FORMULARDRUCK(w, einstellungen());
+
+        ASSERT_EQ(w.geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
+        const QString datei = w.geoeffnet.first();
+        QString inhalt;
+        if (c.art == FormularArt::Zeugnis || c.art == FormularArt::Niederschrift) {
+            const QJsonObject s = peers::docxSummary(datei, QStringLiteral("Test-Kennwort-12345!"));
+            inhalt = (strings(s["paragraphs"]) + strings(s["cells"])).join(QLatin1Char('\n'));
+        } else {
+            QFile f(datei);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            inhalt = QString::fromLatin1(f.readAll());
+        }
+        EXPECT_TRUE(inhalt.contains(QLatin1String("Anna Alt"))) << inhalt.toStdString();
+        EXPECT_TRUE(inhalt.contains(QLatin1String("Cora Cent"))) << inhalt.toStdString();
+        EXPECT_EQ(inhalt.contains(QLatin1String("Bert Bach")), !c.ausgelassen)
+            << inhalt.toStdString();
+        EXPECT_EQ(ui->shown(QStringLiteral("Formulardruck"),
+                            QStringLiteral("Bert Bach\r\nkein Formulardruck möglich, Teil 1 hat "
+                                           "kein Ergebnis.\r\nIn der GP1 hat die Gruppe 5 keine "
+                                           "Punkte.\r\nOhne Ergebnis aus Teil 1 wird kein "
+                                           "Gesamtergebnis gebildet.")),
+                  c.ausgelassen)
+            << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(fertig().contains(c.ausgelassen ? QStringLiteral("mit 2 Prüflingen")
+                                                    : QStringLiteral("mit 3 Prüflingen")))
+            << fertig().toStdString();
+        EXPECT_FALSE(w.cancel.requested());
+        EXPECT_FALSE(w.LTURN_);
+    }
+}

@@ -7,6 +7,7 @@
 #include "fakes.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/run_context.h"
+#include "teil2_candidate.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -17,72 +18,11 @@ using namespace gradingtest;
 namespace
 {
 
-std::vector<int> same(int n, int v)
-{
-    return std::vector<int>(static_cast<size_t>(n), v);
-}
-
-// Entries: five sub-area rows (15 entries) from `rows`, then the extra row.
-QString areaRecord(const std::vector<int>& rows, const std::vector<int>& extra = {},
-                   bool held = false, bool held2 = false)
-{
-    std::vector<int> e = rows;
-    e.resize(15, -1);
-    e.insert(e.end(), extra.begin(), extra.end());
-    return packGroup(e, held, held2);
-}
-
 QString withStoredPoints(QString record, const QString& pts)
 {
     putAt(record, 72, pts.rightJustified(8));
     return record;
 }
-
-struct Part2 {
-    // percentages given by every examiner: Kundenauftrag (sub-areas and Fachgespräch), areas 2-4
-    int ka = 70, a2 = 50, a3 = 40, a4 = 80;
-    QString pp100 = "60,00";
-    QString pp = "18,00";
-    QString fg = "20";
-    bool wiso = false;
-    Record extra; // fields that replace the generated ones
-
-    Record record() const
-    {
-        Record r;
-        r["G1_G"] = areaRecord(same(6, ka), same(3, ka));
-        r["G2_G"] = areaRecord(same(3, a2));
-        r["G3_G"] = areaRecord(same(3, a3));
-        r["G4_G"] = wiso ? QStringLiteral("F") + QString(70, ' ') : areaRecord(same(3, a4));
-        r["PP100"] = pp100;
-        r["PP"] = pp;
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            r[it.key()] = it.value();
-        return r;
-    }
-    Gruppenlieferant groups() const
-    {
-        const QString f = fg;
-        return [f](int g) -> Textzeilen {
-            switch (g) {
-            case 1:
-                return groupParams({"40", "40"}, "", "", "36", f, "1", "Kundenauftrag");
-            case 2:
-                return groupParams({"100"}, "", "", "12", "", "2", "Systementwurf");
-            case 3:
-                return groupParams({"100"}, "", "", "12", "", "3", "Funktions- und Systemanalyse");
-            default:
-                return groupParams({"100"}, "", "", "10", "", "4", "WiSo");
-            }
-        };
-    }
-    Ergebnismatrix build(bool displayNull = false) const
-    {
-        GradingSettings s;
-        s.displayNull = displayNull;
-        return AUSGABEMATRIX(RecordSatz(record()), true, groups(), s);
-    }
-};
 
 using Cells = std::vector<std::tuple<int, int, const char*>>;
 

@@ -5,6 +5,7 @@
 #include "capture_gp2_fixture.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/capture_gp2/ErfassungGP2.h"
+#include "examdesk/capture_gp2/GP1Zuwert.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
 #include "examdesk/support/failed_unlock.h"
 
@@ -213,6 +214,64 @@ TEST_F(Gp2LoadTest, LoadNotices)
     EXPECT_EQ(boxes("Fehler", "Das DB-Feld OK enthält die Information: "), 1)
         << ui->log().join("\n").toStdString();
     EXPECT_EQ(record(lok3 ? 4 : 3)["OK"].toString(), lok3 ? "F" : "T");
+}
+
+// The panel shows no total of both parts while Teil 1 has no result, and says why: for a
+// record whose group 5 of Teil 1 holds no points, and for one without any Teil-1 points until
+// its Teil-1 value is typed by hand; a record with a result of Teil 1 shows its total, and
+// emptying the window clears the line.
+TEST_F(Gp2LoadTest, WithoutAResultOfTeil1ThePanelShowsNoTotalAndSaysWhy)
+{
+    const QString warum =
+        "Teil 1 hat kein Ergebnis. Ohne Ergebnis aus Teil 1 wird kein Gesamtergebnis gebildet.";
+    Fields gruppeOhne = candidate("2024SO", "1", "A");
+    gruppeOhne["PP"] = "";
+    for (int g = 1; g <= 4; ++g)
+        gruppeOhne[QStringLiteral("G%1").arg(g)] = capturetest::packed({"50", "50", "50"});
+    Fields ohneT1 = candidate("2024SO", "2", "B");
+    ohneT1["PP"] = "";
+    candidates({gruppeOhne, ohneT1, candidate("2024SO", "3", "C")});
+    // The Teil-1 value typed by hand (the dialog's save) for the record without Teil-1 points.
+    Gp2Services d;
+    d.hinweis = [](const QString&, const QString&) {};
+    d.gp1Wert = [](tables::Satzstand& geladen) {
+        ASSERT_TRUE(tables::OPENDB(context(), "PRUEFUNG"));
+        ASSERT_TRUE(context().runTables().SERVER_PRUEFUNG->goTo(2));
+        EXPECT_EQ(gp1WertSpeichern(context(), nullptr, *context().runTables().SERVER_PRUEFUNG, "21",
+                                   geladen),
+                  GP1Speicherung::Gespeichert);
+        EXPECT_TRUE(context().runTables().SERVER_PRUEFUNG->close());
+        context().runTables().SERVER_PRUEFUNG.reset();
+    };
+    w = std::make_unique<ErfassungGP2>(context(), d);
+    ASSERT_TRUE(w->SETUP("2024SO"));
+
+    struct Fall {
+        int satz;
+        bool ergebnis; // the panel shows a total and no line
+        std::deque<ui::Reply> antworten;
+    };
+    for (const Fall& f : {Fall{1, false, {}}, Fall{3, true, {}}, Fall{2, false, {ui::Reply::No}},
+                          Fall{2, true, {ui::Reply::Yes}}}) {
+        SCOPED_TRACE(f.satz);
+        w->PSHCLEAR();
+        ui->boxes.clear();
+        ui->replies = f.antworten;
+        w->laden(f.satz);
+        EXPECT_EQ(w->z().text("TXT71"), f.ergebnis ? QString() : warum)
+            << ui->log().join('\n').toStdString();
+        EXPECT_EQ(w->z().text("TXT28").isEmpty(), !f.ergebnis)
+            << w->z().text("TXT28").toStdString();
+        if (!f.ergebnis) {
+            EXPECT_EQ(w->z().pinsel("TXT28"), Pinsel::Weiss);
+            EXPECT_FALSE(w->panel().lok);
+        }
+    }
+    EXPECT_EQ(record(2)["PP"].toString().trimmed(), "21,00");
+    w->laden(1);
+    ASSERT_FALSE(w->z().text("TXT71").isEmpty());
+    w->PSHCLEAR();
+    EXPECT_EQ(w->z().text("TXT71"), QString());
 }
 
 TEST_F(Gp2LoadTest, Teil2TaskTablesAreCountedInTheTeil2Period)

@@ -30,14 +30,15 @@ class Gp2ControlsTest : public gp2test::Teil2Daten
         w.reset();
         Teil2Daten::TearDown();
     }
-    // Candidate 1 of 2024SO with points in every area; `examiners` fills P1_G..P3_G.
-    void open(bool examiners)
+    // Candidate 1 of 2024SO with points in every area; `examiners` fills P1_G..P3_G; `pp` is
+    // its Teil-1 credit (empty: Teil 1 without a result, group 5 of Teil 1 without points).
+    void open(bool examiners, const QString& pp = "27")
     {
         using gp2test::bereichssatz;
         capturetest::Fields rec{{"JAHR_G", "2024SO"},
                                 {"PNR_G", "7"},
                                 {"NAME", "Abel"},
-                                {"PP", "27"},
+                                {"PP", pp},
                                 {"VERSION", "VO2021"},
                                 {"G1_G", bereichssatz({"80", "80", "80", "", "", "", "", "", "", "",
                                                        "", "", "", "", "", "80", "80", "80"},
@@ -45,6 +46,9 @@ class Gp2ControlsTest : public gp2test::Teil2Daten
                                 {"G2_G", bereichssatz({"60", "60", "60"}, false)},
                                 {"G3_G", bereichssatz({"60", "60", "60"}, false)},
                                 {"G4_G", bereichssatz({"60", "60", "60"}, false)}};
+        if (pp.isEmpty())
+            for (int g = 1; g <= 4; ++g)
+                rec[QStringLiteral("G%1").arg(g)] = capturetest::packed({"50", "50", "50"});
         if (examiners) {
             rec["P1_G"] = "Lehrer";
             rec["P2_G"] = "Meister";
@@ -212,4 +216,33 @@ TEST_F(Gp2ControlsTest, EscapeWithUnsavedPointsAsks)
     ui->replies = {ui::Reply::Yes}; // drop the points
     QTest::keyClick(w.get(), Qt::Key_Escape);
     EXPECT_FALSE(w->isVisible());
+}
+
+// A candidate whose Teil 1 has no result: the panel's total stays empty and the line under the
+// panel, inside its box and clear of its other fields, says that no whole result is formed.
+// With EDK_SCREENSHOT_DIR set the window is saved as a picture for review.
+TEST_F(Gp2ControlsTest, WithoutAResultOfTeil1ThePanelSaysThatThereIsNoWholeResult)
+{
+    open(true, "");
+    w->modell().laden(1);
+    ASSERT_EQ(w->SATZNUMMER(), 1);
+    EXPECT_TRUE(ui->shown("Wichtiger Hinweis", "In der GP1 hat die Gruppe 5 keine Punkte."));
+    EXPECT_FALSE(label("TXT7").isEmpty());
+    EXPECT_EQ(label("TXT28"), "");
+    auto* zeile = c<QLabel>("TXT71");
+    ASSERT_NE(zeile, nullptr);
+    EXPECT_EQ(zeile->text(), "Teil 1 hat kein Ergebnis. Ohne Ergebnis aus Teil 1 wird kein "
+                             "Gesamtergebnis gebildet.");
+    EXPECT_TRUE(zeile->isVisibleTo(w.get()));
+    const QRect feld = zeile->geometry();
+    EXPECT_TRUE(c("GRP2")->geometry().contains(feld));
+    EXPECT_GE(feld.height(), zeile->heightForWidth(feld.width()));
+    for (const char* anderes : {"TXT70", "LBLTAB", "TXT51", "TXT28", "PSHSAVE"})
+        EXPECT_FALSE(c(anderes)->geometry().intersects(feld)) << anderes;
+    if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(w->grab().save(
+            QDir(qEnvironmentVariable("EDK_SCREENSHOT_DIR")).filePath("erfgp2_ohne_teil1.png")));
+    }
+    QTest::mouseClick(c("PSHCLEAR"), Qt::LeftButton);
+    EXPECT_EQ(zeile->text(), "");
 }
