@@ -246,11 +246,11 @@ void ZUGANG_WND::zeigeGeladenen()
 
 bool ZUGANG_WND::eventFilter(QObject* watched, QEvent* event)
 {
-    // The list, taking the focus without a current entry (by Tab, or back from a box), makes its
-    // first entry current. While a new user is typed that would choose a user nobody clicked: the
-    // list takes the focus and stays without a current entry.
-    if (watched == ui_->LST1 && event->type() == QEvent::FocusIn && LNEU_ &&
-        !ui_->LST1->currentItem()) {
+    // The list, taking the focus without a current entry (by Tab, back from a box, or passed on
+    // by a button that a save or "&Neu" disables), makes its first entry current: a user nobody
+    // chose, whose selection would drop a new user's input. The list takes the focus and stays
+    // without a current entry; a click or an arrow key chooses.
+    if (watched == ui_->LST1 && event->type() == QEvent::FocusIn && !ui_->LST1->currentItem()) {
         filling_ = true;
         static_cast<QObject*>(ui_->LST1)->event(event);
         filling_ = false;

@@ -102,6 +102,15 @@ class ZugangKeys : public LoginTest
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
     }
+    // A mouse click on a button, which takes the focus with it (and passes it on when the button
+    // is disabled).
+    void druecke(QPushButton* knopf)
+    {
+        knopf->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(knopf, Qt::LeftButton);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
     // What the window shows: the users the list marks, its current entry, the name field ("locked"
     // when disabled), the rights ticked, "Satz" and the buttons at hand.
     QString zustand() const
@@ -333,33 +342,41 @@ TEST_F(ZugangKeys, ADeletionOrASaveLeavesNoUserBehind)
     dreiBenutzer();
     const QString leer =
         QStringLiteral("mark= current=- name= locked rights=NNNN satz= buttons=Neu");
+    enum class Tat { Loeschen, Speichern, NeuSpeichern };
     struct Case {
         const char* what;
-        bool loeschen; // else: a new password saved
+        Tat tat;
         ui::Reply antwort;
         size_t benutzer;
         QString danach;
     } const cases[] = {
-        {"deletion, Nein", true, ui::Reply::No, 3,
+        {"deletion, Nein", Tat::Loeschen, ui::Reply::No, 3,
          QString::fromUtf8(
              "mark=BERTA current=BERTA name=BERTA rights=NJNN satz=2 buttons=Neu,Löschen")},
-        {"save", false, ui::Reply::Yes, 3, leer},
-        {"deletion, Ja", true, ui::Reply::Yes, 2, leer},
+        {"save", Tat::Speichern, ui::Reply::Yes, 3, leer},
+        // The button pressed passes the focus on to the list when it is disabled.
+        {"new user saved", Tat::NeuSpeichern, ui::Reply::Yes, 4, leer},
+        {"deletion, Ja", Tat::Loeschen, ui::Reply::Yes, 3, leer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         oeffnen();
         // Opened, the window shows nobody (the first name in the list is not record 1's).
         EXPECT_EQ(zustand(), leer);
-        doppelklick("BERTA");
-        ASSERT_EQ(w->loadedRecord(), 2u);
         ui->replies = {c.antwort};
-        if (c.loeschen) {
-            w->form().PSHDEL->click();
+        if (c.tat == Tat::NeuSpeichern) {
+            w->form().PSHNEU->click();
+            tippe(w->form().SLE1, "EVA");
         } else {
-            tippe(w->form().SLE2, "b2neu");
-            tippe(w->form().SLE3, "b2neu");
-            w->form().PSHSAVE->click();
+            doppelklick("BERTA");
+            ASSERT_EQ(w->loadedRecord(), 2u);
+        }
+        if (c.tat == Tat::Loeschen) {
+            druecke(w->form().PSHDEL);
+        } else {
+            tippe(w->form().SLE2, "Neu#1234");
+            tippe(w->form().SLE3, "Neu#1234");
+            druecke(w->form().PSHSAVE);
         }
         EXPECT_EQ(zugang::readUsers(testsupport::context()).size(), c.benutzer);
         EXPECT_EQ(zustand(), c.danach);
