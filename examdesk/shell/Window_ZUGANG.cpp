@@ -329,7 +329,12 @@ void ZUGANG_WND::loadRecord(uint32_t record, bool bypassProtection)
 {
     QListWidgetItem* item = ui_->LST1->currentItem();
     if (!bypassProtection && item && item->text() == kLeitr && context_.BENUTZERNAME != kLeitr) {
+        // The reserved administrator loads only for itself; the user is told why nothing loads.
         ui_->SLE1->setEnabled(false);
+        context_.ui().information(
+            this, QStringLiteral("Zugangs-Verwaltung"),
+            QStringLiteral("Der Benutzer „LEITR“ kann nur bearbeitet werden, wenn er selbst "
+                           "angemeldet ist."));
         return;
     }
     const zugang::User u = zugang::readUser(context_, record);

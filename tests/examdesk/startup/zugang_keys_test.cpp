@@ -384,6 +384,46 @@ TEST_F(ZugangKeys, ADeletionOrASaveLeavesNoUserBehind)
     }
 }
 
+// A double click on the administrator logged in loads it, whether the list marked nobody or
+// another user before; the reserved "LEITR" loads only for itself, and anyone else is told so,
+// with the list and the fields on "LEITR" and "Neu" at hand.
+TEST_F(ZugangKeys, ADoubleClickLoadsTheAdministratorLoggedIn)
+{
+    makeUsers({{"leitr", "l1", "JNNN"}, {"anna", "a1", "JNNN"}, {"berta", "b2", "NJNN"}});
+    const QString leitr =
+        QStringLiteral("mark=LEITR current=LEITR name=LEITR rights=JNNN satz=1 buttons=Neu");
+    struct Case {
+        const char* angemeldet;
+        const char* vorher; // a user marked with one click before, or nullptr
+        const char* name;
+        QString danach;
+    } const cases[] = {
+        {"LEITR", nullptr, "LEITR", leitr},
+        {"LEITR", "BERTA", "LEITR", leitr},
+        {"ANNA", "BERTA", "ANNA",
+         QStringLiteral("mark=ANNA current=ANNA name=ANNA rights=JNNN satz=2 buttons=Neu,Löschen")},
+        {"ANNA", nullptr, "LEITR",
+         QStringLiteral(
+             "mark=LEITR current=LEITR name=LEITR locked rights=JNNN satz=1 buttons=Neu")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.angemeldet) + " " + c.name);
+        testsupport::context().BENUTZERNAME = QString::fromLatin1(c.angemeldet);
+        oeffnen();
+        if (c.vorher)
+            klick(c.vorher);
+        ui->boxes.clear();
+        doppelklick(c.name);
+        EXPECT_EQ(zustand(), c.danach);
+        const bool geschuetzt = QLatin1String(c.name) != QLatin1String(c.angemeldet);
+        EXPECT_EQ(w->loadedRecord(), geschuetzt ? 0u : (c.name[0] == 'L' ? 1u : 2u));
+        EXPECT_EQ(ui->shown(QStringLiteral("Zugangs-Verwaltung"),
+                            QString::fromUtf8("kann nur bearbeitet werden")),
+                  geschuetzt);
+        w->hide();
+    }
+}
+
 // A save with no right ticked asks before the user gets capture and lists only: "Ja" stores
 // that, "Nein" and Escape store nothing and keep everything typed. A right ticked, and the first
 // user of an empty table (the administrator whatever is ticked), are saved without the question.
