@@ -20,6 +20,8 @@ namespace
 const QString kAlleRechte = QStringLiteral("&alle Rechte");
 const QString kKeineRechte = QStringLiteral("&keine Rechte");
 const QString kLeitr = QStringLiteral("LEITR");
+// The stored rights of a list entry's user, shown while the entry is selected.
+constexpr int kRechteRolle = Qt::UserRole + 1;
 
 QString rtrim(const QString& s)
 {
@@ -53,7 +55,9 @@ ZUGANG_WND::ZUGANG_WND(edk::RunContext& context, QWidget* owner)
             [this](QListWidgetItem* neu, QListWidgetItem*) {
                 if (filling_)
                     return;
-                // Another entry drops what was typed: asked first, and kept on "Nein".
+                // Another entry drops what was typed: asked first, and kept on "Nein". While
+                // the question is open the list marks the entry it asks about.
+                markieren(neu);
                 if (!verwerfenGefragt(QStringLiteral("einen anderen Benutzer wählen"))) {
                     zeigeGeladenen();
                     // The click goes on to select the entry after this: the list is put back
@@ -74,6 +78,7 @@ ZUGANG_WND::ZUGANG_WND(edk::RunContext& context, QWidget* owner)
         if (filling_ || item != ui_->LST1->currentItem() ||
             (!LNEU_ && item->data(Qt::UserRole).toUInt() == loaded_))
             return;
+        markieren(item);
         if (!verwerfenGefragt(QStringLiteral("einen anderen Benutzer wählen"))) {
             zeigeGeladenen();
             QMetaObject::invokeMethod(this, &ZUGANG_WND::zeigeGeladenen, Qt::QueuedConnection);
@@ -82,6 +87,7 @@ ZUGANG_WND::ZUGANG_WND(edk::RunContext& context, QWidget* owner)
         }
         LISTBOXSELECT();
     });
+    ui_->LST1->installEventFilter(this);
     connect(ui_->LST1, &QListWidget::itemDoubleClicked, this, [this] {
         if (verwerfenGefragt(QStringLiteral("den Benutzer neu laden")))
             LISTBOXCLICK();
@@ -145,6 +151,9 @@ bool ZUGANG_WND::SETUP()
             zugang::tellTableInUse(context_, this);
         return false;
     }
+    // Read in record order: the first one is record 1, the administrator, unless it is gone.
+    const bool adminOhnePasswort =
+        !users.empty() && users.front().record == 1 && !users.front().hasPassword;
     std::stable_sort(users.begin(), users.end(),
                      [](const zugang::User& a, const zugang::User& b) { return a.name < b.name; });
     filling_ = true;
@@ -152,6 +161,7 @@ bool ZUGANG_WND::SETUP()
     for (const zugang::User& u : users) {
         auto* item = new QListWidgetItem(u.name, ui_->LST1);
         item->setData(Qt::UserRole, u.record);
+        item->setData(kRechteRolle, u.rights.trimmed());
     }
     ui_->LST1->setCurrentRow(-1);
     filling_ = false;
@@ -161,6 +171,8 @@ bool ZUGANG_WND::SETUP()
     loadedHasPassword_ = false;
     CNAME1_.clear();
     CRECHTE1_.clear();
+    // The list marks nobody: "Satz" names no record (after a deletion it would name one gone).
+    ui_->TXT4->clear();
     ui_->SLE1->clear();
     ui_->SLE2->clear();
     ui_->SLE3->clear();
@@ -177,8 +189,7 @@ bool ZUGANG_WND::SETUP()
 
     if (users.empty()) {
         PSHNEU(true);
-    } else if (!(users.front().record == 1 && users.front().hasPassword) &&
-               selectRecord(1, false)) {
+    } else if (adminOhnePasswort && selectRecord(1, false)) {
         // The first administrator has no password yet: open on it so that it gets one.
         loadRecord(1, true);
     }
@@ -233,6 +244,32 @@ void ZUGANG_WND::zeigeGeladenen()
     filling_ = false;
 }
 
+bool ZUGANG_WND::eventFilter(QObject* watched, QEvent* event)
+{
+    // The list, taking the focus without a current entry (by Tab, back from a box, or passed on
+    // by a button that a save or "&Neu" disables), makes its first entry current: a user nobody
+    // chose, whose selection would drop a new user's input. The list takes the focus and stays
+    // without a current entry; a click or an arrow key chooses.
+    if (watched == ui_->LST1 && event->type() == QEvent::FocusIn && !ui_->LST1->currentItem()) {
+        filling_ = true;
+        static_cast<QObject*>(ui_->LST1)->event(event);
+        filling_ = false;
+        zeigeGeladenen();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ZUGANG_WND::markieren(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    filling_ = true;
+    ui_->LST1->selectionModel()->select(ui_->LST1->indexFromItem(item),
+                                        QItemSelectionModel::ClearAndSelect);
+    filling_ = false;
+}
+
 bool ZUGANG_WND::selectRecord(uint32_t record, bool load)
 {
     for (int i = 0; i < ui_->LST1->count(); ++i) {
@@ -254,18 +291,27 @@ void ZUGANG_WND::LISTBOXSELECT()
     QListWidgetItem* item = ui_->LST1->currentItem();
     if (!item)
         return;
-    ui_->TXT4->setText(QString::number(item->data(Qt::UserRole).toUInt()));
-    ui_->SLE1->clear();
-    ui_->SLE2->clear();
-    ui_->SLE3->clear();
-    setBoxes(false, true);
-    ui_->PSHRECHTE->setEnabled(false);
-    // A selection drops the loaded user: nothing that acts on a record may act on one that was
-    // only selected.
+    // A selection drops the loaded user and a new one given up: nothing that acts on a record
+    // may act on one that was only selected. The fields show the user selected, locked until a
+    // double click loads it; "&Neu" starts another.
+    LNEU_ = false;
     loaded_ = 0;
     loadedHasPassword_ = false;
     CNAME1_.clear();
     CRECHTE1_.clear();
+    ui_->TXT4->setText(QString::number(item->data(Qt::UserRole).toUInt()));
+    ui_->SLE1->setText(item->text());
+    ui_->SLE2->clear();
+    ui_->SLE3->clear();
+    for (QLineEdit* e : {ui_->SLE1, ui_->SLE2, ui_->SLE3})
+        e->setEnabled(false);
+    const QString rechte = item->data(kRechteRolle).toString();
+    for (int n = 1; n <= 4; ++n) {
+        box(n)->setEnabled(false);
+        box(n)->setChecked(rechte.size() >= n && rechte.at(n - 1) == QLatin1Char('J'));
+    }
+    ui_->PSHRECHTE->setEnabled(false);
+    ui_->PSHNEU->setEnabled(true);
     ui_->PSHDEL->setEnabled(false);
     ui_->PSHSAVE->setEnabled(false);
     merken();
@@ -283,7 +329,12 @@ void ZUGANG_WND::loadRecord(uint32_t record, bool bypassProtection)
 {
     QListWidgetItem* item = ui_->LST1->currentItem();
     if (!bypassProtection && item && item->text() == kLeitr && context_.BENUTZERNAME != kLeitr) {
+        // The reserved administrator loads only for itself; the user is told why nothing loads.
         ui_->SLE1->setEnabled(false);
+        context_.ui().information(
+            this, QStringLiteral("Zugangs-Verwaltung"),
+            QStringLiteral("Der Benutzer „LEITR“ kann nur bearbeitet werden, wenn er selbst "
+                           "angemeldet ist."));
         return;
     }
     const zugang::User u = zugang::readUser(context_, record);
@@ -382,6 +433,8 @@ void ZUGANG_WND::PSHNEU(bool firstUser)
     ui_->TXT4->clear();
     LNEU_ = true;
     loaded_ = 0;
+    // The new user is in no entry of the list: none is marked while it is typed.
+    zeigeGeladenen();
     loadedHasPassword_ = false;
     CNAME1_.clear();
     CRECHTE1_.clear();
@@ -421,6 +474,8 @@ void ZUGANG_WND::PSHSAVE()
     for (int n = 1; n <= 4; ++n)
         boxes[n - 1] = box(n)->isChecked();
     const uint32_t target = LNEU_ ? 0 : loaded_;
+    if (!rechteBestaetigt(target, boxes))
+        return;
     if (zugang::saveUser(context_, this, target, CNAME1_, ui_->SLE1->text(), ui_->SLE2->text(),
                          boxes)) {
         SETUP();
@@ -429,6 +484,23 @@ void ZUGANG_WND::PSHSAVE()
     // The loaded record no longer holds the user: start again from the table.
     if (target != 0 && zugang::readUser(context_, target).name != CNAME1_)
         SETUP();
+}
+
+bool ZUGANG_WND::rechteBestaetigt(uint32_t target, const bool boxes[4])
+{
+    // Record 1 is the administrator whatever is ticked; so is the first user of an empty table.
+    const bool ersterSatz = target == 1 || (target == 0 && ui_->LST1->count() == 0);
+    if (ersterSatz || std::any_of(boxes, boxes + 4, [](bool b) { return b; }))
+        return true;
+    // No right ticked: the save gives the user capture and lists. Asked, so that a right
+    // forgotten can still be ticked before the password is bound to the rights; "Nein" keeps
+    // everything typed.
+    return context_.ui().askYesNo(
+        this, QStringLiteral("Zugangs-Verwaltung"),
+        QStringLiteral("Für den Benutzer „") + ui_->SLE1->text().trimmed().toUpper() +
+            QStringLiteral("“ ist kein Recht angekreuzt.\r\nEr erhält nur das Recht „2. nur "
+                           "Punkte erfassen“.\r\n\r\nSoll er so gespeichert werden ?"),
+        ui::Reply::No);
 }
 
 void ZUGANG_WND::PSHDEL()

@@ -2,11 +2,15 @@
 // with their names, rights and passwords, kept in the user table ZUGANG (Login_Benutzer.h).
 //
 // A user is loaded for editing by a double click on the list; one click only selects an entry
-// and drops what was loaded, so "&Speichern" and "&Löschen" always act on the loaded record (or
-// on the new user after "&Neu") and never on a record that was only selected. Stored passwords
-// are never shown: the two password fields start empty; typing the same text into both sets a
-// new password, leaving both empty keeps the stored one. An empty password is never saved. The
-// first user of an empty table is the administrator "LEITR"; record 1 always keeps the
+// and drops what was loaded (or the new user given up), so "&Speichern" and "&Löschen" always
+// act on the loaded record (or on the new user after "&Neu") and never on a record that was only
+// selected. The list's mark, the fields, "Satz" and the buttons show one user at every step: the
+// user selected, locked until a double click loads it, with "&Neu" at hand; the loaded user; or
+// nobody marked while a new user is typed and after opening, a save or a deletion ("Satz" empty
+// then). A save with no right ticked asks before the user gets capture and lists only. Stored
+// passwords are never shown: the two password fields start empty; typing the same text into both
+// sets a new password, leaving both empty keeps the stored one. An empty password is never saved.
+// The first user of an empty table is the administrator "LEITR"; record 1 always keeps the
 // administrator right and cannot be deleted. When record 1 has no password (a table taken over
 // from the older layout with an empty one), the window opens on it, so that it gets one.
 //
@@ -84,6 +88,7 @@ class ZUGANG_WND : public QDialog
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     edk::RunContext& context_;
@@ -91,14 +96,19 @@ class ZUGANG_WND : public QDialog
     void updateSave();
     void setBoxes(bool enabled, bool uncheck);
     QString rechteAngezeigt() const;
+    // Before a save with no right ticked (which gives the user capture and lists): asks, and
+    // true on "Ja" or when the record is the administrator's anyway.
+    bool rechteBestaetigt(uint32_t target, const bool boxes[4]);
     // Takes what the form shows now as its unchanged state.
     void merken();
     // The question before an action that drops typed input; true when there is none or the
     // user drops it.
     bool verwerfenGefragt(const QString& danach = QString());
     // Puts the list's current entry and selection on the user the fields show (none while a new
-    // user is typed), after a "Nein" that keeps the input.
+    // user is typed): after "&Neu", and after a "Nein" that keeps the input.
     void zeigeGeladenen();
+    // Marks `item` in the list (while the question before it is open).
+    void markieren(QListWidgetItem* item);
 
     std::unique_ptr<Ui::ZUGANG_WND> ui_;
     QString CNAME1_;   // name of the loaded user

@@ -162,6 +162,7 @@ const Question kQuestions[] = {
     {"examdesk/shell/Standard_Shell.cpp", "STANDARDSHELLWINDOW::QUERYCLOSE", "wirklich beenden", "ends the program (open windows ask for themselves)", Ja::Keeps, "Yes"},
     {"examdesk/shell/Window_PASSW.cpp", "PASSW_WND::PSHCANCEL", "", "drops the typed name and password", Ja::Drops, "No"},
     {"examdesk/shell/Window_ZUGANG.cpp", "ZUGANG_WND::PSHDEL", "", "deletes the user", Ja::Deletes, "No"},
+    {"examdesk/shell/Window_ZUGANG.cpp", "ZUGANG_WND::rechteBestaetigt", "", "saves a user without a right ticked with the capture right", Ja::Warned, "No"},
     // examdesk: tools
     {"examdesk/tools/Auslagerung.cpp", "Auslagerung", "", "moves out and deletes the passed candidates", Ja::Deletes, "No"},
     {"examdesk/tools/Werkzeug_Laeufe.cpp", "doppelteLoeschen", "", "deletes the doubled candidates", Ja::Deletes, "No"},

@@ -523,11 +523,13 @@ TEST_F(LoginTest, RightsBoxesKeepTheAdministratorApartFromTheSingleRights)
     w.box(1)->setChecked(false);
     w.BUTTONCLICK(1);
     EXPECT_EQ(checked(), QStringLiteral("NNNN"));
-    // Saved without any right, the user gets capture and lists.
+    // Saved without any right (after the question that says so), the user gets capture and lists.
     w.form().SLE1->setText(QStringLiteral("ohne"));
     w.form().SLE2->setText(QStringLiteral("o1"));
     w.form().SLE3->setText(QStringLiteral("o1"));
+    ui->replies.push_back(ui::Reply::Yes);
     w.PSHSAVE();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Zugangs-Verwaltung"), QStringLiteral("kein Recht")));
     EXPECT_EQ(zugang::readUser(testsupport::context(), 2).rights.left(4), QStringLiteral("NJNN"));
 }
 
