@@ -120,8 +120,8 @@ TEST_F(TasktablesWindow, ACancelledPrintLeavesThePrintWindowOpenAsItWas)
             w->button("PSHDRUCK")->click();
         }
         pump();
-        EXPECT_TRUE(ui->dialogHandlers.empty()) << "no print dialog was shown: "
-                                                << ui->log().join('\n').toStdString();
+        EXPECT_TRUE(ui->dialogHandlers.empty())
+            << "no print dialog was shown: " << ui->log().join('\n').toStdString();
         ui->dialogHandlers.clear();
         EXPECT_EQ(QFileInfo::exists(pdf), f.gedruckt) << ui->log().join('\n').toStdString();
         EXPECT_EQ(fenster->isVisible(), !(f.angehakt && f.gedruckt));
