@@ -72,10 +72,12 @@ void DRUCKLZ_WND::PSHDRUCK()
     if (!shell::requireRight(context_, this, context_.RECHTESTRING, kBefehl))
         return;
     ui_->OCCPSHDRUCK->setEnabled(false);
-    LAUFZETTEL(context_, this, zeitraumVon(ui_->ODCDTP1->date().year(), ui_->ODCCHK3->isChecked()),
-               ui_->ODCCHK4->isChecked());
+    const LaufzettelErgebnis lauf = LAUFZETTEL(
+        context_, this, zeitraumVon(ui_->ODCDTP1->date().year(), ui_->ODCCHK3->isChecked()),
+        ui_->ODCCHK4->isChecked());
     ui_->OCCPSHDRUCK->setEnabled(true);
-    if (merkwerte_.CHK6_MERKER) {
+    // Only a print that went out closes the window: a cancelled print dialog leaves it as it was.
+    if (merkwerte_.CHK6_MERKER && lauf.ausgegeben) {
         tables::setBeruf(context_, cberuf_);
         done(2);
     }

@@ -7,6 +7,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/print/PrintSettings.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
@@ -25,6 +26,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace edk::tools
@@ -432,15 +434,18 @@ bool STDDATAWINDOW::FILEPRINT()
         !doc->DOC_DRUCKEN_TRUE())
         return doc->DOC_VERARBEITEN();
     doc->DOC_SEITEN_MODUS();
-    auto seite = [&doc] {
-        doc->SEITE_NEUE_SEITE();
-        doc->SEITE_WAEHLE_PAPIERFORMAT(9, 2); // A4 landscape
-        doc->SEITE_SETZE_RAENDER(100, 100, 100, 100);
+    // The paper and margins of the run's page set-up as the print dialog leaves it
+    // ("Eigenschaften..." may have changed it), the paper laid on its side for the wide rows.
+    PrintSettings ps = printSettings(context_);
+    if (ps.paperWidth < ps.paperHeight)
+        std::swap(ps.paperWidth, ps.paperHeight);
+    auto seite = [&doc, &ps] {
+        beginListPage(*doc, ps);
         doc->WAEHLE_SCHRIFT(kDruckSchrift, kSchrift, 0, 0);
     };
     seite();
-    const int breite = doc->SEITE_X_AUSDEHNUNG() - 200; // between the margins
-    const int unten = doc->SEITE_Y_AUSDEHNUNG() - 300;
+    const int breite = ps.usableWidth();
+    const int unten = ps.usableHeight() - 100;
     const int zeichen = std::max(1, doc->TXT_BREITE(QStringLiteral("M")));
     int y = 0;
     // One line of cells, on a new page where this one is full.

@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPointer>
 #include <QPrintDialog>
@@ -450,6 +451,131 @@ TEST_F(EveryPrint, EveryPageKeepsInsideTheMarginsOfTheSetUp)
             if (d.logo) {
                 EXPECT_GT(logos, 0) << "no page-head logo";
             }
+            ui->boxes.clear();
+        }
+    }
+}
+
+namespace
+{
+
+// The first ink of page 1 of `pdf` (rasterised at 254 dpi, a pixel darker than light grey): its
+// distance from the paper's left and top edge in tenths of a millimetre. Text, rules and pictures
+// alike, since the group configuration prints its window as a picture without words.
+QPointF ersteTinte(const QString& pdf)
+{
+    const QImage bild = pdfprobe::raster(pdf, 1).convertToFormat(QImage::Format_Grayscale8);
+    int links = bild.width(), oben = bild.height();
+    for (int y = 0; y < bild.height(); ++y) {
+        const uchar* zeile = bild.constScanLine(y);
+        for (int x = 0; x < bild.width(); ++x)
+            if (zeile[x] < 200) {
+                links = std::min(links, x);
+                oben = std::min(oben, y);
+            }
+    }
+    return QPointF(links, oben);
+}
+
+// "Eigenschaften..." of the print dialog: the page set-up dialog takes the paper of `e` with its
+// margins on every side, then the print dialog writes into `pdf`. The handlers go to the front,
+// as the print dialog is the next dialog to come.
+void seiteImDruckdialog(ui::ScriptedUi& ui, const Einrichtung& e, const QString& pdf)
+{
+    ui.dialogHandlers.push_front([e](QDialog& d) {
+        auto* dialog = qobject_cast<QPageSetupDialog*>(&d);
+        EXPECT_TRUE(dialog) << "the page set-up of the printer";
+        if (!dialog)
+            return int(QDialog::Rejected);
+        dialog->printer()->setPageSize(QPageSize(e.papier));
+        dialog->printer()->setPageMargins(QMarginsF(e.rand, e.rand, e.rand, e.rand),
+                                          QPageLayout::Millimeter);
+        return int(QDialog::Accepted);
+    });
+    ui.dialogHandlers.push_front([pdf](QDialog& d) {
+        auto* eigenschaften = d.findChild<QPushButton*>(QStringLiteral("printerSettings"));
+        EXPECT_TRUE(eigenschaften && eigenschaften->isEnabled()) << "no \"Eigenschaften...\"";
+        if (eigenschaften)
+            eigenschaften->click();
+        return printtest::answer({"toFile", pdf})(d);
+    });
+}
+
+} // namespace
+
+// The page set-up chosen under "Eigenschaften..." in the print dialog of the print itself (and not
+// before with "Drucker Setup") is the page every print lays out on: the paper, and the margins
+// that every mark keeps inside. The first ink stands at the chosen left and top margin, no more
+// than a few millimetres further in than the result list puts its own.
+TEST_F(EveryPrint, EveryPrintLaysOutOnThePageSetUpChosenInItsPrintDialog)
+{
+    struct Druck {
+        const char* name;
+        std::function<void()> oeffne; // opens the print's window, or prints where none opens
+        std::function<void(QDialog&)> bedienen; // starts the print in that window; none: no window
+    };
+    const auto klickDruck = [](QDialog& d) { klick(d, "PSHDRUCK"); };
+    // The result list first: the others' first ink is measured against it.
+    const Druck faelle[] = {
+        {"result list Teil 1", [this] { main->runCommand(28785); }, klickDruck},
+        {"group configuration",
+         [this] {
+             edk::groups::GroupsShell k;
+             k.requireRight = [](QWidget*, const QString&, int) { return true; };
+             edk::groups::KONFIG(testsupport::context(), main.get(), QStringLiteral("J "), {}, k);
+         },
+         klickDruck},
+        {"table browser",
+         [this] {
+             edk::tools::STDDATAWINDOW w(testsupport::context(), nullptr,
+                                         dp + QStringLiteral("PRUEFUNG.DBF"), true);
+             EXPECT_TRUE(w.FILEPRINT()) << log().toStdString();
+             w.close();
+         },
+         {}},
+    };
+    const double toleranz = kToleranz + 254.0 / 72.0;
+    for (const Einrichtung& e : kEinrichtungen) {
+        SCOPED_TRACE(e.name);
+        const double rand = 10.0 * e.rand;
+        QPointF liste;
+        for (const Druck& d : faelle) {
+            SCOPED_TRACE(d.name);
+            const QString pdf =
+                root.file(QStringLiteral("dialog_") +
+                          QString::fromLatin1(d.name).replace(QLatin1Char(' '), QLatin1Char('_')) +
+                          QString::fromLatin1(e.name).replace(' ', '_') + QStringLiteral(".pdf"));
+            if (d.bedienen) {
+                ui->dialogHandlers.push_back([&](QDialog& fenster) {
+                    seiteImDruckdialog(ui.get(), e, pdf);
+                    d.bedienen(fenster);
+                    return int(QDialog::Accepted);
+                });
+            } else {
+                seiteImDruckdialog(ui.get(), e, pdf);
+            }
+            d.oeffne();
+            EXPECT_TRUE(ui->dialogHandlers.empty()) << "a dialog was not shown";
+            ui->dialogHandlers.clear();
+            ASSERT_TRUE(QFileInfo::exists(pdf)) << log().toStdString();
+            const pdfprobe::Layout l = pdfprobe::read(pdf);
+            ASSERT_TRUE(l.ok) << l.error.toStdString();
+            ASSERT_GE(l.pageCount(), 1);
+            const QSizeF papier = l.pages.front();
+            // The chosen paper, as it lies: the table browser lays it on its side.
+            EXPECT_NEAR(std::min(papier.width(), papier.height()), e.groesse.width(), 3);
+            EXPECT_NEAR(std::max(papier.width(), papier.height()), e.groesse.height(), 3);
+            int seiten = 0, logos = 0;
+            const QStringList fehler = ausserhalb(pdf, papier, rand, &seiten, &logos);
+            EXPECT_TRUE(fehler.isEmpty()) << fehler.size() << " findings:\n"
+                                          << fehler.mid(0, 12).join('\n').toStdString();
+            const QPointF tinte = ersteTinte(pdf);
+            if (liste.isNull())
+                liste = tinte;
+            EXPECT_GE(tinte.x(), rand - toleranz);
+            EXPECT_GE(tinte.y(), rand - toleranz);
+            EXPECT_LE(tinte.x(), std::max(liste.x(), rand) + 40);
+            EXPECT_LE(tinte.y(), std::max(liste.y(), rand) + 40);
             ui->boxes.clear();
         }
     }
