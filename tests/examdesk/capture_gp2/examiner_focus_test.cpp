@@ -2,10 +2,12 @@
 // holds when it loses the focus and reports that as a choice. A candidate loaded with an examiner
 // who is not the box's current list entry, the focus passed through a box (clicked in and out,
 // Tab through, the window deactivated by a box over it) and the next candidate searched: no
-// question about unsaved input comes up. An examiner picked from the list still asks.
+// question about unsaved input comes up. An examiner picked from the list or typed is unsaved
+// input in both windows and asks.
 #include "capture_gp2_fixture.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
+#include "examdesk/support/capture_windows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,41 +26,25 @@ struct Fenster {
         open;
     std::function<int(QWidget&)> satz;           // the record loaded
     std::function<bool(QWidget&)> ungespeichert; // the unsaved-input flag
-    bool wahlIstEingabe; // an examiner picked from the list is unsaved input
 };
 
 std::vector<Fenster> fenster()
 {
     using namespace edk;
-    auto zeigen = [](std::unique_ptr<QWidget> w) {
-        w->setAttribute(Qt::WA_DontShowOnScreen);
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        return w;
-    };
+    using capturetest::erfassungsfenster;
     return {
         {"Teil 1",
-         [zeigen](groups::Services& g, candidates::Services& c) -> std::unique_ptr<QWidget> {
-             auto w = std::make_unique<gp1::ERFGP1_WND>(context(), testsupport::merkwerte(), g, c,
-                                                        nullptr);
-             if (!w->SETUP(QStringLiteral("2024SO")))
-                 return nullptr;
-             return zeigen(std::move(w));
+         [](groups::Services& g, candidates::Services& c) -> std::unique_ptr<QWidget> {
+             return erfassungsfenster<gp1::ERFGP1_WND>(g, c);
          },
          [](QWidget& w) { return dynamic_cast<gp1::ERFGP1_WND&>(w).SATZNUMMER(); },
-         [](QWidget& w) { return dynamic_cast<gp1::ERFGP1_WND&>(w).modell().eingabe().pending(); },
-         true},
+         [](QWidget& w) { return dynamic_cast<gp1::ERFGP1_WND&>(w).modell().eingabe().pending(); }},
         {"Teil 2",
-         [zeigen](groups::Services& g, candidates::Services& c) -> std::unique_ptr<QWidget> {
-             auto w = std::make_unique<gp2::ERFGP2_WND>(context(), testsupport::merkwerte(), g, c,
-                                                        nullptr);
-             if (!w->SETUP(QStringLiteral("2024SO")))
-                 return nullptr;
-             return zeigen(std::move(w));
+         [](groups::Services& g, candidates::Services& c) -> std::unique_ptr<QWidget> {
+             return erfassungsfenster<gp2::ERFGP2_WND>(g, c);
          },
          [](QWidget& w) { return dynamic_cast<gp2::ERFGP2_WND&>(w).SATZNUMMER(); },
-         [](QWidget& w) { return dynamic_cast<gp2::ERFGP2_WND&>(w).modell().eingabe().pending(); },
-         false},
+         [](QWidget& w) { return dynamic_cast<gp2::ERFGP2_WND&>(w).modell().eingabe().pending(); }},
     };
 }
 
@@ -138,12 +124,17 @@ TEST_F(ExaminerFocus, AFocusPassThroughAnExaminerBoxIsNoInput)
              emit box.activated(other);
          },
          true},
+        {"another examiner typed",
+         [](QWidget&, QComboBox& box) {
+             box.setFocus();
+             box.lineEdit()->selectAll();
+             QTest::keyClicks(box.lineEdit(), QStringLiteral("Neu"));
+         },
+         true},
     };
     for (const Fenster& f : fenster()) {
         for (int i = 1; i <= 3; ++i) {
             for (const Fall& c : faelle) {
-                if (c.frage && !f.wahlIstEingabe)
-                    continue;
                 SCOPED_TRACE(std::string(f.name) + " CBEX" + std::to_string(i) + " " + c.wie);
                 std::unique_ptr<QWidget> w = f.open(groups, candidateServices);
                 ASSERT_TRUE(w);
