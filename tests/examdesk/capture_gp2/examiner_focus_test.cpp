@@ -86,7 +86,7 @@ class ExaminerFocus : public gp2test::Teil2Daten
 
 } // namespace
 
-TEST_F(ExaminerFocus, AFocusPassThroughAnExaminerBoxIsNoInput)
+TEST_F(ExaminerFocus, AnExaminerBoxIsInputOnlyWhenItsNameChanges)
 {
     struct Fall {
         const char* wie;
