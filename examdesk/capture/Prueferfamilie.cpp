@@ -85,6 +85,16 @@ void Prueferfamilie::SETCB(bool enable)
         f_.steuer().setAktiv(cb(i), enable);
 }
 
+void Prueferfamilie::boxGeaendert(const QString& box, const QString& text)
+{
+    Steuerzustand& z = f_.steuer();
+    if (text == z.text(box))
+        return;
+    z.vonAnsichtText(box, text);
+    f_.eingabe().mark();
+    PRUEFCHANGE();
+}
+
 void Prueferfamilie::PRUEFCHANGE()
 {
     if (f_.ladelauf())

@@ -65,6 +65,10 @@ class Prueferfamilie
     void PRUEFERUEBERNEHMEN();
     void SETCB(bool enable);
     void PRUEFCHANGE();
+    // The text of examiner box `box` ("CBEX1".."CBEX3") as the view now shows it. A box reports
+    // its text also when it only completes it on leaving the focus: a text the window holds
+    // already is no change. A changed one is taken, marks unsaved input and runs PRUEFCHANGE.
+    void boxGeaendert(const QString& box, const QString& text);
     // True when the entries are NOT acceptable (after the boxes "Prüfer").
     bool PRUEFCBEX();
     void PSHSET(bool liste = false);

@@ -221,6 +221,10 @@ void ErfassungGP1::taste_Enter()
 
 void ErfassungGP1::EDITCHANGE(const QString& control, const QString& text)
 {
+    if (control.startsWith(QLatin1String("CBEX"))) {
+        pruefer_.boxGeaendert(control, text);
+        return;
+    }
     z_.vonAnsichtText(control, text);
     if (control == QLatin1String("SLE1") || control == QLatin1String("SLE2")) {
         const bool name = control == QLatin1String("SLE1");
@@ -230,9 +234,6 @@ void ErfassungGP1::EDITCHANGE(const QString& control, const QString& text)
     } else if (control == QLatin1String("SLE3")) {
         lset_ = !text.isEmpty();
         z_.setAktiv(QStringLiteral("PSHSET"), lset_);
-    } else if (control.startsWith(QLatin1String("CBEX"))) {
-        eingabe_.mark();
-        pruefer_.PRUEFCHANGE();
     }
 }
 

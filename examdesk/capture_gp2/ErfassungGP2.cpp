@@ -111,6 +111,10 @@ void ErfassungGP2::wichtungMelden(const QString& period, bool bereit)
 
 void ErfassungGP2::EDITCHANGE(const QString& control, const QString& text)
 {
+    if (control.startsWith(QLatin1String("CBEX"))) {
+        pruefer_.boxGeaendert(control, text);
+        return;
+    }
     z_.vonAnsichtText(control, text);
     if (control == QLatin1String("SLE3")) {
         lset_ = !text.isEmpty();

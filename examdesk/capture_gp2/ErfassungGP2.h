@@ -77,7 +77,7 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public Prue
     void PSHSUCH(int recno = 0);
     // The user typed in the name (SLE1) or number (SLE2) field: the first character empties
     // the other one, so that the search runs on what is being typed. Typing an examiner-set key
-    // (SLE3) opens "Prüfer-Set".
+    // (SLE3) opens "Prüfer-Set". A changed examiner box (CBEX1..3) is unsaved input.
     void EDITCHANGE(const QString& control, const QString& text);
     // Enter: takes the examiner set typed in SLE3 over; otherwise, after typing in a search
     // field, searches.

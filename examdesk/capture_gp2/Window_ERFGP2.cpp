@@ -130,8 +130,7 @@ ERFGP2_WND::ERFGP2_WND(RunContext& context, shell::Merkwerte& merkwerte,
     for (int i = 1; i <= 3; ++i) {
         auto* box = findChild<QComboBox*>(QStringLiteral("CBEX%1").arg(i));
         connect(box, &QComboBox::editTextChanged, this, [this, i](const QString& t) {
-            m_->z().vonAnsichtText(QStringLiteral("CBEX%1").arg(i), t);
-            m_->PRUEFCHANGE();
+            m_->EDITCHANGE(QStringLiteral("CBEX%1").arg(i), t);
         });
     }
     connect(ui_->PSHSAVE, &QPushButton::clicked, this, [this]() {

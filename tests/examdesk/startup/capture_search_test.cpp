@@ -7,6 +7,7 @@
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
 #include "examdesk/capture_gp2/Window_TC2_PAGE.h"
 #include "examdesk/capture_gp2/capture_gp2_fixture.h"
+#include "examdesk/support/capture_windows.h"
 #include "support/unsaved_input_table.h"
 
 #include <QApplication>
@@ -81,22 +82,14 @@ class CaptureSearch : public gp2test::Teil2Daten
 std::vector<Fenster> fenster()
 {
     using namespace edk;
-    auto zeigen = [](std::unique_ptr<QWidget> w) {
-        w->setAttribute(Qt::WA_DontShowOnScreen);
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        return w;
-    };
+    using capturetest::erfassungsfenster;
     return {
         {"Teil 1",
-         [zeigen](groups::Services& g, candidates::Services& c) -> std::unique_ptr<QWidget> {
-             auto w = std::make_unique<gp1::ERFGP1_WND>(context(), testsupport::merkwerte(), g, c,
-                                                        nullptr);
-             if (!w->SETUP(QStringLiteral("2024SO")))
-                 return nullptr;
-             w->modell().z().setText(QStringLiteral("SLE2"), QStringLiteral("7"));
-             w->modell().PSHSUCH();
-             return zeigen(std::move(w));
+         [](groups::Services& g, candidates::Services& c) -> std::unique_ptr<QWidget> {
+             return erfassungsfenster<gp1::ERFGP1_WND>(g, c, [](gp1::ERFGP1_WND& w) {
+                 w.modell().z().setText(QStringLiteral("SLE2"), QStringLiteral("7"));
+                 w.modell().PSHSUCH();
+             });
          },
          [](QWidget& w) { return dynamic_cast<gp1::ERFGP1_WND&>(w).SATZNUMMER(); },
          [](QWidget& w, const QString& v) {
@@ -106,13 +99,9 @@ std::vector<Fenster> fenster()
              QTest::keyClick(f, Qt::Key_Tab);
          }},
         {"Teil 2",
-         [zeigen](groups::Services& g, candidates::Services& c) -> std::unique_ptr<QWidget> {
-             auto w = std::make_unique<gp2::ERFGP2_WND>(context(), testsupport::merkwerte(), g, c,
-                                                        nullptr);
-             if (!w->SETUP(QStringLiteral("2024SO")))
-                 return nullptr;
-             w->modell().laden(1);
-             return zeigen(std::move(w));
+         [](groups::Services& g, candidates::Services& c) -> std::unique_ptr<QWidget> {
+             return erfassungsfenster<gp2::ERFGP2_WND>(
+                 g, c, [](gp2::ERFGP2_WND& w) { w.modell().laden(1); });
          },
          [](QWidget& w) { return dynamic_cast<gp2::ERFGP2_WND&>(w).SATZNUMMER(); },
          [](QWidget& w, const QString& v) {
