@@ -401,7 +401,6 @@ void REGDATENAUSLESEN(edk::RunContext& context, QWidget* owner, const QString& s
     if (section.isEmpty())
         section = QStringLiteral("Start");
     Settings& s = context.settings();
-    const QString earliest = ZEITSTART(s.UserPath);
     const bool start = section == QLatin1String("Start") || section == QLatin1String("Alle");
 
     if (start) {
@@ -470,6 +469,9 @@ void REGDATENAUSLESEN(edk::RunContext& context, QWidget* owner, const QString& s
     }
 
     if (start || section == QLatin1String("Pfad")) {
+        // The earliest period folder of the data path as group A has read it (at the first start
+        // of a workstation on a data path that holds old periods, those are the earliest shown).
+        const QString earliest = ZEITSTART(s.UserPath);
         Group b(context, owner, {{"Beruf", 10},         {"TabPath", 255},      {"SichPath", 255},
                                  {"ImExportPath", 255}, {"TabellenProg", 255}, {"TempPath", 255},
                                  {"SName", 50},         {"OSR", 10},           {"USR", 10},

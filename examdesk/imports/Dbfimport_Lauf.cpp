@@ -248,8 +248,15 @@ class Zeilenimport
             t_->setOrder(ordnung_);
             const QString doppelt =
                 in_.kandidaten ? kandidatVorhanden(s, eintrag) : prueferVorhanden(s);
-            if (!doppelt.isEmpty())
+            if (!doppelt.isEmpty()) {
+                // The same candidate under the same name stands in the table already (the way
+                // back of a move-out done again after a cut-off one): the tables of its record
+                // that are still missing come along; those there stay as they are.
+                if (in_.kandidaten &&
+                    t_->str(QStringLiteral("NAME")).trimmed() == quellWert(s, "NAME"))
+                    l_.genommen[size_t(i - 1)] = true;
                 return l_.schreiben(doppelt);
+            }
         }
         // A row whose exam number is taken in its period stays out, named; the others go on.
         const tables::Pruefnummer nummer{quellWert(s, "JAHR"), quellWert(s, "PNR"),

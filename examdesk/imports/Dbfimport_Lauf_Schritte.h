@@ -48,8 +48,8 @@ struct Lauf {
     QString ziel, quelle, prot;
     bool fehler = false;
     bool getauscht = false; // the new table has replaced the target
-    // Per chosen row (in.gewaehlt): whether its record went in; only those bring their task
-    // tables along.
+    // Per chosen row (in.gewaehlt): whether its record is in the table, gone in now or there
+    // already as the same candidate; only those bring their task tables along.
     std::vector<bool> genommen = std::vector<bool>(in.gewaehlt.size(), false);
     // The target replaced by a complete new table (emptying, or the whole file).
     Zieltausch tausch{context_, w, in.kandidaten,

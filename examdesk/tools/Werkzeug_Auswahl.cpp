@@ -1,5 +1,6 @@
 #include "examdesk/tools/Werkzeug_Auswahl.h"
 
+#include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -18,6 +19,15 @@ QString zeitraumVon(int jahr, bool winter)
 QString zeitraumVon(const Pruefungswahl& w)
 {
     return w.ohneZeitraum ? QString(6, QLatin1Char(' ')) : zeitraumVon(w.jahr, w.winter);
+}
+
+int erstesWerkzeugJahr(RunContext& context, const QString& zeitGP1)
+{
+    const int gezeigt = zeitGP1.left(4).toInt();
+    if (gezeigt <= 0)
+        return 1900;
+    const int ordner = ZEITSTART(tables::dataPath(context)).left(4).toInt();
+    return ordner > 0 ? std::min(gezeigt, ordner) : gezeigt;
 }
 
 const TeilFelder& teilFelder(bool teil2)

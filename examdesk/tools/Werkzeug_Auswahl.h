@@ -30,6 +30,13 @@ struct Pruefungswahl {
 QString zeitraumVon(const Pruefungswahl& w);
 QString zeitraumVon(int jahr, bool winter);
 
+// The earliest year the tools' year field offers: that of the earliest part-1 period shown
+// (`zeitGP1`) or of the earliest period folder of the data path, whichever is earlier. The tools
+// move out and delete the old periods a board no longer shows (the first start stores the current
+// period as the earliest one shown), so those stay within reach; 1900 when `zeitGP1` names no
+// year.
+int erstesWerkzeugJahr(RunContext& context, const QString& zeitGP1);
+
 // Fields and index of a part.
 struct TeilFelder {
     QString jahr, pnr, pgrp, p1, p2, p3, zu, index;

@@ -133,8 +133,8 @@ bool TOOL_WND::SETUP()
     inSetup_ = true;
     const QString period = ZEITRAUM().left(6);
     const int year = period.left(4).toInt();
-    const int firstYear = context_.settings().ZeitGP1.left(4).toInt();
-    ui_->DTP1->setDateRange(QDate(firstYear > 0 ? firstYear : 1900, 1, 1), heute().addDays(3650));
+    ui_->DTP1->setDateRange(QDate(erstesWerkzeugJahr(context_, context_.settings().ZeitGP1), 1, 1),
+                            heute().addDays(3650));
     ui_->DTP1->setDate(QDate(year, 1, 1));
     ui_->DTP2->setDate(QDate(year, 1, 1));
     ui_->CHK1->setChecked(period.mid(4, 2) == QLatin1String("WI"));

@@ -507,17 +507,25 @@ TEST_F(SettingsTest, DataPathFallsBackToTheInstallationPath)
     EXPECT_EQ(user("TabPath").value_or("?"), "/srv/DATEN/2024SO/Tabellen/");
 }
 
+// Read by the settings dialog (the data path as it stands) and by the first start, which knows
+// the data path only once it has read it from the settings.
 TEST_F(SettingsTest, EarliestPeriodOfTheDataPathBecomesTheDefaultOfBothParts)
 {
     const QString data = dir.file("DATEN") + "/";
     for (const char* f : {"2019WI", "2019SO", "2022SO", "2018XX", "Struktur"})
         QDir().mkpath(data + f);
-    put(Hive::CurrentUser, "UserPath", data);
-    testsupport::context().settings().UserPath =
-        data; // the data path as it stands when the settings dialog reads
-    REGDATENAUSLESEN(testsupport::context(), nullptr, "Pfad");
-    EXPECT_EQ(user("ZeitGP1").value_or("?"), "2019SO");
-    EXPECT_EQ(user("ZeitGP2").value_or("?"), "2019SO");
+    for (const char* section : {"Pfad", "Start"}) {
+        SCOPED_TRACE(section);
+        for (const char* n : {"ZeitGP1", "ZeitGP2"})
+            put(Hive::CurrentUser, n, "");
+        put(Hive::CurrentUser, "UserPath", data);
+        testsupport::context().settings().UserPath =
+            section == std::string("Pfad") ? data : QString();
+        REGDATENAUSLESEN(testsupport::context(), nullptr, section);
+        EXPECT_EQ(user("ZeitGP1").value_or("?"), "2019SO");
+        EXPECT_EQ(user("ZeitGP2").value_or("?"), "2019SO");
+        EXPECT_EQ(testsupport::context().settings().ZeitGP1, "2019SO");
+    }
 }
 
 TEST_F(SettingsTest, SectionsReadOnlyTheirGroups)

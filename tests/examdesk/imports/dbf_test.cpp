@@ -1,7 +1,8 @@
 // The DBF import: choosing copies written by python3-dbf (FoxPro with FPT, dBase III with DBT,
-// dBase III without memo), the row-by-row and whole-file roads, and the task-table take-over.
+// dBase III without memo), the row-by-row and whole-file roads, the examiner table (the task-table
+// take-over: dbf_tabellen_test.cpp).
 #include "common/foundation/Funktionen_Low_Datei.h"
-#include "csv_fixture.h"
+#include "dbf_fixture.h"
 #include "examdesk/imports/Dbfimport.h"
 #include "examdesk/imports/Dbfimport_Lauf.h"
 #include "examdesk/imports/Window_IN_DBF.h"
@@ -26,55 +27,10 @@
 
 using namespace edk::imports;
 using namespace importstest;
+using dbftest::ImportsDbf;
 
 namespace
 {
-
-const QString D = QString(QChar(127));
-
-class ImportsDbf : public ImportsTest
-{
-  protected:
-    DbfImport m{context};
-
-    void TearDown() override
-    {
-        context.setEngine(nullptr);
-        ImportsTest::TearDown();
-    }
-
-    // An examiner copy without memo (kind 0x03).
-    void prueferKopie(const QString& datei, const QStringList& namen)
-    {
-        QString out;
-        const int rc = testsupport::runProgram(
-            testsupport::systemPython(),
-            QStringList{"-c",
-                        "import sys, dbf\n"
-                        "t = dbf.Table(sys.argv[1], 'PRNAME C(50); GRUPPE C(1); SET C(50)', "
-                        "dbf_type='db3', codepage='cp1252')\n"
-                        "t.open(dbf.READ_WRITE)\n"
-                        "for n in sys.argv[2:]: t.append({'prname': n, 'gruppe': '7'})\n"
-                        "t.close()\n",
-                        datei} +
-                namen,
-            &out);
-        ASSERT_EQ(rc, 0) << out.toStdString();
-    }
-    // Takes the whole copy over, with its task tables under the candidates' keys of `dienste`.
-    DbfLaufErgebnis alleMitTabellen(edk::groups::Services& dienste)
-    {
-        m.dateiWahl(nullptr, aus + "KOPIE.DBF");
-        m.rb1();
-        ui->replies = {ui::Reply::Yes};
-        return DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, false, m.gewaehlt()},
-                              dienste);
-    }
-    QStringList protokoll(const QString& datei) const
-    {
-        return edk::fromAnsi(readAll(datei)).split("\r\n");
-    }
-};
 
 TEST_F(ImportsDbf, ChoosingChecksMemoFileNamesAndLists)
 {
@@ -636,115 +592,6 @@ TEST_F(ImportsDbf, MarkedRowsReplaceTheEmptiedTarget)
         EXPECT_TRUE(p.contains("Die Datenbank PRUEFUNG.DBF wurde erzeugt."));
         EXPECT_TRUE(ui->shown("Stopp", "Stopp vor Reindex"));
     }
-}
-
-// Task tables beside the copy: only the chosen candidates' tables of the installation's trade
-// area, matched by the end of the name, never overwriting, counted per part.
-TEST_F(ImportsDbf, TaskTablesAreTakenOver)
-{
-    makePruefung({});
-    pyDbf(aus + "KOPIE.DBF", "fp",
-          {{{"AVNR", "12"}, {"NAME", "Muster, Max"}, {"JAHR", "2024SO"}, {"JAHR_G", "../x"}}});
-    const QString von = aus + "2024SO_KOPIE/Tabellen/1_EnGeb/";
-    const QString nach = dp + "2024SO/Tabellen/1_EnGeb/";
-    const QString eigene = "24SO1GP1_1_MusterMax" + D + "12.TAB";
-    const QString fremde = "24SO1GP1_1_MusterMax" + D + "123.TAB"; // a longer key
-    const QString zweite = "24SO1GP1_2_MusterMax" + D + "12.TAB";
-    for (const QString& n : {eigene, fremde, zweite})
-        writeAll(von + n, n.toUtf8());
-    writeAll(nach + zweite, "bleibt");
-    const DbfLaufErgebnis r = alleMitTabellen(gruppen);
-    EXPECT_EQ(r.teil1, 1);
-    EXPECT_EQ(r.teil2, 0);
-    // A table written with the former separator comes in under the current name.
-    const QString eigeneNeu = tables::currentTaskTableName(eigene);
-    EXPECT_EQ(readAll(nach + eigeneNeu), eigene.toUtf8());
-    EXPECT_FALSE(QFile::exists(nach + eigene));
-    EXPECT_FALSE(QFile::exists(nach + fremde));
-    EXPECT_EQ(readAll(nach + zweite), "bleibt");
-    const QStringList p = protokoll(r.protokoll);
-    EXPECT_TRUE(p.contains("Übernahme von Tabellen der 1 selektierten Prüflinge"));
-    EXPECT_TRUE(p.contains("Im Ordner >" + von + "< sind 3 zugehörige Teil1-Tabellen vorhanden."));
-    EXPECT_TRUE(p.contains("Die Tabelle > " + eigeneNeu + " < wurde übernommen."));
-    EXPECT_TRUE(
-        p.contains("Die Tabelle > " + zweite + " < ist im Zielverzeichnis bereits vorhanden."));
-    EXPECT_TRUE(p.contains("Es wurden 1 zugehörige Teil1-Tabellen importiert."));
-    EXPECT_FALSE(
-        p.contains("Es wurden 0 zugehörige Teil2-Tabellen importiert.")); // "../x" is no period
-}
-
-// Only the records that went in bring their task tables along, on both roads: a record refused
-// for an exam number its period holds already keeps its tables in the move-out folder, and the
-// protocol and the closing box name it.
-TEST_F(ImportsDbf, OnlyTheTakenRecordsBringTheirTaskTables)
-{
-    for (const bool ganz : {false, true}) {
-        SCOPED_TRACE(ganz ? "whole file" : "row by row");
-        const std::vector<Satz> vorher = {
-            {{"AVNR", "A1"}, {"NAME", "Alt"}, {"JAHR", "2022SO"}, {"PNR", "90"}}};
-        makePruefung(ganz ? std::vector<Satz>{} : vorher);
-        const QString nach = dp + "2022SO/Tabellen/1_EnGeb/";
-        QDir(nach).removeRecursively();
-        // Into the whole file the number is taken by the file's own first record.
-        std::vector<Satz> kopie = {
-            {{"AVNR", "B2"}, {"NAME", "Bert"}, {"JAHR", "2022SO"}, {"PNR", "90"}},
-            {{"AVNR", "C3"}, {"NAME", "Cora"}, {"JAHR", "2022SO"}, {"PNR", "91"}}};
-        if (ganz)
-            kopie.insert(kopie.begin(), vorher.front());
-        pyDbf(aus + "KOPIE.DBF", "fp", kopie);
-        const QString von = aus + "2022SO_KOPIE/Tabellen/1_EnGeb/";
-        const auto tabelle = [&](const QString& name, const QString& avnr) {
-            return "22SO1GP1_" + gruppen.taskTableKey(name, avnr) + ".TAB";
-        };
-        const QString bert = tabelle("Bert", "B2"), cora = tabelle("Cora", "C3");
-        for (const QString& n : {bert, cora})
-            writeAll(von + n, n.toUtf8());
-        m.dateiWahl(nullptr, aus + "KOPIE.DBF");
-        m.rb1();
-        ui->boxes.clear();
-        ui->replies = ganz ? std::deque<ui::Reply>{ui::Reply::Yes, ui::Reply::Yes}
-                           : std::deque<ui::Reply>{ui::Reply::Yes};
-        const DbfLaufErgebnis r = DBFIMPORT_LAUF(
-            context, nullptr, {m.datei, true, true, ganz, m.gewaehlt()}, gruppen, [](QWidget*) {});
-        ASSERT_TRUE(r.beendet) << ui->log().join("\n").toStdString();
-        EXPECT_EQ(r.teil1, 1);
-        EXPECT_EQ(readAll(nach + cora), cora.toUtf8());
-        EXPECT_FALSE(QFile::exists(nach + bert));
-        EXPECT_TRUE(QFile::exists(von + bert));
-        const QStringList p = protokoll(r.protokoll);
-        EXPECT_TRUE(p.contains("Der Prüfling Bert (AVNr. B2) wurde nicht importiert, seine "
-                               "Tabellen bleiben in der Auslagerung."))
-            << p.join("\n").toStdString();
-        EXPECT_TRUE(ui->shown("Import beendet",
-                              "Es wurden 1 zugehörige Teil1- und 0 zugehörige Teil2-Tabellen "
-                              "importiert.\r\n1 Prüflinge wurden nicht importiert, ihre Tabellen "
-                              "nicht übernommen."))
-            << ui->log().join("\n").toStdString();
-    }
-}
-
-// The candidates' tables are recognised by the key the group area's services make of name and
-// AVNR.
-TEST_F(ImportsDbf, TaskTablesAreMatchedByTheKeyOfTheGroupServices)
-{
-    struct EigenerSchluessel final : edk::groupstest::GroupServicesStub {
-        QString taskTableKey(const QString&, const QString& avnr) const override
-        {
-            return "K_" + avnr.trimmed();
-        }
-    } schluessel;
-    makePruefung({});
-    pyDbf(aus + "KOPIE.DBF", "fp", {{{"AVNR", "12"}, {"NAME", "Muster, Max"}, {"JAHR", "2024SO"}}});
-    const QString von = aus + "2024SO_KOPIE/Tabellen/1_EnGeb/";
-    const QString nach = dp + "2024SO/Tabellen/1_EnGeb/";
-    const QString eigene = "24SO1GP1_1_K_12.TAB";
-    const QString ueblich = "24SO1GP1_1_MusterMax" + D + "12.TAB";
-    for (const QString& n : {eigene, ueblich})
-        writeAll(von + n, n.toUtf8());
-    const DbfLaufErgebnis r = alleMitTabellen(schluessel);
-    EXPECT_EQ(r.teil1, 1);
-    EXPECT_EQ(readAll(nach + eigene), eigene.toUtf8());
-    EXPECT_FALSE(QFile::exists(nach + ueblich));
 }
 
 // The examiner table emptied with marked rows: a name already taken by this run is reported,

@@ -372,6 +372,42 @@ TEST_F(DbTools, MoveOutOfARecentPeriodIsRefusedAndItsButtonStaysOff)
     EXPECT_FALSE(move->isEnabled());
 }
 
+// The year field reaches the old periods a board moves out or deletes: those of the data path's
+// period folders, even when the earliest period shown is a later one (the first start stores the
+// current period there before it knows the data path), and those from the earliest period shown.
+TEST_F(DbTools, TheYearFieldReachesTheOldPeriodsOfTheDataPath)
+{
+    const struct Fall {
+        const char* zeitGP1;
+        const char* ordner; // a period folder of the data path, "" none
+        int erstesJahr;
+    } faelle[] = {{"2024SO", "2021WI", 2021},
+                  {"2019SO", "2021WI", 2019},
+                  {"2022SO", "", 2022},
+                  {"", "2021WI", 1900}};
+    makeCandidates(numbered(3, QStringLiteral("2021WI")));
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(std::string(f.zeitGP1) + " " + f.ordner);
+        QDir(dp + "2021WI").removeRecursively();
+        if (*f.ordner) {
+            ASSERT_TRUE(QDir().mkpath(dp + f.ordner));
+        }
+        testsupport::context().settings().ZeitGP1 = QString::fromLatin1(f.zeitGP1);
+        TOOL_WND w(testsupport::context(), groups, nullptr);
+        w.SETUP();
+        auto* jahr = c<QDateEdit>(w, "DTP1");
+        EXPECT_EQ(jahr->minimumDate(), QDate(f.erstesJahr, 1, 1));
+        if (f.erstesJahr > 2021)
+            continue;
+        jahr->setDate(QDate(2021, 1, 1));
+        if (!c(w, "CHK1")->isChecked())
+            c(w, "CHK1")->click(); // winter
+        EXPECT_EQ(jahr->date().year(), 2021);
+        EXPECT_TRUE(c<QPushButton>(w, "PSHDELFINISH")->isEnabled());
+        EXPECT_EQ(c<QLabel>(w, "TXT1")->text().trimmed(), QStringLiteral("3"));
+    }
+}
+
 TEST_F(DbTools, BulkPassWritesGroupsNumbersAndTextInExamNumberOrder)
 {
     auto recs = numbered(10);
