@@ -40,6 +40,10 @@ void syncData(SharedIndexFile& file)
 void writeTree(SharedIndexFile& file, const TreeLayout& tree)
 {
     tree.writePages(tree.headSpan);
+    // The headers make the file an index: they reach the disk only after every page they point
+    // at, so that a power cut never keeps a file under its name (a new index file is written
+    // under the name it keeps) whose headers look sound beside a page the disk lost.
+    syncData(file);
     const std::vector<unsigned char> head = tree.head(tree.headSpan, false);
     file.write(0, head.data(), head.size());
     tree.adopt(tree.headSpan, false);

@@ -49,7 +49,8 @@ struct TreeLayout {
 // fault step "index.sync:" and its path); throws IoFailure when it cannot.
 void syncData(SharedIndexFile& file);
 
-// Writes the tree into a file opened empty: the pages after the headers, then the headers.
+// Writes the tree into a file opened empty: the pages after the headers, synced, then the
+// headers (which the caller syncs).
 void writeTree(SharedIndexFile& file, const TreeLayout& tree);
 
 // Rewrites the index file open as `file` (opened for writing, the table held alone by the caller)

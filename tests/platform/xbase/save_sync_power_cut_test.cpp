@@ -132,6 +132,16 @@ bool appendRows(Table& t, int first, int n, Error& err)
     return true;
 }
 
+// The other engine's LOAD table made anew by this engine, in the folder's format, without records.
+bool createLoad(const Folder& f, Error& err)
+{
+    const std::vector<FieldInfo> fields = {
+        {"W", 'C', 3, 0}, {"I", 'N', 7, 0}, {"NAME", 'C', 30, 0}, {"NOTIZ", 'M', 10, 0}};
+    const TableFormat format =
+        std::string(f.format.memoExt) == ".FPT" ? TableFormat::FoxPro2 : TableFormat::DBase3Memo;
+    return Table::create(f.path, fields, format, CodePage::Ansi1252, err);
+}
+
 // Enough records of this engine, each with a note, to span several blocks of the table.
 constexpr int kMany = 24;
 
@@ -178,15 +188,9 @@ const Case kCases[] = {
      rowsFrom(kBefore, kMany), false, false, 4},
     {"new_table_and_its_first_save", Start::NoTable,
      [](Folder& f, Error& err) {
-         const std::vector<FieldInfo> fields = {
-             {"W", 'C', 3, 0}, {"I", 'N', 7, 0}, {"NAME", 'C', 30, 0}, {"NOTIZ", 'M', 10, 0}};
-         const TableFormat format = std::string(f.format.memoExt) == ".FPT"
-                                        ? TableFormat::FoxPro2
-                                        : TableFormat::DBase3Memo;
          Table t;
-         return Table::create(f.path, fields, format, CodePage::Ansi1252, err) &&
-                openSharedWithIndexes(t, f.path, f.indexes, err) && appendRows(t, 0, 1, err) &&
-                t.unlockAll(&err) && t.close(&err);
+         return createLoad(f, err) && openSharedWithIndexes(t, f.path, f.indexes, err) &&
+                appendRows(t, 0, 1, err) && t.unlockAll(&err) && t.close(&err);
      },
      rowsFrom(0, 1)},
 };
@@ -443,11 +447,12 @@ INSTANTIATE_TEST_SUITE_P(Runs, SaveSync, ::testing::ValuesIn(eachFormat(kCases))
                              return std::string(p.param.format.driver) + "_" + p.param.c.label;
                          });
 
-// Runs on a table held alone (an exclusive open), judged at every power cut of the family, inside
-// the run too: after the next start (count repair, rebuild of what a change left marked) every
-// index file the start takes for sound agrees with the table, every record of the run on file
-// has its note or a note the check names as lost (never another text, an empty one included),
-// nothing the run reported done is lost, and the other engine appends and checks the files.
+// Runs on a table held alone (an exclusive open; a new table made, filled and given its index
+// files), judged at every power cut of the family, inside the run too: after the next start (count
+// repair, rebuild of what a change left marked) every index file the start takes for sound agrees
+// with the table, every record of the run on file has its note or a note the check names as lost
+// (never another text, an empty one included), nothing the run reported done is lost, and the other
+// engine appends and checks the files.
 struct HeldAloneCase {
     const char* label;
     Start start;
@@ -457,6 +462,36 @@ struct HeldAloneCase {
 };
 
 constexpr int kHeldAloneRows = 6;
+
+// The new LOAD table of a folder without one, in the folder's format, held alone in `t`.
+bool createLoadTable(const Folder& f, Table& t, Error& err)
+{
+    return createLoad(f, err) && t.open(f.path, ShareMode::Exclusive, false, err);
+}
+
+// The other engine's three index files of the LOAD table (its names, keys and tags) built from
+// the table `t` holds alone; the folder names them from here on.
+bool buildLoadIndexes(Folder& f, Table& t, Error& err)
+{
+    const char* keys[] = {"W+STR(I,7)", "UPPER(NAME)", "STR(I,7)"};
+    const IndexFormat format =
+        std::string(f.format.indexExt) == ".CDX" ? IndexFormat::CDX : IndexFormat::NTX;
+    std::vector<IndexBuild> builds;
+    f.indexes.clear();
+    for (size_t k = 0; k < std::size(kIndexNames); ++k) {
+        f.indexes.push_back(f.dir.str() + "/" + kIndexNames[k] + f.format.indexExt);
+        IndexOptions o;
+        o.keyExpr = keys[k];
+        builds.push_back({f.indexes.back(), format, o});
+    }
+    std::vector<Error> errors;
+    if (t.createIndexes(builds, {}, errors))
+        return true;
+    for (const Error& e : errors)
+        if (e)
+            err = e;
+    return false;
+}
 
 const HeldAloneCase kHeldAlone[] = {
     {"exclusive_appends_replaces_and_close",
@@ -470,6 +505,26 @@ const HeldAloneCase kHeldAlone[] = {
      },
      rowsFrom(kBefore, kHeldAloneRows),
      {{"Geaendert 8-0", ownNote(ownName(0))}}},
+    // A new table filled and then given its index files, as a copy or a reorganisation makes
+    // one, and one given its index files while empty and then filled.
+    {"new_table_filled_then_indexed",
+     Start::NoTable,
+     [](Folder& f, Error& err) {
+         Table t;
+         return createLoadTable(f, t, err) && appendRows(t, 0, kHeldAloneRows, err) &&
+                buildLoadIndexes(f, t, err) && t.close(&err);
+     },
+     rowsFrom(0, kHeldAloneRows),
+     {}},
+    {"new_table_indexed_then_filled",
+     Start::NoTable,
+     [](Folder& f, Error& err) {
+         Table t;
+         return createLoadTable(f, t, err) && buildLoadIndexes(f, t, err) &&
+                appendRows(t, 0, kHeldAloneRows, err) && t.close(&err);
+     },
+     rowsFrom(0, kHeldAloneRows),
+     {}},
 };
 
 struct HeldAloneTally {

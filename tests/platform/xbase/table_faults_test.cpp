@@ -385,6 +385,51 @@ TEST_P(TableFaults, AnIndexBuiltFromARecordThatCannotBeReadFails)
     EXPECT_EQ(err.code, ErrorCode::ReadFailed);
 }
 
+// A new index file whose build fails at any of its writes or syncs: the build reports it, naming
+// the file, and leaves nothing under its name. What stood there when the first sync failed (what
+// a removal that fails too would leave) is no file an open takes for an index: its headers
+// follow the sync of its pages.
+TEST_P(TableFaults, ANewIndexFileWhoseBuildFailsIsLeftToNobody)
+{
+    Table t;
+    Error err;
+    ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
+    const std::string file = dir.file(QString("NEU") + GetParam().ext).toStdString();
+    const QString left = dir.file(QString("REST") + GetParam().ext);
+    IndexOptions o;
+    o.keyExpr = "NAME";
+    int failures = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("failing at index step " + std::to_string(n));
+        ASSERT_LT(n, 50) << "the build never got through";
+        int steps = 0;
+        bool failed = false;
+        setFaultHook([&](std::string_view at) {
+            if (!at.starts_with("index.") || ++steps != n)
+                return false;
+            failed = true;
+            if (at.starts_with("index.sync:") && !QFile::exists(left))
+                setFileBytes(left, fileBytes(QString::fromStdString(file)));
+            return true;
+        });
+        const bool built = t.createIndex(file, GetParam().index, o, {}, err);
+        setFaultHook({});
+        if (!failed) {
+            ASSERT_TRUE(built) << err.message;
+            break;
+        }
+        ++failures;
+        EXPECT_FALSE(built);
+        EXPECT_NE(err.message.find(file), std::string::npos) << err.message;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
+    }
+    EXPECT_GT(failures, 1);
+    ASSERT_TRUE(QFile::exists(left)) << "no sync of the new file failed";
+    EXPECT_TRUE(t.check(err)) << err.message;
+    EXPECT_FALSE(t.openIndex(left.toStdString(), err))
+        << "a file whose pages were not on the disk opens as an index";
+}
+
 TEST_P(TableFaults, IndexesAreRebuiltOnlyWhileNobodyElseHasTheTable)
 {
     Table mine, other;
