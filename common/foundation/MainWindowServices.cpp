@@ -6,6 +6,7 @@
 #include "platform/ui/ui.h"
 
 #include <QGuiApplication>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QWidget>
 
@@ -158,5 +159,13 @@ bool MainWindowServices::hasCommand(int) const
 void MainWindowServices::runCommand(int, QWidget*) {}
 
 void MainWindowServices::printResultList(int, const QString&, bool) {}
+
+void closeMdiChild(QWidget& child)
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(child.parentWidget()))
+        frame->close();
+    else
+        child.close();
+}
 
 } // namespace edk

@@ -150,4 +150,9 @@ class MainWindowServices
     std::optional<PageSetup> pageSetup_;
 };
 
+// Closes `child` of the main window's MDI area together with the frame the area gave it (the
+// frame asks the child first, as its own close box does); closing the child alone would leave
+// an empty frame behind. A window outside an MDI area is simply closed.
+void closeMdiChild(QWidget& child);
+
 } // namespace edk

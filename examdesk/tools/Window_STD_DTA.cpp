@@ -517,7 +517,7 @@ void STDDATAWINDOW::RESIZECHILD()
 
 void STDDATAWINDOW::FILECLOSE()
 {
-    close();
+    closeMdiChild(*this);
 }
 
 void STDDATAWINDOW::closeEvent(QCloseEvent* event)

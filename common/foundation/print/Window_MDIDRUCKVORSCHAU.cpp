@@ -175,9 +175,7 @@ void MDIDRUCKVORSCHAU::closeEvent(QCloseEvent* event)
 
 void MDIDRUCKVORSCHAU::endWindow()
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    close();
+    closeMdiChild(*this);
 }
 
 bool MDIDRUCKVORSCHAU::DISPATCH(int message)

@@ -12,6 +12,18 @@
 namespace importstest
 {
 
+// Runs the Python `script` with `file` and `argumente` as its arguments: the script writes
+// `file` (its folder is made first).
+inline void pySchreiben(const QString& file, const QString& script, const QStringList& argumente)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QString out;
+    const int rc =
+        testsupport::runProgram(testsupport::systemPython(),
+                                QStringList{QStringLiteral("-c"), script, file} + argumente, &out);
+    ASSERT_EQ(rc, 0) << out.toStdString();
+}
+
 // Writes `rows` with Python's csv writer: `encoding` "cp1252", "cp850" or "utf-8-sig".
 inline void pyCsv(const QString& file, const std::vector<QStringList>& rows,
                   const QString& encoding = QStringLiteral("cp1252"))
@@ -19,19 +31,13 @@ inline void pyCsv(const QString& file, const std::vector<QStringList>& rows,
     QJsonArray a;
     for (const QStringList& r : rows)
         a.append(QJsonArray::fromStringList(r));
-    const QString script =
+    pySchreiben(
+        file,
         QStringLiteral("import sys, json, csv\n"
                        "with open(sys.argv[1], 'w', newline='', encoding=sys.argv[2]) as f:\n"
                        "    w = csv.writer(f, delimiter=';', lineterminator='\\r\\n')\n"
-                       "    w.writerows(json.loads(sys.argv[3]))\n");
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QString out;
-    const int rc = testsupport::runProgram(
-        testsupport::systemPython(),
-        {QStringLiteral("-c"), script, file, encoding,
-         QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact))},
-        &out);
-    ASSERT_EQ(rc, 0) << out.toStdString();
+                       "    w.writerows(json.loads(sys.argv[3]))\n"),
+        {encoding, QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact))});
 }
 
 // Writes the texts of `teile`, each encoded by Python's codec named beside it ("utf-8",
@@ -42,18 +48,12 @@ inline void pyTeile(const QString& file, const std::vector<std::pair<QString, QS
     QJsonArray a;
     for (const auto& [text, codec] : teile)
         a.append(QJsonArray{text, codec});
-    const QString script =
+    pySchreiben(
+        file,
         QStringLiteral("import sys, json\n"
                        "with open(sys.argv[1], 'wb') as f:\n"
-                       "    f.write(b''.join(t.encode(c) for t, c in json.loads(sys.argv[2])))\n");
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QString out;
-    const int rc = testsupport::runProgram(
-        testsupport::systemPython(),
-        {QStringLiteral("-c"), script, file,
-         QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact))},
-        &out);
-    ASSERT_EQ(rc, 0) << out.toStdString();
+                       "    f.write(b''.join(t.encode(c) for t, c in json.loads(sys.argv[2])))\n"),
+        {QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact))});
 }
 
 // The period folders from 2020 to 2030 with their weighting tables in the data path `dp`: an

@@ -17,6 +17,7 @@
 using namespace edk::imports;
 using namespace importstest;
 using odavtest::kandidat;
+using odavtest::kandidatFelder;
 using odavtest::odav;
 
 namespace
@@ -451,27 +452,13 @@ TEST_F(ImportsOdav, RowsWithAnExamNumberTakenInTheirPeriodAreHeldBack)
 // umlauts and ß included; none is stored garbled.
 TEST_F(ImportsOdav, EveryEncodingArrivesAsWritten)
 {
-    const auto zeile = [](const QString& avnr, const QString& name, const QString& ort) {
-        QStringList f(OdavImport::kFelder);
-        f[1] = avnr;
-        f[2] = "1";
-        f[3] = "05061999";
-        f[4] = name;
-        f[6] = "Weg 1";
-        f[10] = ort;
-        f[11] = "1";
-        f[25] = "01082016";
-        f[26] = "31122019";
-        f[31] = "12345";
-        return f;
-    };
     for (const char* kodierung : {"utf-8", "utf-8-sig", "utf-16", "cp1252"}) {
         SCOPED_TRACE(kodierung);
         ui->boxes.clear();
         makePruefung({});
         pyCsv(datei,
-              {QStringList(OdavImport::kFelder), zeile("A1", "Jürgen Möller", "Köln"),
-               zeile("A2", "Änne Strauß", "Großenhain")},
+              {QStringList(OdavImport::kFelder), kandidatFelder("A1", "1", "Jürgen Möller", "Köln"),
+               kandidatFelder("A2", "1", "Änne Strauß", "Großenhain")},
               QString::fromLatin1(kodierung));
         ASSERT_TRUE(m.dateiLesen(nullptr, datei)) << ui->log().join('\n').toStdString();
         const OdavErgebnis r = m.lauf(nullptr);
@@ -493,18 +480,7 @@ namespace
 TEST_F(ImportsOdav, RowsThatDoNotFitTheFilesEncodingAreHeldBackWithItNamed)
 {
     const auto zeile = [](const QString& avnr, const QString& name, const QString& ort) {
-        QStringList f(OdavImport::kFelder);
-        f[1] = avnr;
-        f[2] = "1";
-        f[3] = "05061999";
-        f[4] = name;
-        f[6] = "Weg 1";
-        f[10] = ort;
-        f[11] = "1";
-        f[25] = "01082016";
-        f[26] = "31122019";
-        f[31] = "12345";
-        return f.join(';') + "\r\n";
+        return kandidatFelder(avnr, "1", name, ort).join(';') + "\r\n";
     };
     const QString kopf = QStringList(OdavImport::kFelder).join(';') + "\r\n";
     struct Fall {

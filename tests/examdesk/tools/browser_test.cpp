@@ -9,7 +9,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -180,6 +185,27 @@ TEST_F(Browser, DeleteMarkPacksOnCloseOnly)
         {"-c", "import dbfread,sys; print(len(dbfread.DBF(sys.argv[1], raw=True).deleted))", file},
         &count);
     EXPECT_EQ(count.trimmed(), "0"); // packed
+}
+
+// "Fenster schließen" of the browser's menu closes it as the close box of its frame in the main
+// window's MDI area does: the frame goes with the window, no empty frame stays behind.
+TEST_F(Browser, CloseCommandTakesItsMdiFrameAlong)
+{
+    const QString file = standard();
+    for (const bool befehl : {false, true}) {
+        SCOPED_TRACE(befehl ? "Fenster schließen" : "close box");
+        QMdiArea bereich;
+        QPointer<STDDATAWINDOW> w = new STDDATAWINDOW(testsupport::context(), nullptr, file, false);
+        QMdiSubWindow* rahmen = bereich.addSubWindow(w);
+        rahmen->setAttribute(Qt::WA_DeleteOnClose);
+        if (befehl)
+            w->befehl(1241)->trigger();
+        else
+            rahmen->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(bereich.subWindowList().isEmpty());
+        EXPECT_TRUE(w.isNull());
+    }
 }
 
 TEST_F(Browser, ReadOnlyWritesNothing)
