@@ -123,6 +123,19 @@ class Index
                                                            CodePage cp, RecordSource& source,
                                                            const IndexProgress& progress,
                                                            std::vector<Error>& errors);
+    // Builds the files of `builds` anew as createMany does, each written into the index file
+    // that stands at its path, in place (detail::rewriteTree): the file keeps its name and its
+    // identity on disk, so that every program that has it open goes on with it. For a file
+    // others may have open: the caller holds its update lock and, so that the records stand
+    // still, the table's append lock. A file that could not be built stays as usable as it was,
+    // with the reason in errors[i].
+    static std::vector<std::unique_ptr<Index>> rewriteInPlace(const std::vector<IndexBuild>& builds,
+                                                              const std::vector<FieldInfo>& fields,
+                                                              CodePage cp, RecordSource& source,
+                                                              std::vector<Error>& errors);
+    // This object goes on with `rebuilt` (its file built anew by rewriteInPlace): whoever holds
+    // this index reads the new tree from now on; `rebuilt` keeps what this object held.
+    void takeOver(Index& rebuilt);
     // The name replaceMany builds the new file of `path` under: "~RX_" and its name, beside it.
     static std::string replacementPath(const std::string& path);
     // Opens an existing index file; the format follows from the file (CDX or NTX contents). For a

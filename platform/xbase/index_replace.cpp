@@ -201,4 +201,18 @@ std::vector<std::unique_ptr<Index>> Index::replaceMany(const std::vector<IndexBu
     return out;
 }
 
+std::vector<std::unique_ptr<Index>> Index::rewriteInPlace(const std::vector<IndexBuild>& builds,
+                                                          const std::vector<FieldInfo>& fields,
+                                                          CodePage cp, RecordSource& source,
+                                                          std::vector<Error>& errors)
+{
+    return buildMany(builds, std::vector<bool>(builds.size(), true), fields, cp, source, {},
+                     errors);
+}
+
+void Index::takeOver(Index& rebuilt)
+{
+    impl_.swap(rebuilt.impl_);
+}
+
 } // namespace xbase

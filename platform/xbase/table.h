@@ -369,6 +369,9 @@ class Table final : public RecordView
     // records without keys for every program that counts the records by the file's size: it
     // waits for the count repair (putCountRight), which takes them in or keeps them aside.
     bool nothingBehindCount(Error& err);
+    // Whether room for a record stands behind the count as last read (or the size cannot be
+    // asked).
+    bool roomBehindCount();
     // The update locks of every attached index file, taken for writing (waiting as a writer
     // waits) on descriptors of their own, for a rewrite of the files that relies on holding the
     // table alone (rebuild, pack, zap, a whole-file import into an exclusive open): a writer that
@@ -414,6 +417,7 @@ class Table final : public RecordView
     void takeBackIndexChanges(std::vector<IndexChange>& done,
                               const std::function<bool()>& putBack = {});
     void recoverIndexes();
+    void rebuildLeftIndexes();
     [[nodiscard]] bool endIndexChanges(Error& err);
     void undoIndexFiles(const std::function<bool()>& putBack);
     [[nodiscard]] bool flushIndexesAndUnlock(Error& err, const std::function<bool()>& putBack = {});
@@ -604,7 +608,8 @@ class Table final : public RecordView
     // (0: none), found with the file ending right behind the record's end mark. While the header
     // still says so, nobody appended since and the file ends there (see refreshCount).
     uint32_t countAfterSharedAppend_ = 0;
-    bool appendLockHeld_ = false; // appendImage holds the append lock (it recovers under it)
+    bool appendLockHeld_ = false;    // appendImage holds the append lock (it recovers under it)
+    bool rebuildingIndexes_ = false; // lockIndexes runs again after rebuildLeftIndexes
     std::set<uint32_t> recordLocks_;
 
     std::vector<std::unique_ptr<IndexSlot>> indexes_;

@@ -93,15 +93,29 @@ bool Table::appendImage(std::string image, Error& err)
     // by the file's size. A shared append knows the file's size from the count it read (behind
     // this object's own last append only the end mark stands: the size is not asked); an
     // exclusive one asks it at its first append. Under the file lock the batch did so when it
-    // took the lock (lockFile).
+    // took the lock (lockFile). An append the index files refuse (a change nobody could put
+    // right, after the recovery under the index locks) is refused before anything is kept
+    // aside: the records stay where the start's count repair finds them.
+    bool indexesLocked = false;
     if (!deferKeys && !(!shared && sizeAfterAppend_ == pos + 1)) {
         uint64_t size = seenSize;
         if (size == 0 && !io::fileSize(fd_, size))
             size = 0;
         if (recordsBehindCount(pos, size, rl)) {
+            if (shared && !lockIndexes(true, err))
+                return false;
+            indexesLocked = shared;
+            // The recovery keeps aside what its dead writer left behind the count.
+            if (shared && !io::fileSize(fd_, size))
+                size = 0;
             std::string why;
-            if (!setAsideBehindCount(fd_, path_, pos, size, why))
-                return fail(&err, ErrorCode::WriteFailed, why);
+            const bool taken = indexesTakeChanges(err);
+            if (!taken || (recordsBehindCount(pos, size, rl) &&
+                           !setAsideBehindCount(fd_, path_, pos, size, why))) {
+                if (indexesLocked)
+                    unlockIndexes();
+                return taken ? fail(&err, ErrorCode::WriteFailed, why) : false;
+            }
             window_.clear();
             size = pos + 1;
         }
@@ -109,12 +123,11 @@ bool Table::appendImage(std::string image, Error& err)
     }
 
     // Shared: every lock the new record needs is taken before it becomes visible.
-    bool indexesLocked = false;
     const LockRange newLock = recordLockRange(scheme_, newRecno, hdr_.headerLength, rl);
     // The new record's lock goes to the record locks of this object once the record is there.
     auto recordLockHeld = heldRange(fd_, newLock, false);
     if (shared) {
-        if (!deferKeys && !lockIndexes(true, err))
+        if (!deferKeys && !indexesLocked && !lockIndexes(true, err))
             return false;
         indexesLocked = !deferKeys;
         if (!fileLocked_) {

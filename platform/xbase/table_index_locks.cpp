@@ -7,6 +7,7 @@
 #include "platform/xbase/table_internal.h"
 
 #include "platform/xbase/dbf_tail.h"
+#include "platform/xbase/raw_file.h"
 
 namespace xbase
 {
@@ -58,8 +59,27 @@ bool Table::lockIndexes(bool write, Error& err)
             return lockIndexes(true, err);
         }
         recoverIndexes();
+        // A file the journal could not put right is rebuilt from the records, once per lock;
+        // the locks are taken anew for the rebuilt files. Not while room for a record stands
+        // behind the count (rebuildLeftIndexes): the locks then stay as they are.
+        if (mode_ == ShareMode::Shared && !rebuildingIndexes_ &&
+            std::any_of(indexes_.begin(), indexes_.end(),
+                        [](const auto& s) { return s->index->interrupted(); }) &&
+            !roomBehindCount()) {
+            unlockIndexes();
+            rebuildingIndexes_ = true;
+            const HeldLock rebuilt([this] { rebuildingIndexes_ = false; });
+            rebuildLeftIndexes();
+            return lockIndexes(true, err);
+        }
     }
     return true;
+}
+
+bool Table::indexesTakeChanges(Error& err) const
+{
+    return std::all_of(indexes_.begin(), indexes_.end(),
+                       [&](const auto& s) { return s->index->changeAllowed(err); });
 }
 
 // Puts right every attached index file that carries the mark of a change whose writer ended in
@@ -69,13 +89,8 @@ bool Table::lockIndexes(bool write, Error& err)
 // the file holds it now (a record the count does not reach was never added, or was taken back).
 // That is one journaled change of the file, so a writer that dies while it runs leaves it to the
 // next one, and its mark goes only once its pages and those records are on the disk. A file
-// whose journal is missing or torn stays refused until it is rebuilt.
-bool Table::indexesTakeChanges(Error& err) const
-{
-    return std::all_of(indexes_.begin(), indexes_.end(),
-                       [&](const auto& s) { return s->index->changeAllowed(err); });
-}
-
+// whose journal is missing, torn or no longer its own (another program wrote the file since)
+// stays refused here; a shared table rebuilds it (rebuildLeftIndexes).
 void Table::recoverIndexes()
 {
     const IndexOwners owners = indexOwners();
@@ -112,10 +127,68 @@ void Table::recoverIndexes()
         // disk yet) reach the disk before the mark goes, as the pages do (settleAdopted).
         ok = ok && o.commit(named, e) && o.writePages(e) && settleAdopted(adopted, e) &&
              syncRecords(e) && o.clearMark(e);
-        if (ok)
+        if (ok) {
             o.end();
-        else
-            o.abandon();
+            continue;
+        }
+        // A write that failed leaves this file and the ones after it to the next writer: the
+        // table's end stays as the dead writer left it for all of them.
+        o.abandon();
+        break;
+    }
+}
+
+// Rebuilds from the records, in place, each attached index file that still carries the mark of
+// a dead writer's change after recoverIndexes (shared, the index locks given back): a
+// workstation that died costs the others no exclusive rebuild. The hold: the table's append lock
+// (nobody appends of either engine, so the count and the records it names stand still) and the
+// file's update lock on a descriptor of its own (nobody changes a key). Under them the mark is
+// read again (another workstation may have put the file right meanwhile); the rewrite in place
+// empties the dead writer's journal, keeps the file's name and identity for everybody who has
+// it open, and clears the mark only once the new tree is on the disk. Nothing is rebuilt (the
+// file stays refused for the start's repair) while room for a record stands behind the count
+// (which records belong to the table is the count repair's to decide, dbf_tail.h), for a file
+// with several tags (the others would be lost), or when a lock cannot be had in time.
+void Table::rebuildLeftIndexes()
+{
+    if (mode_ != ShareMode::Shared || readOnly_ || batchOpen_ || !backlog_.empty())
+        return;
+    const LockRange appendLock = appendLockRange(scheme_);
+    const bool takeLock = !fileLocked_ && !appendLockHeld_;
+    if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, appendLockWait()))
+        return;
+    const auto appendHeld = heldRange(fd_, appendLock, takeLock);
+    if (!refreshCount() || roomBehindCount())
+        return;
+    const IndexOwners owners = indexOwners();
+    for (IndexOwner& o : *owners) {
+        if (!o.interrupted() || o.tags().size() != 1)
+            continue;
+        Index& old = *o.tags().front();
+        const std::string path = old.path();
+        Error unread;
+        if (old.format() == IndexFormat::CDX && Index::tagNames(path, unread).size() != 1)
+            continue; // the file's other tags would be lost
+
+        std::vector<int> held;
+        const auto fileHeld = heldRewriteLocks(held);
+        const int fd = openDataFile(path, O_RDWR);
+        if (fd < 0)
+            continue;
+        held.push_back(fd);
+        unsigned char mark = 0;
+        if (!ofdLockTimed(fd, Index::updateLock(path), LockKind::Write, indexLockWait()) ||
+            !preadAll(fd, &mark, 1, off_t(detail::kChangeMarkOffset)) || mark == 0)
+            continue;
+        const IndexBuild build{path, old.format(), old.options()};
+        TableRecordSource src(*this, true);
+        std::vector<Error> errors;
+        std::unique_ptr<Index> fresh =
+            std::move(Index::rewriteInPlace({build}, fields_, cp_, src, errors).front());
+        if (!fresh)
+            continue; // the file stays as usable as it was: refused, for the start's rebuild
+        // The same object goes on with the new tree: callers that hold it keep it.
+        old.takeOver(*fresh);
     }
 }
 
@@ -185,6 +258,14 @@ void Table::releaseAlone(bool upgraded)
 {
     if (upgraded && fd_ >= 0)
         lowerOpenMark(fd_);
+}
+
+bool Table::roomBehindCount()
+{
+    uint64_t size = 0;
+    return !io::fileSize(fd_, size) ||
+           recordsBehindCount(hdr_.headerLength + uint64_t(count_) * hdr_.recordLength, size,
+                              hdr_.recordLength);
 }
 
 bool Table::nothingBehindCount(Error& err)

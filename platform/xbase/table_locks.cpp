@@ -71,13 +71,30 @@ bool Table::lockFile(Error& err)
         window_.clear(); // others may have written before the lock
         // Records a writer that died before its count left behind it go aside before the
         // batch appends over them (as an append does outside the file lock): once per lock,
-        // with the size the count was read with.
+        // with the size the count was read with. A batch the index files refuse (after the
+        // recovery under their locks, taken inside the file lock, which holds the append lock)
+        // leaves them where they are, as a refused append does.
         const uint64_t end = hdr_.headerLength + uint64_t(count_) * hdr_.recordLength;
-        std::string why;
-        if (locking && recordsBehindCount(end, size, hdr_.recordLength) &&
-            !setAsideBehindCount(fd_, path_, end, size, why)) {
-            ofdUnlock(fd_, fileLockRange(scheme_));
-            return fail(&err, ErrorCode::WriteFailed, why);
+        if (locking && recordsBehindCount(end, size, hdr_.recordLength)) {
+            std::string why;
+            bool taken = false;
+            {
+                const auto indexLocks = indexLockGuard();
+                appendLockHeld_ = true;
+                const HeldLock appendHeld([this] { appendLockHeld_ = false; });
+                if (lockIndexes(true, err)) {
+                    taken = indexesTakeChanges(err);
+                    unlockIndexes();
+                }
+            }
+            // The recovery keeps aside what its dead writer left behind the count.
+            if (taken && !io::fileSize(fd_, size))
+                size = 0;
+            if (!taken || (recordsBehindCount(end, size, hdr_.recordLength) &&
+                           !setAsideBehindCount(fd_, path_, end, size, why))) {
+                ofdUnlock(fd_, fileLockRange(scheme_));
+                return taken ? fail(&err, ErrorCode::WriteFailed, why) : false;
+            }
         }
     }
     fileLocked_ = true;

@@ -8,6 +8,8 @@
 // change stays pending.
 #include "platform/xbase/table_internal.h"
 
+#include "platform/xbase/dbf_tail.h"
+
 #include <chrono>
 #include <sys/mman.h>
 #include <sys/vfs.h>
@@ -593,9 +595,10 @@ bool Table::endBatch(Error& err)
 // sync failed, and a failed writeback leaves the pages clean and tells its error once, so a
 // later sync would bring nothing of it to the disk. The records and the count are written again
 // before the recovery's sync, so that they reach the disk with it. Records behind the count (a
-// writer cut off before its count) go, under the marks still set: no append of either engine
-// writes over them or counts them by the file's size. The count is read again under the append
-// lock, which keeps every other writer's append out meanwhile.
+// writer cut off before its count) are kept aside and cut, under the marks still set, as an
+// append does: no append of either engine writes over them or counts them by the file's size,
+// and a recovery that cannot keep them fails with the table as it was. The count is read again
+// under the append lock, which keeps every other writer's append out meanwhile.
 bool Table::settleAdopted(const std::vector<std::pair<uint32_t, std::string>>& records, Error& err)
 {
     const uint32_t rl = hdr_.recordLength;
@@ -625,10 +628,12 @@ bool Table::settleAdopted(const std::vector<std::pair<uint32_t, std::string>>& r
     const uint64_t end = hdr_.headerLength + uint64_t(onFile) * rl;
     if (size <= end + 1)
         return true;
-    const uint32_t count = std::exchange(count_, onFile);
-    const bool cut = cutBehindCount(err);
-    count_ = count;
-    return cut;
+    // Kept aside as an append keeps them (dbf_tail.h), never only cut: the bytes are only there.
+    std::string why;
+    window_.clear();
+    if (!setAsideBehindCount(fd_, path_, end, size, why))
+        return fail(&err, ErrorCode::WriteFailed, why);
+    return true;
 }
 
 bool Table::cutBehindCount(Error& err)

@@ -211,6 +211,92 @@ INSTANTIATE_TEST_SUITE_P(WritersDriversIndexes, BehindTheCount,
                                     (std::get<2>(info.param) ? "_indexed" : "_no_index");
                          });
 
+// An exclusive run of kDead appends, killed after its last one: its records stand behind the
+// count (an exclusive run writes its count when it ends), and its index files carry marks that no
+// journal can put right (a run held alone keeps none).
+void leaveDeadExclusiveRun(const std::string& path, const std::vector<std::string>& indexes)
+{
+    bool last = false;
+    ASSERT_EQ(runKilledWhen(
+                  [&](std::string_view) { return last; },
+                  [&] {
+                      Table t;
+                      Error err;
+                      bool ok = openWithIndexes(t, path, ShareMode::Exclusive, indexes, err);
+                      for (int k = 0; ok && k < kDead; ++k) {
+                          ok = t.appendRecord(
+                              [&](Error& e) {
+                                  return t.putString("NAME", "Abgebrochen " + std::to_string(k), e);
+                              },
+                              err);
+                          last = k == kDead - 1;
+                          ok = ok && t.goTop(&err);
+                      }
+                      return ok && t.close(&err);
+                  }),
+              -1);
+}
+
+std::string writerName(Writer w)
+{
+    switch (w) {
+    case Writer::SharedAppend:
+        return "shared_append";
+    case Writer::Batch:
+        return "batch";
+    case Writer::ExclusiveAppend:
+        return "exclusive_append";
+    }
+    return {};
+}
+
+class AfterAKilledExclusiveRun : public ::testing::TestWithParam<std::tuple<Writer, DriverCase>>
+{
+};
+
+// Every writer that comes after the killed exclusive run is refused (its index files take no
+// change) and changes nothing: no record behind the count is kept aside or cut, so that the
+// start's count repair takes them in, whoever met them first, and its rebuild keys them.
+TEST_P(AfterAKilledExclusiveRun, ARefusedWriterChangesNothing)
+{
+    const auto& [w, driver] = GetParam();
+    const std::string label = writerName(w);
+    testsupport::TempDir dir;
+    std::string path;
+    std::vector<std::string> indexes;
+    ASSERT_NO_FATAL_FAILURE(makeTable(dir, driver, true, path, indexes));
+    ASSERT_NO_FATAL_FAILURE(leaveDeadExclusiveRun(path, indexes));
+    const QByteArray dead = fileBytes(QString::fromStdString(path));
+    const Layout before = layoutOf(dead);
+    ASSERT_GE(uint64_t(before.size),
+              before.headerLength + uint64_t(before.count + kDead) * before.recordLength)
+        << "the killed run left no records behind the count";
+    for (const auto& i : indexes)
+        ASSERT_TRUE(Index::changeInterrupted(i)) << i << " carries no mark of the killed run";
+
+    Error err;
+    EXPECT_FALSE(writeAfter(w, path, indexes, err)) << label << " went through";
+    EXPECT_EQ(err.code, ErrorCode::CorruptIndex) << err.message;
+    EXPECT_EQ(fileBytes(QString::fromStdString(path)), dead) << label << " changed the table";
+    EXPECT_TRUE(restFiles(dir).isEmpty()) << label << " kept records aside";
+
+    const TailRepair r = putCountRight(path);
+    ASSERT_EQ(r.kind, TailRepair::Kind::Kept) << r.message;
+    EXPECT_EQ(r.kept, uint32_t(kDead));
+    EXPECT_EQ(rebuildInterrupted(path, indexes), int(indexes.size()));
+    expectIndexesAgree(path, indexes);
+    EXPECT_EQ(sizeReaderFindings(path), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(WritersDrivers, AfterAKilledExclusiveRun,
+                         ::testing::Combine(::testing::Values(Writer::SharedAppend, Writer::Batch,
+                                                              Writer::ExclusiveAppend),
+                                            ::testing::ValuesIn(kDriverCases)),
+                         [](const auto& info) {
+                             return writerName(std::get<0>(info.param)) + "_" +
+                                    std::get<1>(info.param).label;
+                         });
+
 class RebuildBehindTheCount : public ::testing::TestWithParam<DriverCase>
 {
 };

@@ -69,11 +69,13 @@ TEST_P(IndexJournalBinding, AJournalOfTheChangeBeforeIsNotAppliedToTheNextChange
     Error err;
     ASSERT_TRUE(openSharedWithIndexes(t, path, indexes, err)) << err.message;
     ASSERT_TRUE(t.setOrder(1, &err)) << err.message;
-    const bool found = t.seek("Zweite", false, &err);
-    EXPECT_TRUE(found || err.code == ErrorCode::CorruptIndex)
-        << "the index answers \"not found\" for a record that is there";
-    EXPECT_FALSE(found) << "the older journal was applied";
-    EXPECT_EQ(err.code, ErrorCode::CorruptIndex) << err.message;
+    // The older journal is not followed: the workstation rebuilds the file from the records
+    // (a journal applied to the wrong change would leave keys that disagree with them).
+    EXPECT_TRUE(t.seek("Zweite", false, &err))
+        << "the index answers \"not found\" for a record that is there: " << err.message;
+    EXPECT_EQ(t.recno(), 2u);
+    EXPECT_FALSE(Index::changeInterrupted(indexes[0]));
+    EXPECT_TRUE(t.check(err)) << "the older journal was applied: " << err.message;
 }
 
 // The journal of the change whose mark the file carries is still followed: a writer killed

@@ -279,12 +279,36 @@ class AfterACrash : public PeerTable
 // A writer of this engine dies after its record and the mark of its index change, before its
 // index pages; the other engine then appends to the same table (it knows no mark, and this
 // engine's dead writer holds no lock). The dead writer's journal no longer belongs to the files:
-// it is not followed (that would put back pages the other engine has changed since), the
-// indexes are left for the rebuild the start makes, and after it both engines find every record.
-TEST_P(AfterACrash, AJournalIsNotFollowedOverTheOtherEnginesChanges)
+// it is not followed (that would put back pages the other engine has changed since). A
+// workstation that was open before the kill and one that opens the table afterwards each go on:
+// the first rebuilds the marked files from the records under its locks, and without any start's
+// rebuild both engines' checks find every record with its keys, also after the other engine
+// appended again.
+TEST_P(AfterACrash, AWorkstationRebuildsWhatADeadWriterLeftAndGoesOn)
 {
     const Format& format = GetParam();
     constexpr int kBefore = 20, kPeerRecords = 60;
+
+    const auto openShared = [&](Table& t, Error& err) {
+        if (!t.open(path, ShareMode::Shared, false, err))
+            return false;
+        for (const auto& i : indexes)
+            if (!t.openIndex(i, err))
+                return false;
+        return true;
+    };
+    const auto appendOne = [&](Table& t, const std::string& w, int i, Error& err) {
+        return t.appendRecord(
+                   [&](Error& x) {
+                       return t.putString("W", w, x) && t.putDouble("I", double(i), x) &&
+                              t.putString("NAME", "Pruefling " + w + "-" + std::to_string(i), x);
+                   },
+                   err) &&
+               t.unlockAll(&err);
+    };
+    Table survivor;
+    Error err;
+    ASSERT_TRUE(openShared(survivor, err)) << err.message;
 
     Crew crew;
     const auto within = [] {
@@ -295,11 +319,8 @@ TEST_P(AfterACrash, AJournalIsNotFollowedOverTheOtherEnginesChanges)
     if (writer == 0) {
         Table t;
         Error e;
-        if (!t.open(path, ShareMode::Shared, false, e))
+        if (!openShared(t, e))
             _exit(1);
-        for (const auto& i : indexes)
-            if (!t.openIndex(i, e))
-                _exit(2);
         for (int i = 0; i <= kBefore; ++i) {
             bool recordWritten = false;
             if (i == kBefore)
@@ -310,11 +331,7 @@ TEST_P(AfterACrash, AJournalIsNotFollowedOverTheOtherEnginesChanges)
                         recordWritten || step == "record.write" || step == "append.record";
                     return false;
                 });
-            const auto fill = [&](Error& x) {
-                return t.putString("W", "9", x) && t.putDouble("I", double(i), x) &&
-                       t.putString("NAME", "Pruefling 9-" + std::to_string(i), x);
-            };
-            if (!t.appendRecord(fill, e) || !t.unlockAll(&e))
+            if (!appendOne(t, "9", i, e))
                 _exit(3);
         }
         _exit(4);
@@ -326,36 +343,32 @@ TEST_P(AfterACrash, AJournalIsNotFollowedOverTheOtherEnginesChanges)
 
     std::string report;
     EXPECT_EQ(peerAppend(folder, format.driver, kPeerRecords, report), 0) << report;
-
     for (const auto& i : indexes)
         EXPECT_TRUE(Index::changeInterrupted(i))
             << i << ": the dead writer's journal would be followed";
-    {
-        // A workstation that opens the table now is refused, never served from a journal that
-        // no longer fits.
-        Table t;
-        Error err;
-        ASSERT_TRUE(t.open(path, ShareMode::Shared, false, err)) << err.message;
-        for (const auto& i : indexes)
-            ASSERT_TRUE(t.openIndex(i, err)) << err.message;
-        const bool saved = t.appendBlank(err);
-        EXPECT_FALSE(saved) << "a save went through an index left by the dead writer";
-        if (!saved) {
-            EXPECT_EQ(err.code, ErrorCode::CorruptIndex) << err.message;
-        }
-    }
-    {
-        // The rebuild the start makes.
-        Table t;
-        Error err;
-        ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
-        for (const auto& i : indexes)
-            ASSERT_TRUE(t.openIndex(i, err)) << err.message;
-        ASSERT_TRUE(t.reindex(err)) << err.message;
-        EXPECT_EQ(t.recordCount(), uint32_t(kBefore + 1 + kPeerRecords));
-        EXPECT_TRUE(t.check(err)) << err.message;
-    }
+
+    // The workstation open before the kill saves: it puts the files right and goes on.
+    EXPECT_TRUE(appendOne(survivor, "8", 0, err)) << err.message;
+    for (const auto& i : indexes)
+        EXPECT_FALSE(Index::changeInterrupted(i)) << i << " still carries the dead writer's mark";
     EXPECT_EQ(peerCheck(folder, format.driver, report), 0) << report;
+    // A workstation that opens the table now saves too, and so does the other engine.
+    {
+        Table t;
+        ASSERT_TRUE(openShared(t, err)) << err.message;
+        EXPECT_TRUE(appendOne(t, "8", 1, err)) << err.message;
+    }
+    EXPECT_EQ(peerAppend(folder, format.driver, kPeerRecords, report), 0) << report;
+    EXPECT_TRUE(appendOne(survivor, "8", 2, err)) << err.message;
+    ASSERT_TRUE(survivor.close(&err)) << err.message;
+
+    EXPECT_EQ(peerCheck(folder, format.driver, report), 0) << report;
+    Table t;
+    ASSERT_TRUE(t.open(path, ShareMode::Shared, true, err)) << err.message;
+    for (const auto& i : indexes)
+        ASSERT_TRUE(t.openIndex(i, err)) << err.message;
+    EXPECT_EQ(t.recordCount(), uint32_t(kBefore + 1 + 2 * kPeerRecords + 3));
+    EXPECT_TRUE(t.check(err)) << err.message;
 }
 
 // A batch of this engine under the table's file lock, killed at any of its steps, then one

@@ -731,9 +731,9 @@ TEST_P(TableSharing, ASearchAfterAWriterDiedFindsTheRecordOrReportsTheIndexDamag
 // A header whose root lies past the end of the file beside the mark of a dead writer: no kill
 // leaves it (a header follows the pages it points at), and it is neither the header the change
 // found nor the one it writes, so its journal is not followed. A workstation that kept the table
-// open reads that header when it locks the index next: its save is refused, the start's check
-// rebuilds the index, and after that the workstation saves and checks as before: what it read of
-// the unfinished change is not kept as damage of the file.
+// open reads that header when it locks the index next: it rebuilds the index from the records
+// under its locks and its save goes through; what it read of the unfinished change is not kept
+// as damage of the file, and the start's check finds nothing left to rebuild.
 TEST_P(TableSharing, AHeaderLeftHalfWrittenByADeadWriterIsNoLastingDamage)
 {
     Table survivor;
@@ -762,16 +762,12 @@ TEST_P(TableSharing, AHeaderLeftHalfWrittenByADeadWriterIsNoLastingDamage)
         std::fclose(f);
     }
 
-    EXPECT_FALSE(survivor.appendBlank(err) &&
-                 survivor.putString("NAME", "Danach, Gespeichert", err) && survivor.unlockAll(&err))
-        << "a save went through a header no journal accounts for";
-    EXPECT_EQ(err.code, ErrorCode::CorruptIndex) << err.message;
-    ASSERT_TRUE(survivor.close(&err)) << err.message;
-    ASSERT_GT(rebuildInterrupted(path, indexes), 0) << "the start's check would not rebuild it";
-    ASSERT_TRUE(openShared(survivor, err)) << err.message;
     ASSERT_TRUE(survivor.appendBlank(err) &&
                 survivor.putString("NAME", "Danach, Gespeichert", err) && survivor.unlockAll(&err))
         << err.message;
+    ASSERT_TRUE(survivor.close(&err)) << err.message;
+    EXPECT_EQ(rebuildInterrupted(path, indexes), 0) << "the workstation left the mark";
+    ASSERT_TRUE(openShared(survivor, err)) << err.message;
     EXPECT_FALSE(markedOnDisk(indexes[0]));
     EXPECT_TRUE(survivor.check(err)) << err.message;
     ASSERT_TRUE(survivor.go(1, &err) && survivor.lockRecord(err) &&
