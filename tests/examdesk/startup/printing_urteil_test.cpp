@@ -260,7 +260,9 @@ TEST_F(UrteilTest, SecondSeasonRepeatOfBothPartsCountsNothingOfTheRepeatedAttemp
     w->laden(neu);
     ASSERT_EQ(w->SATZNUMMER(), neu) << log().toStdString();
     EXPECT_EQ(w->z().text("TXT7"), "47,6");
-    EXPECT_EQ(w->z().text("TXT28"), "47,6") << "no Teil-1 credit in the capture's total";
+    // Teil 1 has no result yet: the panel shows no total of both parts and says why.
+    EXPECT_EQ(w->z().text("TXT28"), "") << "no total without a result of Teil 1";
+    EXPECT_TRUE(w->z().text("TXT71").contains(QStringLiteral("Teil 1 hat kein Ergebnis")));
     const QString erfasst = erfasstesUrteil(*w);
     EXPECT_TRUE(erfasst.contains(QStringLiteral("Es wurden nur T2=47,6 T1= = 47,6 Punkte")))
         << erfasst.toStdString();
