@@ -393,7 +393,8 @@ Formularlauf::Weiter Formularlauf::kandidat(int i)
     ++druckbar_;
     if (w_.LGP_ && !wichtungenPruefen())
         return Weiter::Naechster;
-    w_.LBESTANDEN_ = w_.LGP_ ? db.log(QStringLiteral("OK")) : false;
+    w_.LBESTANDEN_ =
+        w_.LGP_ && gesamtBestanden(db.log(QStringLiteral("OK")), db.str(QStringLiteral("PP")));
 
     bool vollstaendig = true;
     if (wort_ && !formularEinfuegen(vollstaendig))

@@ -201,7 +201,17 @@ GespeicherteSumme gespeicherteSumme(const Satz& candidate)
 
 bool teil1Ergebnis(const Satz& candidate)
 {
-    return !candidate.text(QStringLiteral("PP")).trimmed().isEmpty();
+    return teil1Ergebnis(candidate.text(QStringLiteral("PP")));
+}
+
+bool teil1Ergebnis(const QString& ppText)
+{
+    return !ppText.trimmed().isEmpty();
+}
+
+bool gesamtBestanden(bool okFlag, const QString& ppText)
+{
+    return okFlag && teil1Ergebnis(ppText);
 }
 
 QList<int> teil1GruppenOhnePunkte(const Satz& candidate)

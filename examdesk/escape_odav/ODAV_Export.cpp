@@ -14,6 +14,7 @@
 #include "common/grading/Matrix.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Tabellenadapter.h"
+#include "common/grading/Teil1Ergebnis.h"
 #include "common/grading/Wichtungspruefung.h"
 #include "common/tables/Importwerte.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -412,7 +413,7 @@ class OdavLauf
         const QString wh = feld("WH").trimmed();
         const int wdh = wh.isEmpty() ? 0 : wh.right(1).toInt();
         const QString part = QString::number(wdh > 0 ? 3 + wdh : 3);
-        const bool ok = feld("OK").trimmed() == QLatin1String("T");
+        const bool ok = gesamtBestanden(feld("OK").trimmed() == QLatin1String("T"), feld("PP"));
         const QString bestd =
             ok ? QStringLiteral("J")
                : (part == QLatin1String("5") ? QStringLiteral("9") : QStringLiteral("N"));

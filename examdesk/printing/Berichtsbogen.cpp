@@ -12,6 +12,7 @@
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Tabellenadapter.h"
+#include "common/grading/Teil1Ergebnis.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -199,14 +200,17 @@ Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>
                 ++out.spiegel.alleBis4;
         }
         if (teil2) {
-            if (!unvollstaendig && t->text(QStringLiteral("OK")) == QLatin1String("T")) {
+            // Without a result of Teil 1 the status column names no verdict.
+            if (!unvollstaendig &&
+                gesamtBestanden(t->text(QStringLiteral("OK")) == QLatin1String("T"),
+                                t->text(QStringLiteral("PP")))) {
                 z.status = QStringLiteral("bestanden");
                 ++out.spiegel.bestanden;
             } else if (unvollstaendig) {
                 z.status = QStringLiteral("nicht kpl. erfasst");
             } else if (gesamt <= 0) {
                 z.status = QStringLiteral("Punktesumme fehlt");
-            } else {
+            } else if (teil1Ergebnis(*t)) {
                 z.status = QStringLiteral("nicht bestanden");
             }
         }

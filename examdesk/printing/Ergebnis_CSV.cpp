@@ -12,6 +12,7 @@
 #include "common/grading/Gruppe.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Tabellenzugang.h"
+#include "common/grading/Teil1Ergebnis.h"
 #include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Importwerte.h"
@@ -149,8 +150,10 @@ void zeileAnhaengen(QString& out, const Satz& rec, const Matrix& m, bool teil2)
     f << csvFeld(m(11, 10)) << csvFeld(m(11, 12)) << csvFeld(m(11, 13)) << csvFeld(m(11, 3));
     if (teil2)
         f << csvFeld(m(12, 3)) << csvFeld(m(13, 12)) << csvFeld(m(13, 13))
-          << (rec.text(QStringLiteral("OK")) == QLatin1String("T") ? QStringLiteral("JA")
-                                                                   : QStringLiteral("NEIN"));
+          << (gesamtBestanden(rec.text(QStringLiteral("OK")) == QLatin1String("T"),
+                              rec.text(QStringLiteral("PP")))
+                  ? QStringLiteral("JA")
+                  : QStringLiteral("NEIN"));
     out.chop(1);
     out += kCrLf;
 }

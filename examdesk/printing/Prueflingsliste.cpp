@@ -8,6 +8,7 @@
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Tabellenadapter.h"
+#include "common/grading/Teil1Ergebnis.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -210,7 +211,7 @@ std::vector<Prueflingsliste::Zeile> Prueflingsliste::eintragsZeilen(tables::Db& 
               false);
         zeile(QStringLiteral("Punkte T1: ") + s("PP") + QStringLiteral("  Punkte T2: ") + s("PP_G"),
               false);
-        if (l("OK"))
+        if (gesamtBestanden(l("OK"), s("PP")))
             zeile(QStringLiteral("Gesamtprüfung bestanden !"), true);
         if (l("ZU1"))
             zeile(QStringLiteral("Prüfung T1 abgeschlossen, keine Änderung mehr möglich."), false);
@@ -392,7 +393,7 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
                 e.name = db.str(QStringLiteral("NAME")).trimmed();
                 e.ppG = db.str(QStringLiteral("PP_G"));
                 e.ergebnis = gespeicherteSumme(DbSatz(db));
-                e.ok = db.log(QStringLiteral("OK"));
+                e.ok = gesamtBestanden(db.log(QStringLiteral("OK")), db.str(QStringLiteral("PP")));
                 e.firma = db.str(QStringLiteral("FIRMA")).trimmed() + QLatin1Char(' ') +
                           db.str(QStringLiteral("FIRMA2")).trimmed();
                 rangliste.push_back(e);

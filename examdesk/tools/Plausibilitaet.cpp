@@ -13,6 +13,7 @@
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Tabellenadapter.h"
+#include "common/grading/Teil1Ergebnis.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Satzfolge.h"
@@ -480,6 +481,16 @@ bool Lauf::Eintrag::wichtungen(const Satz& satz, bool wiso, double& kundenauftra
 void Lauf::Eintrag::urteil(const Satz& satz, bool wiso, double kundenauftrag)
 {
     RunContext& context = l_.context_;
+    // Without a result of Teil 1 there is no verdict to confirm; a pass flag stored all the same
+    // (by an older program) is reported as contradicting it.
+    if (!teil1Ergebnis(satz)) {
+        t_ += QStringLiteral(" - ") + ohneTeil1KeinGesamtergebnis();
+        if (db_.logAt(p_.ok)) {
+            t_ += QStringLiteral(" Das Datenbank-Feld ist gegensätzlich.");
+            fehler_ = true;
+        }
+        return;
+    }
     const Ergebniswerte v = gespeicherteErgebniswerte(satz);
     ErgebnisOptionen eo;
     eo.quiet = true;

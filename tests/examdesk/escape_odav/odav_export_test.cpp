@@ -313,3 +313,51 @@ TEST_F(EscapeOdav, AStoredControlCharacterIsNamedNotWritten)
                                    "Stella[0x01]<"))
         << protokoll.toStdString();
 }
+
+// A record stored by an older program can hold OK set while Teil 1 has no result: the status
+// column says passed ("J") only with a result of Teil 1.
+TEST_F(EscapeOdav, Teil2PassOnlyWithAResultOfTeil1)
+{
+    const struct {
+        const char *pnr, *pp, *bestanden;
+    } faelle[] = {{"01", "22,5", "J"}, {"02", "0", "J"}, {"03", "", "N"}, {"04", "  ", "N"}};
+    std::vector<groupstest::Fields> satz;
+    for (const auto& f : faelle)
+        satz.push_back(kandidat(f.pnr, QStringLiteral("Kandidat, N") + QLatin1String(f.pnr),
+                                "55555",
+                                {{"JAHR_G", "2024SO"},
+                                 {"PGRP_G", "07"},
+                                 {"PP", f.pp},
+                                 {"PP100", "75"},
+                                 {"PP_G", "60"},
+                                 {"GGW_G", QString(20, ' ') + "1"},
+                                 {"OK", "T"}}));
+    stored(satz);
+    OdavAuftrag a;
+    a.zeitraum = "2024SO";
+    a.teil2 = true;
+    a.pruefdatum = QDate(2024, 6, 3);
+    ASSERT_TRUE(odavListe(testsupport::context(), a.zeitraum, true, "", a.liste));
+    ASSERT_EQ(a.liste.size(), std::size(faelle));
+    ui->replies.push_back(ui::Reply::No);
+    const OdavErgebnis e = ODAVLAUF(testsupport::context(), nullptr, a);
+    ASSERT_EQ(e.geschrieben, static_cast<int>(std::size(faelle)))
+        << ui->log().join("\n").toStdString()
+        << QString::fromLatin1(groupstest::readAll(e.protokoll)).toStdString();
+    QString out;
+    ASSERT_EQ(testsupport::runProgram(
+                  "/usr/bin/python3",
+                  {"-c",
+                   "import csv,sys\n"
+                   "for r in csv.reader(open(sys.argv[1],encoding='cp1252',newline=''),"
+                   "delimiter='|',quoting=csv.QUOTE_NONE):\n"
+                   "    print(r[1] + '=' + r[14])",
+                   e.datei},
+                  &out),
+              0)
+        << out.toStdString();
+    for (const auto& f : faelle)
+        EXPECT_TRUE(out.contains(QStringLiteral("N%1=%2").arg(f.pnr, f.bestanden)))
+            << f.pnr << "\n"
+            << out.toStdString();
+}

@@ -632,3 +632,46 @@ TEST_F(Plausib, AClosedAttemptOfTheSameChainIsNoDouble)
 }
 
 } // namespace
+
+// A record stored by an older program can hold OK set while Teil 1 has no result: the check
+// states no verdict for it and names the stored flag as contradicting; with a result of Teil 1
+// the verdict check stays as it was.
+TEST_F(Plausib, AStoredPassWithoutAResultOfTeil1IsNamedNotConfirmed)
+{
+    makeWeights("2024SO");
+    const struct {
+        const char *pnr, *pp;
+        bool ohneTeil1;
+    } faelle[] = {{"001", "50", false}, {"002", "", true}, {"003", "  ", true}};
+    std::vector<Satz> records;
+    for (const auto& f : faelle) {
+        Satz s = voll(kandidat("2024SO", f.pnr, {{"PP", f.pp}, {"TINDEX", f.pnr}}));
+        s["JAHR_G"] = "2024SO";
+        s["PNR_G"] = f.pnr;
+        for (int g = 1; g <= 5; ++g)
+            s[QStringLiteral("G%1_G").arg(g)] = QStringLiteral("  5  5  5");
+        s["PP_G"] = "50";
+        s["GGW_G"] = "50";
+        s["OK"] = "T";
+        records.push_back(s);
+    }
+    makeCandidates(records);
+    PlausOptionen o;
+    o.alle = true;
+    o.teil1 = false;
+    o.folge = Listfolge::Satzfolge;
+    const QString t = text(plausibilitaet(testsupport::context(), nullptr, o, abbruch));
+    const QStringList zeilen = t.split(QStringLiteral("\r\n"));
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.pnr);
+        const auto it = std::find_if(zeilen.begin(), zeilen.end(), [&f](const QString& z) {
+            return z.startsWith(QStringLiteral("Satz >     %1<").arg(QString(f.pnr).toInt()));
+        });
+        ASSERT_NE(it, zeilen.end()) << t.toStdString();
+        EXPECT_EQ(it->contains(" - Ohne Ergebnis aus Teil 1 wird kein Gesamtergebnis gebildet. "
+                               "Das Datenbank-Feld ist gegensätzlich."),
+                  f.ohneTeil1)
+            << it->toStdString();
+        EXPECT_EQ(it->contains("BESTANDEN"), !f.ohneTeil1) << it->toStdString();
+    }
+}
