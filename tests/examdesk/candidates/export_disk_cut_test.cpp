@@ -8,6 +8,7 @@
 // them is left in the candidate table. The independent xBase engine reads the hand-over folder's
 // table on a sample of the cuts where it holds a record alone.
 #include "examdesk/support/candidates_fixture.h"
+#include "examdesk/support/lebende_saetze.h"
 
 #include "common/tables/Abbruchreste.h"
 #include "common/tables/Datenpfad.h"
@@ -107,21 +108,7 @@ class CandidateExportDiskCut : public candtest::CandidatesTest
     // the table does not open or a record cannot be read.
     std::optional<std::multiset<QString>> datensaetze(const QString& file)
     {
-        if (!QFileInfo::exists(file))
-            return std::nullopt;
-        std::unique_ptr<tables::Db> t = context().engine().open(file, tables::Share::Shared, true);
-        if (!t || !t->isOpen())
-            return std::nullopt;
-        std::multiset<QString> out;
-        for (uint32_t r = 1; r <= t->recordCount(); ++r) {
-            QString note;
-            if (!t->goTo(r) || !t->memo("NOTIZ", note))
-                return std::nullopt;
-            if (!t->deleted())
-                out.insert(t->str("AVNR").trimmed() + "|" + t->str("NAME").trimmed() + "|" + note);
-        }
-        t->closeUnchanged();
-        return out;
+        return testsupport::lebendeSaetze(context().engine(), file, {"AVNR", "NAME"});
     }
 
     // What is wrong with the task tables as a cut left them: each whole in the data path or in

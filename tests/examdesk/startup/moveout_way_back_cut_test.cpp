@@ -10,6 +10,7 @@
 // once and every task table with it. On a sample of the cuts the independent xBase engine reads
 // the candidate table with its index files.
 #include "../tools/moveout_fixture.h"
+#include "examdesk/support/lebende_saetze.h"
 
 #include "../imports/csv_fixture.h"
 
@@ -66,22 +67,7 @@ class MoveOutWayBackCut : public toolstest::MoveOutTest
     // when the table does not open or a record cannot be read.
     std::optional<std::multiset<QString>> datensaetze(const QString& file)
     {
-        if (!QFileInfo::exists(file))
-            return std::nullopt;
-        std::unique_ptr<tables::Db> t = context.engine().open(file, tables::Share::Shared, true);
-        if (!t || !t->isOpen())
-            return std::nullopt;
-        std::multiset<QString> out;
-        for (uint32_t r = 1; r <= t->recordCount(); ++r) {
-            QString note;
-            if (!t->goTo(r) || !t->memo("NOTIZ", note))
-                return std::nullopt;
-            if (!t->deleted())
-                out.insert(t->str("PNR").trimmed() + "|" + t->str("NAME").trimmed() + "|" +
-                           t->str("JAHR").trimmed() + "|" + note);
-        }
-        t->closeUnchanged();
-        return out;
+        return testsupport::lebendeSaetze(context.engine(), file, {"PNR", "NAME", "JAHR"});
     }
 
     // The way back: every record of the move-out folder's table chosen, the task tables taken
