@@ -120,6 +120,10 @@ class Db
 
     virtual bool lockFile() = 0;
     virtual bool lockRecord() = 0; // the current record
+    // True when the lock last refused was refused for a cause that waiting does not end (an
+    // index file that no workstation can put right, a write that failed), not because another
+    // workstation holds it: asking to try again would lead nowhere.
+    virtual bool lockRefusedForGood() const { return false; }
     // Gives up every lock. False (lastError()) when records or index pages that waited for the
     // unlock could not be written: those records read as the file holds them.
     [[nodiscard]] bool unlockAll() { return doUnlockAll(); }

@@ -204,6 +204,11 @@ class XDb final : public Db
 
     bool lockFile() override { return t_->lockFile(err_); }
     bool lockRecord() override { return t_->lockRecord(err_); }
+    bool lockRefusedForGood() const override
+    {
+        return err_.code != xbase::ErrorCode::None && err_.code != xbase::ErrorCode::LockFailed &&
+               err_.code != xbase::ErrorCode::AccessDenied;
+    }
     // A table under its file lock writes its batch at the unlock: its result counts.
     bool doUnlockAll() override { return t_->unlockAll(&err_); }
     bool appendBlank() override { return t_->appendBlank(err_); }

@@ -180,6 +180,14 @@ bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& k
     // after record pays for none of them.
     if (tryLock())
         return true;
+    if (server->lockRefusedForGood()) {
+        context.ui().error(
+            owner, QStringLiteral("Problem"),
+            (file ? QStringLiteral("Die Datei konnte zur Speicherung nicht verriegelt werden:")
+                  : QStringLiteral("Der Satz konnte zur Speicherung nicht verriegelt werden:")) +
+                kCrLf + server->lastError());
+        return false;
+    }
     const QString caption =
         file ? QStringLiteral("Datei-Verriegelung") : QStringLiteral("Satz-Verriegelung");
     const QString text =

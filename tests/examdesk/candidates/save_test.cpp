@@ -13,6 +13,7 @@
 #include "examdesk/candidates/Window_PRZU.h"
 #include "examdesk/support/failed_unlock.h"
 #include "examdesk/support/stoer_engine.h"
+#include "support/satz_hinter_der_zahl.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -438,8 +439,9 @@ TEST_F(CandidateSave, CloseBoxWarnsAboutUnsavedEditsOfAShownRecord)
 
 } // namespace
 
-// An index that cannot be changed (left marked by a writer that ended in the middle of a change
-// without a journal that could put it right): the save of a new candidate says why, asks no
+// An index that cannot be changed (left marked by a writer that died in the middle of a change,
+// without a journal, its record behind the count: only the next start's repair can put it
+// right): the save of a new candidate says why, asks no
 // lock question that no retry could answer, and leaves no record behind, neither filled nor
 // blank.
 TEST_F(CandidateSave, ANewCandidateWhoseIndexCannotBeChangedLeavesNoRecordBehind)
@@ -450,15 +452,18 @@ TEST_F(CandidateSave, ANewCandidateWhoseIndexCannotBeChangedLeavesNoRecordBehind
         ASSERT_TRUE(db && db->markIndexStale(dp + "INNR.CDX")) << db->lastError().toStdString();
         EXPECT_TRUE(db->close());
     }
+    ASSERT_TRUE(testsupport::satzHinterDerZahl(dp + "PRUEFUNG.DBF"));
+    const size_t vorher = records().size();
     ui->replies = {Reply::No, Reply::No, Reply::No};
     PrueflingFormular f = form("2000", "Neu, Nina");
     EXPECT_EQ(PSHSAVE(context(), &groups, nullptr, f, {.neu = true}).art,
               SpeicherErgebnis::NichtGespeichert);
     EXPECT_TRUE(ui->shown("Problem", "INNR.CDX")) << ui->log().join("\n").toStdString();
     EXPECT_TRUE(ui->shown("Problem", "Die Daten wurden NICHT gespeichert."));
-    EXPECT_FALSE(ui->shown("Satz-Verriegelung")) << "a retry that cannot work was offered";
+    for (const char* frage : {"Satz-Verriegelung", "Datei-Verriegelung"})
+        EXPECT_FALSE(ui->shown(frage)) << "a retry that cannot work was offered";
     EXPECT_FALSE(ui->shown("Problem", "leere Satz"));
-    EXPECT_EQ(records().size(), 4) << "a record of the failed save stays in the table";
+    EXPECT_EQ(records().size(), vorher) << "a record of the failed save stays in the table";
 }
 
 // A save while another workstation holds the table for itself (its "Index neu") says so, not

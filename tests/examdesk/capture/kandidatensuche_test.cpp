@@ -9,6 +9,7 @@
 #include "platform/xbase/table.h"
 #include "support/mid_save_kill.h"
 #include "support/run_context.h"
+#include "support/satz_hinter_der_zahl.h"
 #include "support/temp_env.h"
 
 #include <QStringList>
@@ -127,8 +128,9 @@ TEST(Kandidatensuche, ASearchAfterAnotherWorkstationDiedMidSaveFindsTheCandidate
     EXPECT_TRUE(db->close());
 }
 
-// An index that nothing can put right (marked without a journal): the search says that it
-// cannot search and why, never that the candidate is not there.
+// An index that no workstation can put right (marked without a journal by a writer that died
+// before its count, its record behind the count: only the next start's repair can): the search
+// says that it cannot search and why, never that the candidate is not there.
 TEST(Kandidatensuche, ASearchInAnIndexThatCannotBeReadSaysSoInsteadOfNotFound)
 {
     testsupport::TempDir dir;
@@ -139,6 +141,7 @@ TEST(Kandidatensuche, ASearchInAnIndexThatCannotBeReadSaysSoInsteadOfNotFound)
         ASSERT_TRUE(db && db->markIndexStale(dir.path() + QStringLiteral("/INNR.CDX")));
         EXPECT_TRUE(db->close());
     }
+    ASSERT_TRUE(testsupport::satzHinterDerZahl(dir.path() + QStringLiteral("/PRUEFUNG.DBF")));
     ui::ScopedUi ui;
     edk::RunContext& context = testsupport::context();
     auto db = openWithIndexes(dir, tables::Share::Shared);
