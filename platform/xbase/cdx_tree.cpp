@@ -524,19 +524,20 @@ struct CdxBuilder {
     static constexpr uint32_t kTagHeaderOff = 3 * kPage;
     static constexpr uint32_t kHeadSpan = kTagHeaderOff + 2 * kPage;
 
+    // `stamp` is the file's change counter and the tags' versions: 1 in a new file.
     CdxBuilder(std::shared_ptr<CdxFile> file, const std::string& tagName, CdxTagHeader header,
-               const SortedKeys& keys, bool binaryKeys)
+               const SortedKeys& keys, bool binaryKeys, uint32_t stamp = 1)
         : f(std::move(file)), h(std::move(header)), sorted(keys), binary(binaryKeys)
     {
         dh.headerOff = 0;
         dh.root = kDirLeafOff;
         dh.keyLen = 10;
         dh.options = 0xE0;
-        dh.version = 1;
+        dh.version = stamp;
         name = tagName.substr(0, 10);
         name.resize(10, ' ');
         h.headerOff = kTagHeaderOff;
-        h.version = 1;
+        h.version = stamp;
         leaves = layoutLeaves(sorted, h.keyLen, binary);
         const std::vector<Page> above = inner(0);
         pages = leaves.size() + above.size();
@@ -685,9 +686,12 @@ std::shared_ptr<CdxFile> CdxTree::rewriteFile(const std::string& path, const std
         throw IoFailure("Datei kann nicht geöffnet werden: " + errorText(errno, path),
                         Error::refusedForRights(errno) || errno == kLinkedFile ? path
                                                                                : std::string());
-    // The first header as it stands: the mark goes into it as its other writers left it.
+    // The first header as it stands: the mark goes into it as its other writers left it. The
+    // new tree's counter follows the file's: a workstation that keeps pages of the old tree
+    // (read at any counter up to this one) sees the change at its next lock, also where the
+    // new tree has the old one's shape.
     f->reload();
-    const CdxBuilder build(f, tagName, std::move(h), sorted, binaryKeys);
+    const CdxBuilder build(f, tagName, std::move(h), sorted, binaryKeys, f->counter + 1);
     rewriteTree(f->file, build.layout());
     tagHeaderOff = CdxBuilder::kTagHeaderOff;
     return f;

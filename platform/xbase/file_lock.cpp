@@ -2,6 +2,7 @@
 
 #include "platform/xbase/io_count.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -243,6 +244,30 @@ bool ofdLockedByOther(int fd, LockRange r, LockKind kind)
     if (io::lock(fd, F_OFD_GETLK, &fl) != 0)
         return false;
     return fl.l_type != F_UNLCK;
+}
+
+bool processLockedByOther(int fd, LockRange r)
+{
+    // The system names one conflicting lock at a time: the search goes on behind each open file
+    // description lock (whose holder it gives as -1) until a lock of a process or the range's end.
+    off_t from = r.start;
+    const off_t end = r.start + r.length;
+    while (from < end) {
+        struct flock fl {
+        };
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = from;
+        fl.l_len = end - from;
+        if (io::lock(fd, F_OFD_GETLK, &fl) != 0)
+            return true; // what cannot be asked counts as held
+        if (fl.l_type == F_UNLCK)
+            return false;
+        if (fl.l_pid != -1 || fl.l_len == 0)
+            return true;
+        from = std::max(from + 1, fl.l_start + fl.l_len);
+    }
+    return false;
 }
 
 bool ofdLockTimed(int fd, LockRange r, LockKind kind, int timeoutMs)

@@ -73,6 +73,10 @@ bool ofdLock(int fd, LockRange r, LockKind kind, bool wait);
 void ofdUnlock(int fd, LockRange r);
 // True when another open file description holds a lock that conflicts with `kind` on `r`.
 bool ofdLockedByOther(int fd, LockRange r, LockKind kind);
+// True when a process-associated lock (fcntl F_SETLK, as other xBase programs lock) of another
+// process lies on `r`; the open file description locks of this engine's workstations do not
+// count. On a file system that does not tell the two apart, every lock of another counts.
+bool processLockedByOther(int fd, LockRange r);
 
 // Waits for a lock for at most `timeoutMs` milliseconds: one try, and when that is refused a
 // blocking request that the holder's release wakes at once, ended by a timer of the waiting

@@ -14,7 +14,8 @@
 //   3. the same pages at their final place right after the headers; sync; the headers that point
 //      there, in one write; sync;
 //   4. the file is cut to the new tree's end and the mark cleared: the file is byte for byte
-//      what writeTree makes.
+//      what writeTree makes, but for its change counter, which follows the old file's (so that
+//      a workstation that kept pages of the old tree reads the new one).
 // A writer killed at any step leaves the old file unmarked (before 1), or a marked file that
 // holds a whole tree, the old or the new one, which other xBase software walks as it is and this
 // engine rebuilds. A failed write ends the rewrite with the file as usable as it was: before the

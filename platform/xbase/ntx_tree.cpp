@@ -232,6 +232,14 @@ std::unique_ptr<NtxTree> NtxTree::rewrite(const std::string& path, NtxHeader h,
                         Error::refusedForRights(errno) || errno == kLinkedFile ? path
                                                                                : std::string());
     t->shape(h);
+    // The new tree's version follows the file's: a workstation that keeps pages of the old tree
+    // (read at any version up to this one) sees the change at its next lock, also where the new
+    // tree has the old one's shape.
+    if (t->file_.size() >= 4) {
+        unsigned char b[4];
+        t->file_.read(0, b, sizeof b);
+        t->h_.version = uint16_t(get16(b + 2) + 1);
+    }
     rewriteTree(t->file_, t->layout(sorted));
     return t;
 }

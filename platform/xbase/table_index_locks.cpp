@@ -9,6 +9,9 @@
 #include "platform/xbase/dbf_tail.h"
 #include "platform/xbase/raw_file.h"
 
+#include <chrono>
+#include <thread>
+
 namespace xbase
 {
 
@@ -160,6 +163,22 @@ void Table::rebuildLeftIndexes()
     const auto appendHeld = heldRange(fd_, appendLock, takeLock);
     if (!refreshCount() || roomBehindCount())
         return;
+    // Nobody may stand between a record and its keys while the files are built from the
+    // records. This engine writes a record and its keys under the index locks; another xBase
+    // program writes an appended or changed record under its record lock before it takes the
+    // index lock, and would then add the key the rebuild took from that record a second time.
+    // A record lock of such a program is waited for (it ends with that program's keys); one
+    // that stands longer leaves the files marked for a later try, and one taken while a file is
+    // built marks that file again.
+    const LockRange whole = fileLockRange(scheme_);
+    const LockRange records{whole.start + 1, whole.length - 1}; // behind the append lock
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(appendLockWait());
+    while (processLockedByOther(fd_, records)) {
+        if (failAt("index.rebuild.wait") || std::chrono::steady_clock::now() >= until)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     const IndexOwners owners = indexOwners();
     for (IndexOwner& o : *owners) {
         if (!o.interrupted() || o.tags().size() != 1)
@@ -189,6 +208,13 @@ void Table::rebuildLeftIndexes()
             continue; // the file stays as usable as it was: refused, for the start's rebuild
         // The same object goes on with the new tree: callers that hold it keep it.
         old.takeOver(*fresh);
+        if (processLockedByOther(fd_, records)) {
+            // Rebuilt again at a later lock, when that program has added its keys.
+            const unsigned char on = 1;
+            if (pwriteAll(fd, &on, 1, off_t(detail::kChangeMarkOffset)))
+                detail::syncData(fd, "index.sync", path);
+            return;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "table_test_util.h"
 
 #include "platform/xbase/fault.h"
+#include "platform/xbase/file_lock.h"
 #include "platform/xbase/index.h"
 #include "platform/xbase/table.h"
 #include "support/other_users.h"
@@ -23,7 +24,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -325,9 +328,24 @@ FileId idOf(const std::string& path)
     return {st.st_ino, st.st_uid, st.st_gid, mode_t(st.st_mode & 07777)};
 }
 
+// An index file's bytes but for its change counter (a file rewritten in place carries one above
+// the old file's, a new file 1): the file's and the tag's counter in a CDX file of one tag, the
+// version in an NTX file.
+QByteArray withoutCounter(QByteArray b, IndexFormat format)
+{
+    const std::vector<std::pair<int, int>> at =
+        format == IndexFormat::NTX ? std::vector<std::pair<int, int>>{{2, 2}}
+                                   : std::vector<std::pair<int, int>>{{8, 4}, {1536 + 8, 4}};
+    for (const auto& [off, n] : at)
+        if (b.size() >= off + n)
+            b.replace(off, n, QByteArray(n, '\0'));
+    return b;
+}
+
 // Every run puts the new files in the old ones' places: renamed over them with their group and
 // rights, or rewritten in place (the same file); either way byte for byte the files a build of
-// new files writes, agreeing with the table, nothing left beside them.
+// new files writes (but for the change counter), agreeing with the table, nothing left beside
+// them.
 TEST_P(ReplacedIndex, EveryRunPutsTheNewFilesInPlaceWithTheirRights)
 {
     // What a build of new files writes from the same records.
@@ -377,9 +395,175 @@ TEST_P(ReplacedIndex, EveryRunPutsTheNewFilesInPlaceWithTheirRights)
             EXPECT_EQ(now.mode, 0640u) << file;
             EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Index::replacementPath(file))));
             if (!r.empties && i < r.files) {
-                EXPECT_TRUE(fileBytes(QString::fromStdString(file)) == fresh[i]) << file;
+                EXPECT_TRUE(
+                    withoutCounter(fileBytes(QString::fromStdString(file)), fixture.format) ==
+                    withoutCounter(fresh[i], fixture.format))
+                    << file;
             }
         }
+    }
+}
+
+// A workstation that read the index files before a live workstation rebuilt them in place reads
+// the rebuilt files afterwards, never the pages it kept: the rebuilt file carries a change counter
+// above every one it had, also where the file it replaces was itself written by a build (whose
+// counter is a new file's) and nobody changed it since. Only a file rewritten in place is rebuilt
+// while others have the table open.
+TEST_P(ReplacedIndex, AWorkstationThatReadTheOldFilesReadsTheRebuiltOnes)
+{
+    if (!way().inPlace)
+        GTEST_SKIP() << "a live workstation rebuilds in place";
+    hookFor(way(), [](std::string_view) { return false; });
+    Error err;
+    ASSERT_TRUE(kRuns[1].run(fixture, err)) << err.message;
+    setFaultHook({});
+    Table reader;
+    ASSERT_TRUE(openSharedWithIndexes(reader, fixture.path, fixture.indexes, err) &&
+                reader.setOrder(1, &err) && reader.check(err))
+        << err.message;
+
+    leaveADeadWritersMark(fixture.path, fixture.indexes);
+    {
+        Table next;
+        ASSERT_TRUE(openSharedWithIndexes(next, fixture.path, fixture.indexes, err) &&
+                    next.setOrder(1, &err) && next.seek("Tot", false, &err))
+            << "the next workstation did not put the file right: " << err.message;
+    }
+
+    EXPECT_TRUE(reader.seek("Tot", false, &err) && reader.getTrimmed("NAME") == "Tot")
+        << "the reader kept pages of the old file: " << err.message;
+    EXPECT_TRUE(reader.check(err)) << err.message;
+    EXPECT_TRUE(reader.close(&err)) << err.message;
+    EXPECT_EQ(expectNoneSilentlyWrong(fixture), 0);
+}
+
+// Another xBase program's writer of record `recno`: a process that holds the record's lock the
+// way such programs lock (a lock of the process, fcntl F_SETLK), as it does from the record it
+// writes until its keys are in; told through a pipe when to take and give back the lock.
+class OtherProgramsWriter
+{
+  public:
+    OtherProgramsWriter(const std::string& table, LockScheme scheme, uint32_t recno)
+    {
+        unsigned char head[12] = {};
+        const int fd = ::open(table.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_EQ(::pread(fd, head, sizeof head, 0), ssize_t(sizeof head));
+        const LockRange r = recordLockRange(scheme, recno, uint32_t(head[8] | head[9] << 8),
+                                            uint32_t(head[10] | head[11] << 8));
+        EXPECT_EQ(::pipe(to_), 0);
+        EXPECT_EQ(::pipe(from_), 0);
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(to_[1]);
+            ::close(from_[0]);
+            char c = 0;
+            while (::read(to_[0], &c, 1) == 1) {
+                struct flock fl {
+                };
+                fl.l_type = c == 'L' ? F_WRLCK : F_UNLCK;
+                fl.l_whence = SEEK_SET;
+                fl.l_start = r.start;
+                fl.l_len = r.length;
+                const char ok = ::fcntl(fd, F_SETLKW, &fl) == 0 ? 'y' : 'n';
+                if (::write(from_[1], &ok, 1) != 1)
+                    break;
+            }
+            _exit(0);
+        }
+        ::close(fd);
+        ::close(to_[0]);
+        ::close(from_[1]);
+    }
+    ~OtherProgramsWriter()
+    {
+        ::close(to_[1]); // the child ends at the end of its pipe
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        ::close(from_[0]);
+    }
+    bool lock() { return ask('L'); }
+    bool unlock() { return ask('U'); }
+
+  private:
+    bool ask(char c)
+    {
+        char ok = 0;
+        return ::write(to_[1], &c, 1) == 1 && ::read(from_[0], &ok, 1) == 1 && ok == 'y';
+    }
+    pid_t pid_ = -1;
+    int to_[2] = {-1, -1};
+    int from_[2] = {-1, -1};
+};
+
+// A live workstation's rebuild gives another xBase program's writer no key twice. Such a
+// program writes an appended or changed record under its record lock before it takes the index
+// lock and then adds the record's key; a rebuild from the records in between would hold that key
+// already. The rebuild waits for such a lock; while it stands (the wait given up here at once)
+// or when it is taken while a file is built, the files stay marked and are rebuilt at the first
+// lock after it was given back. A record lock of one of this engine's workstations (which writes
+// a record and its keys under the index locks) does not hold the rebuild up.
+TEST_P(ReplacedIndex, ALiveRebuildLeavesAnotherProgramsWriterNoKeyTwice)
+{
+    if (!way().inPlace)
+        GTEST_SKIP() << "a live workstation rebuilds in place";
+    enum class Other { None, Stands, GivenBackInTheWait, TakenInTheBuild };
+    const struct {
+        const char* label;
+        Other other;
+        bool ours, rebuilt;
+    } kCases[] = {
+        {"another program's record lock that stands", Other::Stands, false, false},
+        {"another program's record lock given back in the wait", Other::GivenBackInTheWait, false,
+         true},
+        {"another program's record lock taken while a file is built", Other::TakenInTheBuild, false,
+         false},
+        {"a record lock of a workstation of this engine", Other::None, true, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        fixture = makeFixture(10);
+        leaveADeadWritersMark(fixture.path, fixture.indexes);
+        Error err;
+        Table mine;
+        ASSERT_TRUE(mine.open(fixture.path, ShareMode::Shared, false, err)) << err.message;
+        auto other = std::make_unique<OtherProgramsWriter>(fixture.path, mine.lockScheme(), 3);
+        if (c.ours) {
+            ASSERT_TRUE(mine.go(3, &err) && mine.lockRecord(err)) << err.message;
+        }
+        if (c.other == Other::Stands || c.other == Other::GivenBackInTheWait) {
+            ASSERT_TRUE(other->lock());
+        }
+        int waited = 0, taken = 0;
+        setFaultHook([&](std::string_view step) {
+            if (step == "index.rebuild.wait") {
+                ++waited;
+                return c.other == Other::Stands ||
+                       (c.other == Other::GivenBackInTheWait && !other->unlock());
+            }
+            if (c.other == Other::TakenInTheBuild && taken == 0 && step == "index.write")
+                taken = other->lock() ? 1 : -1;
+            return false;
+        });
+        Table next;
+        ASSERT_TRUE(openSharedWithIndexes(next, fixture.path, fixture.indexes, err) &&
+                    next.setOrder(1, &err))
+            << err.message;
+        next.seek("Tot", false, &err);
+        setFaultHook({});
+        EXPECT_EQ(waited > 0, c.other == Other::Stands || c.other == Other::GivenBackInTheWait);
+        EXPECT_EQ(taken, c.other == Other::TakenInTheBuild ? 1 : 0);
+        for (const auto& i : fixture.indexes)
+            EXPECT_EQ(Index::changeInterrupted(i), !c.rebuilt) << i;
+
+        ASSERT_TRUE(other->unlock());
+        ASSERT_TRUE(mine.close(&err)) << err.message;
+        EXPECT_TRUE(next.seek("Tot", false, &err))
+            << "not rebuilt once the lock was given back: " << err.message;
+        EXPECT_TRUE(next.check(err)) << err.message;
+        ASSERT_TRUE(next.close(&err)) << err.message;
+        other.reset(); // its open keeps an exclusive open out
+        EXPECT_EQ(expectNoneSilentlyWrong(fixture), 0);
     }
 }
 

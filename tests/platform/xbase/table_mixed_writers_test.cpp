@@ -290,12 +290,7 @@ TEST_P(AfterACrash, AWorkstationRebuildsWhatADeadWriterLeftAndGoesOn)
     constexpr int kBefore = 20, kPeerRecords = 60;
 
     const auto openShared = [&](Table& t, Error& err) {
-        if (!t.open(path, ShareMode::Shared, false, err))
-            return false;
-        for (const auto& i : indexes)
-            if (!t.openIndex(i, err))
-                return false;
-        return true;
+        return openSharedWithIndexes(t, path, indexes, err);
     };
     const auto appendOne = [&](Table& t, const std::string& w, int i, Error& err) {
         return t.appendRecord(
@@ -369,6 +364,109 @@ TEST_P(AfterACrash, AWorkstationRebuildsWhatADeadWriterLeftAndGoesOn)
         ASSERT_TRUE(t.openIndex(i, err)) << err.message;
     EXPECT_EQ(t.recordCount(), uint32_t(kBefore + 1 + 2 * kPeerRecords + 3));
     EXPECT_TRUE(t.check(err)) << err.message;
+}
+
+// The number of the other engine's writer's system call fcntl (counted from its start, as strace
+// counts it with `when`) that takes the first index file's lock for the keys of its first
+// appended record: the first write lock on another file than the table and its memo file
+// (locked at its first byte) after the table's append lock. Found in a run of `hload` traced on a
+// copy of the files in `folder`; 0 when strace or the trace is missing.
+int keyLockCall(const std::string& folder, const char* driver)
+{
+    testsupport::TempDir copy;
+    for (const auto& f :
+         QDir(QString::fromStdString(folder)).entryInfoList(QDir::Files | QDir::NoSymLinks))
+        if (!QFile::copy(f.absoluteFilePath(), copy.file(f.fileName().toLower())))
+            return 0;
+    const QString trace = copy.file("trace.txt");
+    int code = 0;
+    runCapture("strace",
+               {"-e", "trace=fcntl", "-o", trace, QString::fromStdString(kPeerDir + "/hload"),
+                copy.path(), driver, "9", "1"},
+               code);
+    if (code != 0)
+        return 0;
+    const QStringList lines = QString::fromLatin1(fileBytes(trace)).split('\n');
+    int n = 0;
+    QString table;
+    for (const QString& l : lines) {
+        if (!l.startsWith("fcntl("))
+            continue;
+        ++n;
+        const QString fd = l.mid(6, l.indexOf(',') - 6);
+        if (!l.contains("F_WRLCK"))
+            continue;
+        if (table.isEmpty())
+            table = fd;                                    // the append lock comes first
+        else if (fd != table && !l.contains("l_start=0,")) // not the memo file's lock
+            return n;
+    }
+    return 0;
+}
+
+// The other engine's writer held between its record and its keys (strace delays its lock of
+// the first index file after it appended and wrote its record under its record lock) while a
+// workstation of this engine puts right what a dead writer left: the rebuild waits for that
+// writer's record lock (or leaves the files marked for a later lock), so that its keys are not
+// added to files that hold them already. Both engines' checks find one key per record once it
+// is done; a rebuild under the writer left the NTX files a key twice.
+TEST_P(AfterACrash, TheOtherEnginesWriterBetweenItsRecordAndItsKeysGetsNoKeyTwice)
+{
+    const Format& format = GetParam();
+    const int call = keyLockCall(folder, format.driver);
+    if (call == 0)
+        GTEST_SKIP() << "strace cannot hold the other engine's writer";
+    const auto openShared = [&](Table& t, Error& err) {
+        return openSharedWithIndexes(t, path, indexes, err);
+    };
+    leaveADeadWritersMark(path, indexes);
+    const auto count = [&] {
+        unsigned char b[8] = {};
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool read = fd >= 0 && ::pread(fd, b, sizeof b, 0) == ssize_t(sizeof b);
+        if (fd >= 0)
+            ::close(fd);
+        return read ? uint32_t(b[4] | b[5] << 8 | b[6] << 16 | uint32_t(b[7]) << 24) : 0u;
+    };
+    const uint32_t before = count();
+
+    Crew crew;
+    const std::string out = folder + "/hload.out";
+    const pid_t w = startPeer("/usr/bin/strace",
+                              {"-o", "/dev/null", "-e", "trace=fcntl", "-e",
+                               "inject=fcntl:delay_enter=1500000:when=" + std::to_string(call),
+                               kPeerDir + "/hload", folder, format.driver, "9", "1"},
+                              out);
+    ASSERT_GT(w, 0);
+    crew.add(w);
+    // The writer has appended its record: it is in its delay until its keys.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (count() == before && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(count(), before + 1) << "the other engine's writer did not append";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    {
+        Table next;
+        Error err;
+        ASSERT_TRUE(openShared(next, err) && next.setOrder(1, &err)) << err.message;
+        next.seek("TOT", false, &err); // the rebuild waits for the writer or is left for later
+    }
+    ASSERT_TRUE(crew.waitAll(until + std::chrono::seconds(20)));
+    EXPECT_EQ(crew.status(w), 0) << readText(out);
+
+    // The next save of this engine puts right what is still marked.
+    Table t;
+    Error err;
+    ASSERT_TRUE(openShared(t, err)) << err.message;
+    EXPECT_TRUE(t.appendRecord([&](Error& x) { return t.putString("NAME", "Weiter", x); }, err) &&
+                t.unlockAll(&err))
+        << err.message;
+    for (const auto& i : indexes)
+        EXPECT_FALSE(Index::changeInterrupted(i)) << i;
+    EXPECT_TRUE(t.check(err)) << err.message;
+    ASSERT_TRUE(t.close(&err)) << err.message;
+    std::string report;
+    EXPECT_EQ(peerCheck(folder, format.driver, report), 0) << report;
 }
 
 // A batch of this engine under the table's file lock, killed at any of its steps, then one

@@ -388,6 +388,32 @@ inline bool openSharedWithIndexes(xbase::Table& t, const std::string& path,
     return openWithIndexes(t, path, xbase::ShareMode::Shared, indexes, err);
 }
 
+// A writer of the table at `path` killed between its record (NAME "Tot") and its keys, its
+// journals lost: the index files `indexes` carry a mark that no journal puts right, which the
+// next workstation's lock puts right by rebuilding them in place.
+inline void leaveADeadWritersMark(const std::string& path, const std::vector<std::string>& indexes)
+{
+    bool recordWritten = false;
+    const int rc = killedAtStep(
+        1,
+        [&](std::string_view step) {
+            const bool kill = recordWritten && step == "index.write";
+            recordWritten = recordWritten || step == "record.write" || step == "append.record";
+            return kill;
+        },
+        [&] {
+            xbase::Table t;
+            xbase::Error e;
+            return openSharedWithIndexes(t, path, indexes, e) &&
+                   t.appendRecord([&](xbase::Error& x) { return t.putString("NAME", "Tot", x); },
+                                  e) &&
+                   t.unlockAll(&e);
+        });
+    ASSERT_EQ(rc, -1) << "the writer was not killed";
+    for (const auto& i : indexes)
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(xbase::Index::journalPath(i))));
+}
+
 // Gives record `recno` of a shared table the NAME `name` in a save of its own.
 inline bool renameRecord(xbase::Table& t, uint32_t recno, const std::string& name,
                          xbase::Error& err)
