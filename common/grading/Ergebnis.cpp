@@ -196,6 +196,7 @@ GespeicherteSumme gespeicherteSumme(const Satz& candidate)
     s.teil1 = anrechnungTeil1(candidate);
     s.teil2 = toDouble(candidate.text(QStringLiteral("PP_G")));
     s.summe = s.teil2 + s.teil1;
+    s.entschieden = teil1Ergebnis(candidate);
     return s;
 }
 

@@ -83,11 +83,14 @@ Ergebniswerte gespeicherteErgebniswerte(const Satz& candidate);
 // credit as it counts (anrechnungTeil1: divided by 0.9 for a candidate exempt from WiSo), `summe`
 // their sum, of which NOTE(3 * summe) is the overall grade. Every print and export that shows a
 // candidate's stored total (the ranking of the candidate list, the examination report) takes it
-// from here, so that none contradicts the candidate's result list.
+// from here, so that none contradicts the candidate's result list. `entschieden`: the record
+// holds a result of Teil 1 (teil1Ergebnis); without it `summe` is no result of the whole
+// examination and no print shows it or a grade taken from it.
 struct GespeicherteSumme {
     double teil1 = 0;
     double teil2 = 0;
     double summe = 0;
+    bool entschieden = false;
 };
 GespeicherteSumme gespeicherteSumme(const Satz& candidate);
 

@@ -2,6 +2,7 @@
 
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Noten.h"
+#include "common/grading/Teil1Ergebnis.h"
 #include "common/grading/Zahl.h"
 
 namespace edk
@@ -447,6 +448,13 @@ void Matrixlauf::gesamtergebnis()
 {
     // The final result.
     m_.text(13, 1, QStringLiteral("Gesamtergebnis"));
+    // Without a result of Teil 1 the whole examination is not decided: no total and no grade,
+    // whatever Teil 2 and an earlier attempt's percentage would add up to.
+    if (!teil1Ergebnis(cand_)) {
+        for (int c : {12, 13, 14})
+            m_.text(13, c, QStringLiteral(" "));
+        return;
+    }
     m_.set(13, 12, m_.v(11, 3) + m_.v(12, 3));
     m_.grade(13);
 }

@@ -179,8 +179,12 @@ Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>
         const QString basis = teil2 ? ppg : pp100;
         // Teil 2: the total of the whole examination as the verdict forms it (the Teil-1 credit
         // of a candidate exempt from WiSo divided by 0.9).
-        const double gesamtpunkte = teil2 ? gespeicherteSumme(*t).summe : toDouble(pp100);
-        if (basis.trimmed().isEmpty()) {
+        // Without a result of Teil 1 that total is none: the grade counts as "X" and no points
+        // are listed.
+        const GespeicherteSumme summe = gespeicherteSumme(*t);
+        const bool ohneGesamt = teil2 && !summe.entschieden;
+        const double gesamtpunkte = teil2 ? summe.summe : toDouble(pp100);
+        if (basis.trimmed().isEmpty() || ohneGesamt) {
             gesamt = -1;
         } else if (gesamtpunkte > 0) {
             gesamt = notenwert(NOTE(gesamtpunkte, 1));
@@ -192,7 +196,8 @@ Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>
             zaehle(out.spiegel.gesamt, gesamt);
         z.name = t->text(QStringLiteral("NAME")).trimmed();
         if (teil2) {
-            z.punkte = formatPlain(roundCommercial(gesamtpunkte, 3));
+            if (!ohneGesamt)
+                z.punkte = formatPlain(roundCommercial(gesamtpunkte, 3));
         } else {
             z.punkte = pp100;
             z.anrechnung = formatFixed(toDouble(pp100) * gs.wichtungT1 / 100, 2, 6);
@@ -200,7 +205,6 @@ Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>
                 ++out.spiegel.alleBis4;
         }
         if (teil2) {
-            // Without a result of Teil 1 the status column names no verdict.
             if (!unvollstaendig &&
                 gesamtBestanden(t->text(QStringLiteral("OK")) == QLatin1String("T"),
                                 t->text(QStringLiteral("PP")))) {
@@ -208,10 +212,10 @@ Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>
                 ++out.spiegel.bestanden;
             } else if (unvollstaendig) {
                 z.status = QStringLiteral("nicht kpl. erfasst");
-            } else if (gesamt <= 0) {
-                z.status = QStringLiteral("Punktesumme fehlt");
-            } else if (teil1Ergebnis(*t)) {
-                z.status = QStringLiteral("nicht bestanden");
+            } else if (!ohneGesamt) {
+                // Without a result of Teil 1 the status column names no verdict.
+                z.status = gesamt <= 0 ? QStringLiteral("Punktesumme fehlt")
+                                       : QStringLiteral("nicht bestanden");
             }
         }
         out.zeilen.push_back(z);

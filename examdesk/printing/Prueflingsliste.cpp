@@ -278,8 +278,12 @@ void Prueflingsliste::eintrag(tables::Db& db)
 
 void Prueflingsliste::rangfolge(std::vector<Rang>& liste)
 {
-    // Largest total first; equal totals keep the order in which they were read.
+    // Largest total first; equal totals keep the order in which they were read. A candidate
+    // without a result of Teil 1 has no total to rank by: those follow the ranked ones, in the
+    // order read.
     std::stable_sort(liste.begin(), liste.end(), [](const Rang& a, const Rang& b) {
+        if (a.ergebnis.entschieden != b.ergebnis.entschieden)
+            return a.ergebnis.entschieden;
         return a.ergebnis.summe > b.ergebnis.summe;
     });
     doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
@@ -297,8 +301,11 @@ void Prueflingsliste::rangfolge(std::vector<Rang>& liste)
         // row adds up to the total its grade is taken from.
         area(650, 800, 1, NULLTRIM(rounded(r.ergebnis.teil1, 2), dn));
         area(850, 1000, 1, r.ppG);
-        area(1050, 1200, 1, NULLTRIM(rounded(r.ergebnis.summe, 2), dn));
-        area(1250, 1400, 1, NOTE(3 * r.ergebnis.summe));
+        // Without a result of Teil 1 neither the total nor its grade.
+        if (r.ergebnis.entschieden) {
+            area(1050, 1200, 1, NULLTRIM(rounded(r.ergebnis.summe, 2), dn));
+            area(1250, 1400, 1, NOTE(3 * r.ergebnis.summe));
+        }
         area(1450, 1700, 1, r.ok ? QStringLiteral("ja") : QStringLiteral("nein"));
         y_ += schritt_;
         if (a_.firma) {

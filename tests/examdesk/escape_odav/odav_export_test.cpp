@@ -315,7 +315,8 @@ TEST_F(EscapeOdav, AStoredControlCharacterIsNamedNotWritten)
 }
 
 // A record stored by an older program can hold OK set while Teil 1 has no result: the status
-// column says passed ("J") only with a result of Teil 1.
+// column says passed ("J") only with a result of Teil 1, and only then are the grade and the
+// points of the whole examination handed over (an earlier attempt's PP100 counts for nothing).
 TEST_F(EscapeOdav, Teil2PassOnlyWithAResultOfTeil1)
 {
     const struct {
@@ -351,13 +352,17 @@ TEST_F(EscapeOdav, Teil2PassOnlyWithAResultOfTeil1)
                    "import csv,sys\n"
                    "for r in csv.reader(open(sys.argv[1],encoding='cp1252',newline=''),"
                    "delimiter='|',quoting=csv.QUOTE_NONE):\n"
-                   "    print(r[1] + '=' + r[14])",
+                   "    print(r[1] + '=' + r[14] + '|' + r[11].strip() + '|' + r[12].strip())",
                    e.datei},
                   &out),
               0)
         << out.toStdString();
-    for (const auto& f : faelle)
-        EXPECT_TRUE(out.contains(QStringLiteral("N%1=%2").arg(f.pnr, f.bestanden)))
+    for (const auto& f : faelle) {
+        const bool mitTeil1 = QLatin1String(f.bestanden) == QLatin1String("J");
+        // Grade and points of the whole examination from the Teil-1 credit (75 % of 30).
+        const QString gesamt = mitTeil1 ? QStringLiteral("6|22.50") : QStringLiteral("|");
+        EXPECT_TRUE(out.contains(QStringLiteral("N%1=%2|%3").arg(f.pnr, f.bestanden, gesamt)))
             << f.pnr << "\n"
             << out.toStdString();
+    }
 }

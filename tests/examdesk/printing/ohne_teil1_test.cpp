@@ -1,8 +1,10 @@
 // A record stored by an older program can hold the pass flag OK set while Teil 1 has no result
 // (PP empty). Every print and export of a pass reads the flag together with Teil 1: the candidate
 // list (its exam data block and its ranking), the result CSV and the report sheet name no pass
-// for such a candidate, and stay as they were for a candidate with a result of Teil 1.
+// for such a candidate, and no total or grade of the whole examination either; they stay as they
+// were for a candidate with a result of Teil 1.
 #include "common/foundation/RunContext.h"
+#include "common/grading/Noten.h"
 #include "examdesk/printing/Berichtsbogen.h"
 #include "examdesk/printing/Window_OUT_CSV.h"
 #include "examdesk/printing/Window_PLISTE.h"
@@ -86,15 +88,18 @@ TEST_F(OhneTeil1Test, NoReaderNamesAPassWithoutAResultOfTeil1)
         rang = drucke(w, QStringLiteral("rang.pdf"));
         ASSERT_TRUE(rang.ok) << rang.error.toStdString();
     }
-    auto rangUrteil = [&rang](const char* name) {
+    // The words in the row of `name` between x1 and x2 (the page's left margin is 200).
+    auto rangZelle = [&rang](const char* name, int x1, int x2) {
         const pdfprobe::Box* n = rang.word(1, QLatin1String(name));
+        QStringList out;
         for (const pdfprobe::Box& b : rang.words)
-            if (n && b.page == 1 && std::abs(b.yMin - n->yMin) < 6 && b.xMin > 1450 + 200 - 6 &&
-                b.xMin < 1700 + 200)
-                return b.text;
-        return QString();
+            if (n && b.page == 1 && std::abs(b.yMin - n->yMin) < 6 && b.xMin > x1 + 200 - 6 &&
+                b.xMin < x2 + 200)
+                out << b.text;
+        return out.join(QLatin1Char(' '));
     };
-    // The result CSV of Teil 2: BESTANDEN is its last column, PNR_G its fifth.
+    // The result CSV of Teil 2: GG_PROZ, GG_NOTE and BESTANDEN are its last columns, PNR_G its
+    // fifth.
     QMap<QString, QString> csv;
     {
         edk::printing::ERGEB_WND w(testsupport::context(), nullptr);
@@ -106,7 +111,7 @@ TEST_F(OhneTeil1Test, NoReaderNamesAPassWithoutAResultOfTeil1)
             python(QStringLiteral("import sys, csv\n"
                                   "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
                                   "    for r in list(csv.reader(f, delimiter=';'))[1:]:\n"
-                                  "        print(r[4] + '=' + r[-1])\n"),
+                                  "        print(r[4] + '=' + '|'.join(r[-3:]))\n"),
                    {w.letzterLauf().datei});
         for (const QString& z : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             csv[z.section(QLatin1Char('='), 0, 0)] = z.section(QLatin1Char('='), 1).trimmed();
@@ -117,19 +122,38 @@ TEST_F(OhneTeil1Test, NoReaderNamesAPassWithoutAResultOfTeil1)
     ASSERT_TRUE(auswahl);
     const auto bericht = edk::printing::HOLERESULT(testsupport::context(), nullptr, auswahl->liste,
                                                    QStringLiteral("2024SO"), true);
-    QMap<QString, QString> status;
+    QMap<QString, const edk::printing::Prueflingszeile*> zeile;
     for (const auto& z : bericht.zeilen)
-        status[z.name] = z.status;
+        zeile[z.name] = &z;
 
+    // Teil 1 credit + Teil 2 credit (44), as the ranking and the report give it.
+    const QMap<QString, QString> gesamt{{"18", "62"}, {"0", "44"}};
     int bestanden = 0;
     for (const Fall& f : kFaelle) {
         SCOPED_TRACE(f.name);
         bestanden += f.bestanden ? 1 : 0;
-        EXPECT_EQ(rangUrteil(f.name), f.bestanden ? "ja" : "nein");
-        EXPECT_EQ(csv.value(QLatin1String(f.pnr)), f.bestanden ? "JA" : "NEIN");
-        // Without Teil 1 the status names no verdict at all.
-        EXPECT_EQ(status.value(QLatin1String(f.name)), f.bestanden ? "bestanden" : "");
+        const QString summe = gesamt.value(QLatin1String(f.pp));
+        const QString note = f.bestanden ? edk::NOTE(3 * summe.toDouble()) : QString();
+        ASSERT_FALSE(f.bestanden && note.trimmed().isEmpty());
+        // Ranking: Teil1+2, Note, bestanden.
+        EXPECT_EQ(rangZelle(f.name, 1050, 1200), summe);
+        EXPECT_EQ(rangZelle(f.name, 1250, 1400), note);
+        EXPECT_EQ(rangZelle(f.name, 1450, 1700), f.bestanden ? "ja" : "nein");
+        // CSV: GG_PROZ|GG_NOTE|BESTANDEN, the total as the result matrix forms it.
+        const QStringList spalten = csv.value(QLatin1String(f.pnr)).split(QLatin1Char('|'));
+        ASSERT_EQ(spalten.size(), 3);
+        EXPECT_EQ(spalten[0].isEmpty(), !f.bestanden) << spalten[0].toStdString();
+        EXPECT_EQ(spalten[1].isEmpty(), !f.bestanden) << spalten[1].toStdString();
+        EXPECT_EQ(spalten[2], f.bestanden ? "JA" : "NEIN");
+        // Report sheet: without Teil 1 no points, no grade and no verdict at all.
+        const edk::printing::Prueflingszeile* z = zeile.value(QLatin1String(f.name));
+        ASSERT_TRUE(z);
+        EXPECT_EQ(z->status, f.bestanden ? "bestanden" : "");
+        EXPECT_EQ(z->punkte, f.bestanden ? summe : QString());
+        EXPECT_EQ(z->gesamtnote, f.bestanden ? note.toInt() : 0);
     }
     EXPECT_EQ(liste.count(QStringLiteral("Gesamtprüfung bestanden !")), bestanden);
     EXPECT_EQ(bericht.spiegel.bestanden, bestanden);
+    // The grade count of the whole examination: the two without Teil 1 under "X".
+    EXPECT_EQ(bericht.spiegel.gesamt[6], 2);
 }
