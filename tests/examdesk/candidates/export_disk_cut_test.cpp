@@ -9,6 +9,7 @@
 // table on a sample of the cuts where it holds a record alone.
 #include "examdesk/support/candidates_fixture.h"
 #include "examdesk/support/lebende_saetze.h"
+#include "examdesk/support/power_cut_sweep.h"
 
 #include "common/tables/Abbruchreste.h"
 #include "common/tables/Datenpfad.h"
@@ -22,7 +23,6 @@
 
 #include <QDirIterator>
 
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <set>
@@ -231,26 +231,13 @@ TEST_F(CandidateExportDiskCut, AnExportWithItsDeletionCutByAPowerCutLosesNoCandi
     ASSERT_TRUE(QFileInfo::exists(ordner() + "AUS_ALLE_T1.DBF"))
         << watching.log().join("\n").toStdString();
 
-    const bool fremd = QFile::exists(QString::fromStdString(peer_engine::kPeerDir + "/check"));
-    int peerChecks = 0;
-    const disk_power_cut::Sweep sweep = disk_power_cut::sweepCuts(
-        log,
-        [&](const disk_power_cut::State& cut) {
-            const bool peer =
-                fremd && ((cut.ordinal + 1) % 8 == 0 || cut.issued == log.units.size());
-            return naechsterStart(*vorher, log.reportedDone(0, cut), log.reportedDone(1, cut), peer,
-                                  peerChecks);
+    testsupport::pruefeStromausfaelle(
+        log, "export", "the export table",
+        [&](const disk_power_cut::State& cut, bool fremd, int& peerChecks) {
+            return naechsterStart(*vorher, log.reportedDone(0, cut), log.reportedDone(1, cut),
+                                  fremd, peerChecks);
         },
-        {&peerChecks},
         [&](const disk_power_cut::State& cut) {
             return size_t(log.reportedDone(0, cut)) + 2 * size_t(log.reportedDone(1, cut));
         });
-    std::printf("[ export ] power cuts %d (and %d the same), the other engine read the export "
-                "table after %d, wrong %d\n",
-                sweep.states, sweep.same, peerChecks, sweep.wrong);
-    EXPECT_EQ(sweep.wrong, 0) << "first: " << sweep.first;
-    EXPECT_GT(sweep.states, 20);
-    if (fremd) {
-        EXPECT_GT(peerChecks, 0);
-    }
 }

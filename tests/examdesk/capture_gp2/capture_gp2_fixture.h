@@ -120,6 +120,25 @@ inline capturetest::Fields teil2Definition()
     return f;
 }
 
+// A candidate of 2024SO in both parts (trade 1, rules VO2021, requirement counts the loads
+// check finds nothing to mend in), naming the three examiners of Teil2Daten in both parts when
+// `mitPruefern`.
+inline capturetest::Fields kandidat2024(const char* pnr, const char* name, bool mitPruefern = true)
+{
+    capturetest::Fields f{{"JAHR", "2024SO"},    {"PNR", pnr},           {"JAHR_G", "2024SO"},
+                          {"PNR_G", pnr},        {"NAME", name},         {"BERUF", "1"},
+                          {"VERSION", "VO2021"}, {"ANFORD", "333311111"}};
+    if (mitPruefern)
+        for (const char* p : {"P1", "P2", "P3"}) {
+            const QString wer = QLatin1String(p) == QLatin1String("P1")   ? "Lehrer"
+                                : QLatin1String(p) == QLatin1String("P2") ? "Meister"
+                                                                          : "Geselle";
+            f[QLatin1String(p)] = wer;
+            f[QLatin1String(p) + QStringLiteral("_G")] = wer;
+        }
+    return f;
+}
+
 // A data path with the Teil-2 weighting table of 2024SO and the three examiners of the
 // candidates' records.
 class Teil2Daten : public capturetest::CaptureTest

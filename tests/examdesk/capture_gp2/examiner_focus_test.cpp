@@ -20,30 +20,18 @@ using testsupport::context;
 namespace
 {
 
-struct Fenster {
-    const char* name;
-    std::function<std::unique_ptr<QWidget>(edk::groups::Services&, edk::candidates::Services&)>
-        open;
-    std::function<int(QWidget&)> satz;           // the record loaded
+struct Fenster : capturetest::FensterFall {
     std::function<bool(QWidget&)> ungespeichert; // the unsaved-input flag
 };
 
 std::vector<Fenster> fenster()
 {
     using namespace edk;
-    using capturetest::erfassungsfenster;
+    using capturetest::fensterFall;
     return {
-        {"Teil 1",
-         [](groups::Services& g, candidates::Services& c) -> std::unique_ptr<QWidget> {
-             return erfassungsfenster<gp1::ERFGP1_WND>(g, c);
-         },
-         [](QWidget& w) { return dynamic_cast<gp1::ERFGP1_WND&>(w).SATZNUMMER(); },
+        {fensterFall<gp1::ERFGP1_WND>("Teil 1"),
          [](QWidget& w) { return dynamic_cast<gp1::ERFGP1_WND&>(w).modell().eingabe().pending(); }},
-        {"Teil 2",
-         [](groups::Services& g, candidates::Services& c) -> std::unique_ptr<QWidget> {
-             return erfassungsfenster<gp2::ERFGP2_WND>(g, c);
-         },
-         [](QWidget& w) { return dynamic_cast<gp2::ERFGP2_WND&>(w).SATZNUMMER(); },
+        {fensterFall<gp2::ERFGP2_WND>("Teil 2"),
          [](QWidget& w) { return dynamic_cast<gp2::ERFGP2_WND&>(w).modell().eingabe().pending(); }},
     };
 }
@@ -58,20 +46,8 @@ class ExaminerFocus : public gp2test::Teil2Daten
         examiners({{{"PRNAME", "Adler"}, {"GRUPPE", "1"}},
                    {{"PRNAME", "Achim"}, {"GRUPPE", "2"}},
                    {{"PRNAME", "Anton"}, {"GRUPPE", "3"}}});
-        auto kandidat = [](const char* pnr, const char* name) {
-            capturetest::Fields f{
-                {"JAHR", "2024SO"}, {"PNR", pnr},   {"JAHR_G", "2024SO"},  {"PNR_G", pnr},
-                {"NAME", name},     {"BERUF", "1"}, {"VERSION", "VO2021"}, {"ANFORD", "333311111"}};
-            for (const char* p : {"P1", "P2", "P3"}) {
-                const QString wer = QLatin1String(p) == QLatin1String("P1")   ? "Lehrer"
-                                    : QLatin1String(p) == QLatin1String("P2") ? "Meister"
-                                                                              : "Geselle";
-                f[QLatin1String(p)] = wer;
-                f[QLatin1String(p) + QStringLiteral("_G")] = wer;
-            }
-            return f;
-        };
-        candidates({kandidat("7", "Abel, Anna"), kandidat("8", "Bebel, Bernd")});
+        candidates(
+            {gp2test::kandidat2024("7", "Abel, Anna"), gp2test::kandidat2024("8", "Bebel, Bernd")});
     }
     // Types `pnr` into the number field and presses Enter, as a user loads a candidate.
     static void laden(QWidget& w, const char* pnr)

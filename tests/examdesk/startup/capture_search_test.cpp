@@ -24,11 +24,7 @@ namespace
 {
 
 // One capture window: opened over period 2024SO, with the candidate of record 1 loaded.
-struct Fenster {
-    const char* name;
-    std::function<std::unique_ptr<QWidget>(edk::groups::Services&, edk::candidates::Services&)>
-        open;
-    std::function<int(QWidget&)> satz;                         // the record loaded
+struct Fenster : capturetest::FensterFall {
     std::function<void(QWidget&, const QString&)> tippePunkte; // into the first points field
 };
 
@@ -46,25 +42,9 @@ class CaptureSearch : public gp2test::Teil2Daten
     // Abel (7) and Bebel (8) in both parts of 2024SO; Abel without examiners when `ohnePruefer`.
     void daten(bool ohnePruefer)
     {
-        auto kandidat = [&](const char* pnr, const char* name, bool pruefer) {
-            capturetest::Fields f{{"JAHR", "2024SO"},
-                                  {"PNR", pnr},
-                                  {"JAHR_G", "2024SO"},
-                                  {"PNR_G", pnr},
-                                  {"NAME", name},
-                                  {"BERUF", "1"},
-                                  {"VERSION", "VO2021"},
-                                  {"PP", "27"},
-                                  // the requirement counts the loads check (nothing to mend)
-                                  {"ANFORD", "333311111"}};
-            if (pruefer)
-                for (const char* p : {"P1", "P2", "P3"}) {
-                    const QString wer = QLatin1String(p) == QLatin1String("P1")   ? "Lehrer"
-                                        : QLatin1String(p) == QLatin1String("P2") ? "Meister"
-                                                                                  : "Geselle";
-                    f[QLatin1String(p)] = wer;
-                    f[QLatin1String(p) + QStringLiteral("_G")] = wer;
-                }
+        auto kandidat = [](const char* pnr, const char* name, bool pruefer) {
+            capturetest::Fields f = gp2test::kandidat2024(pnr, name, pruefer);
+            f["PP"] = "27";
             return f;
         };
         candidates(
@@ -82,28 +62,21 @@ class CaptureSearch : public gp2test::Teil2Daten
 std::vector<Fenster> fenster()
 {
     using namespace edk;
-    using capturetest::erfassungsfenster;
+    using capturetest::fensterFall;
     return {
-        {"Teil 1",
-         [](groups::Services& g, candidates::Services& c) -> std::unique_ptr<QWidget> {
-             return erfassungsfenster<gp1::ERFGP1_WND>(g, c, [](gp1::ERFGP1_WND& w) {
-                 w.modell().z().setText(QStringLiteral("SLE2"), QStringLiteral("7"));
-                 w.modell().PSHSUCH();
-             });
-         },
-         [](QWidget& w) { return dynamic_cast<gp1::ERFGP1_WND&>(w).SATZNUMMER(); },
+        {fensterFall<gp1::ERFGP1_WND>("Teil 1",
+                                      [](gp1::ERFGP1_WND& w) {
+                                          w.modell().z().setText(QStringLiteral("SLE2"),
+                                                                 QStringLiteral("7"));
+                                          w.modell().PSHSUCH();
+                                      }),
          [](QWidget& w, const QString& v) {
              QWidget* f = dynamic_cast<gp1::ERFGP1_WND&>(w).seite(1)->feld(1);
              f->setFocus();
              QTest::keyClicks(f, v);
              QTest::keyClick(f, Qt::Key_Tab);
          }},
-        {"Teil 2",
-         [](groups::Services& g, candidates::Services& c) -> std::unique_ptr<QWidget> {
-             return erfassungsfenster<gp2::ERFGP2_WND>(
-                 g, c, [](gp2::ERFGP2_WND& w) { w.modell().laden(1); });
-         },
-         [](QWidget& w) { return dynamic_cast<gp2::ERFGP2_WND&>(w).SATZNUMMER(); },
+        {fensterFall<gp2::ERFGP2_WND>("Teil 2", [](gp2::ERFGP2_WND& w) { w.modell().laden(1); }),
          [](QWidget& w, const QString& v) {
              auto& g = dynamic_cast<gp2::ERFGP2_WND&>(w);
              w.findChild<QTabWidget*>(QStringLiteral("TC2"))->setCurrentIndex(1);

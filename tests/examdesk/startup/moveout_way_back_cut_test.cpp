@@ -9,25 +9,14 @@
 // again after the start (as the user does when the first one was cut off) brings every record
 // once and every task table with it. On a sample of the cuts the independent xBase engine reads
 // the candidate table with its index files.
-#include "../tools/moveout_fixture.h"
-#include "examdesk/support/lebende_saetze.h"
+#include "examdesk/support/moveout_cut.h"
 
 #include "../imports/csv_fixture.h"
 
-#include "common/tables/Abbruchreste.h"
-#include "common/tables/Datenpfad.h"
-#include "common/tables/Tabellen_Pruefung.h"
-#include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/imports/Dbfimport.h"
 #include "examdesk/imports/Dbfimport_Lauf.h"
-#include "examdesk/support/candidate_table_checks.h"
-#include "examdesk/tools/Auslagerung_Journal.h"
-
-#include "../../platform/xbase/disk_tree_power_cut.h"
-#include "../../platform/xbase/peer_engine.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,9 +25,7 @@
 namespace
 {
 
-constexpr const char* kSpaeter = "SPAET1";
-
-class MoveOutWayBackCut : public toolstest::MoveOutTest
+class MoveOutWayBackCut : public toolstest::MoveOutCutTest
 {
   protected:
     // A task table of the fixture and whether it moves out (and comes back) with its record.
@@ -47,12 +34,7 @@ class MoveOutWayBackCut : public toolstest::MoveOutTest
         bool zieht;
     };
 
-    // Of the fixture's candidates (standard()) Anna's passed record with her earlier attempt and
-    // Fritz move out and come back; the others stay.
-    static bool ziehtAus(const QString& pnr)
-    {
-        return pnr == "001" || pnr == "002" || pnr == "007";
-    }
+    // The candidates that move out (ziehtAus) come back; the others stay.
     std::vector<Tab> tabellen()
     {
         return {{tab("1", "Anna", "123"), true},
@@ -60,8 +42,6 @@ class MoveOutWayBackCut : public toolstest::MoveOutTest
                 {tab("2", "Fritz", "77"), true},
                 {tab("2", "Anna", "1234"), false}};
     }
-    static QByteArray inhalt(const Tab& t) { return "Tabelle " + t.name.toUtf8(); }
-    QString rel() const { return tabDir.mid(dp.size()); }
 
     // The records of the table `file` not marked as deleted, as "PNR|NAME|JAHR|note"; nothing
     // when the table does not open or a record cannot be read.
@@ -86,14 +66,6 @@ class MoveOutWayBackCut : public toolstest::MoveOutTest
         return ok;
     }
 
-    bool speichern(const QString& avnr)
-    {
-        return kandidatentest::speichern(context, dp, [&](tables::Db& r) {
-            return r.putStr("AVNR", avnr) && r.putStr("PNR", "900") &&
-                   r.putStr("NAME", "Spaeter, Gespeichert");
-        });
-    }
-
     // What is wrong with the task tables ("" when nothing): each whole in the move-out folder; in
     // the data path whole, a moved one only while its record is back among `daheim`, every moved
     // one with `alle`.
@@ -102,9 +74,9 @@ class MoveOutWayBackCut : public toolstest::MoveOutTest
         for (const Tab& t : tabellen()) {
             const QString hier = tabDir + t.name, draussen = ziel() + rel() + t.name;
             const std::string n = t.name.toStdString();
-            if (t.zieht && importstest::readAll(draussen) != inhalt(t))
+            if (t.zieht && importstest::readAll(draussen) != inhalt(t.name))
                 return "the move-out folder's table is not whole: " + n;
-            if (QFileInfo::exists(hier) && importstest::readAll(hier) != inhalt(t))
+            if (QFileInfo::exists(hier) && importstest::readAll(hier) != inhalt(t.name))
                 return "half written in the data path: " + n;
             if (!t.zieht) {
                 if (!QFileInfo::exists(hier))
@@ -150,15 +122,8 @@ class MoveOutWayBackCut : public toolstest::MoveOutTest
                                const std::multiset<QString>& draussenVorher, bool fertig,
                                bool gespeichert, bool fremd, int& peerChecks)
     {
-        ui->boxes.clear();
-        const bool ok = tables::PRUEFDATENPFAD(context, nullptr, dp, "PRUEFUNG.DBF") &&
-                        tables::DAT_PRUEF(context, nullptr, {"PRUEFUNG", "PRUEFER"}) &&
-                        (tables::removeCutOffLeftovers(dp, context.tempFolder()), true) &&
-                        tables::INDEX_PRUEF(context, nullptr) &&
-                        edk::tools::auslagerungNachholen(context, nullptr);
-        tables::DATABASECLOSE(context);
-        if (!ok)
-            return "the start refuses the data path: " + ui->log().join(" | ").toStdString();
+        if (const std::string f = startFehler(); !f.empty())
+            return f;
         if (datensaetze(ziel() + "PRUEFUNG.DBF") != draussenVorher)
             return "the move-out folder's table changed";
         std::optional<std::multiset<QString>> daheim = datensaetze(dp + "PRUEFUNG.DBF");
@@ -189,12 +154,8 @@ class MoveOutWayBackCut : public toolstest::MoveOutTest
             if (const std::string f = tabellenFehler(*daheim, true); !f.empty())
                 return "after the way back done again: " + f;
         }
-        if (!speichern("SPAET2"))
-            return "the candidate table takes no record after the start: " +
-                   ui->log().join(" | ").toStdString();
-        if (const std::string f = kandidatentest::indexFehler(context, dp, indexe, true, "SPAET2");
-            !f.empty())
-            return "after a save: " + f;
+        if (const std::string f = speichernNachDemStart(indexe); !f.empty())
+            return f;
         if (!fremd)
             return {};
         ++peerChecks;
@@ -221,7 +182,7 @@ TEST_F(MoveOutWayBackCut, TheWayBackAndASaveAfterItCutByAPowerCutLoseNothingAndT
     importstest::zeitraumOrdner(dp);
     makeCandidates(standard());
     for (const Tab& t : tabellen())
-        importstest::writeAll(tabDir + t.name, inhalt(t));
+        importstest::writeAll(tabDir + t.name, inhalt(t.name));
     ASSERT_TRUE(tables::DAT_CREATE(context, nullptr, dp + "PRUEFER"));
     ASSERT_TRUE(tables::INDEX_PRUEF(context, nullptr)) << ui->log().join("\n").toStdString();
     tables::DATABASECLOSE(context);
@@ -235,37 +196,9 @@ TEST_F(MoveOutWayBackCut, TheWayBackAndASaveAfterItCutByAPowerCutLoseNothingAndT
     for (const Tab& t : tabellen())
         ASSERT_EQ(QFileInfo::exists(tabDir + t.name), !t.zieht) << t.name.toStdString();
 
-    disk_tree_power_cut::TreeDiskLog log;
-    bool fertig = false, gespeichert = false;
-    log.record(
-        root.str(), [](const std::string& n) { return n == "DATEN" || n == "Export"; }, 4096,
-        [&] {
-            fertig = zurueck();
-            log.done();
-            if (fertig)
-                gespeichert = speichern(kSpaeter);
-            log.done();
-        });
-    ASSERT_TRUE(fertig) << ui->log().join("\n").toStdString();
-    ASSERT_TRUE(gespeichert) << ui->log().join("\n").toStdString();
-
-    const bool fremd = QFile::exists(QString::fromStdString(peer_engine::kPeerDir + "/check"));
-    int peerChecks = 0;
-    const disk_power_cut::Sweep sweep = disk_power_cut::sweepCuts(
-        log,
-        [&](const disk_power_cut::State& cut) {
-            const bool peer =
-                fremd && ((cut.ordinal + 1) % 8 == 0 || cut.issued == log.units.size());
-            return naechsterStart(*vorher, *draussen, log.reportedDone(0, cut),
-                                  log.reportedDone(1, cut), peer, peerChecks);
-        },
-        {&peerChecks});
-    std::printf("[ way back ] power cuts %d (and %d the same), the other engine read the table "
-                "after %d, wrong %d\n",
-                sweep.states, sweep.same, peerChecks, sweep.wrong);
-    EXPECT_EQ(sweep.wrong, 0) << "first: " << sweep.first;
-    EXPECT_GT(sweep.states, 20);
-    if (fremd) {
-        EXPECT_GT(peerChecks, 0);
-    }
+    laufUndSpeichernSchneiden([&] { return zurueck(); }, "way back", "the table",
+                              [&](bool fertig, bool gespeichert, bool fremd, int& peerChecks) {
+                                  return naechsterStart(*vorher, *draussen, fertig, gespeichert,
+                                                        fremd, peerChecks);
+                              });
 }

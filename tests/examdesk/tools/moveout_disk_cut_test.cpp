@@ -8,21 +8,10 @@
 // once the save was done; every index file of the candidate table agreeing with it, and the table
 // taking a record. On a sample of the cuts the independent xBase engine reads the move-out folder's
 // table.
-#include "moveout_fixture.h"
-
-#include "common/tables/Abbruchreste.h"
-#include "common/tables/Datenpfad.h"
-#include "common/tables/Tabellen_Pruefung.h"
-#include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/support/candidate_table_checks.h"
-#include "examdesk/tools/Auslagerung_Journal.h"
-
-#include "../../platform/xbase/disk_tree_power_cut.h"
-#include "../../platform/xbase/peer_engine.h"
+#include "examdesk/support/moveout_cut.h"
 
 #include <QDirIterator>
 
-#include <cstdio>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,9 +20,7 @@
 namespace
 {
 
-constexpr const char* kSpaeter = "SPAET1";
-
-class MoveOutDiskCut : public toolstest::MoveOutTest
+class MoveOutDiskCut : public toolstest::MoveOutCutTest
 {
   protected:
     // A task table of the fixture, with where it belongs after a move-out.
@@ -44,49 +31,20 @@ class MoveOutDiskCut : public toolstest::MoveOutTest
     };
 
     // Of the fixture's candidates (standard()) Anna's group (her passed record with both parts'
-    // tables and a note, and her earlier attempt) and Fritz move out; Carl (a later period),
-    // Dora (no time index) and Anna's other contract (not passed, with its table) stay.
-    static bool ziehtAus(const QString& pnr)
-    {
-        return pnr == "001" || pnr == "002" || pnr == "007";
-    }
+    // tables and a note, and her earlier attempt) and Fritz move out (ziehtAus); Carl (a later
+    // period), Dora (no time index) and Anna's other contract (not passed, with its table) stay.
     std::vector<Tab> tabellen()
     {
         return {{tab("1", "Anna", "123"), true, true},
                 {tab("2", "Anna", "123"), true},
                 {tab("2", "Anna", "1234"), false}};
     }
-    static QByteArray inhalt(const Tab& t) { return "Tabelle " + t.name.toUtf8(); }
-    QString rel() const { return tabDir.mid(dp.size()); }
 
     // The records of the table `file` not marked as deleted, as "PNR|NAME|note"; nothing when the
     // table does not open or a record cannot be read.
     std::optional<std::multiset<QString>> datensaetze(const QString& file)
     {
-        if (!QFileInfo::exists(file))
-            return std::nullopt;
-        std::unique_ptr<tables::Db> t = context.engine().open(file, tables::Share::Shared, true);
-        if (!t || !t->isOpen())
-            return std::nullopt;
-        std::multiset<QString> out;
-        for (uint32_t r = 1; r <= t->recordCount(); ++r) {
-            QString note;
-            if (!t->goTo(r) || !t->memo("NOTIZ", note))
-                return std::nullopt;
-            if (!t->deleted())
-                out.insert(t->str("PNR").trimmed() + "|" + t->str("NAME").trimmed() + "|" + note);
-        }
-        t->closeUnchanged();
-        return out;
-    }
-
-    // A save of a new candidate under the AVNR `avnr` as the candidate window saves.
-    bool speichern(const QString& avnr)
-    {
-        return kandidatentest::speichern(context, dp, [&](tables::Db& r) {
-            return r.putStr("AVNR", avnr) && r.putStr("PNR", "900") &&
-                   r.putStr("NAME", "Spaeter, Gespeichert");
-        });
+        return testsupport::lebendeSaetze(context.engine(), file, {"PNR", "NAME"});
     }
 
     // What is wrong with the task tables as a power cut and the next start left them: each
@@ -103,7 +61,7 @@ class MoveOutDiskCut : public toolstest::MoveOutTest
             for (const QString& f : {daheim, beiseite, kopie}) {
                 if (!QFileInfo::exists(f))
                     continue;
-                if (importstest::readAll(f) != inhalt(t))
+                if (importstest::readAll(f) != inhalt(t.name))
                     return "half written: " + f.toStdString();
                 ++stellen;
             }
@@ -130,17 +88,8 @@ class MoveOutDiskCut : public toolstest::MoveOutTest
     std::string naechsterStart(const std::multiset<QString>& vorher, bool fertig, bool gespeichert,
                                bool fremd, int& peerChecks)
     {
-        ui->boxes.clear();
-        // As the start: the data path, the table (its swap records followed), what cut-off runs
-        // left beside it, its index files.
-        const bool ok = tables::PRUEFDATENPFAD(context, nullptr, dp, "PRUEFUNG.DBF") &&
-                        tables::DAT_PRUEF(context, nullptr, {"PRUEFUNG", "PRUEFER"}) &&
-                        (tables::removeCutOffLeftovers(dp, context.tempFolder()), true) &&
-                        tables::INDEX_PRUEF(context, nullptr) &&
-                        edk::tools::auslagerungNachholen(context, nullptr);
-        tables::DATABASECLOSE(context);
-        if (!ok)
-            return "the start refuses the data path: " + ui->log().join(" | ").toStdString();
+        if (const std::string f = startFehler(); !f.empty())
+            return f;
         std::optional<std::multiset<QString>> daheim = datensaetze(dp + "PRUEFUNG.DBF");
         if (!daheim)
             return "the candidate table cannot be read after the start";
@@ -186,12 +135,8 @@ class MoveOutDiskCut : public toolstest::MoveOutTest
                 kandidatentest::indexFehler(context, dp, indexe, spaeter, kSpaeter);
             !f.empty())
             return f;
-        if (!speichern("SPAET2"))
-            return "the candidate table takes no record after the start: " +
-                   ui->log().join(" | ").toStdString();
-        if (const std::string f = kandidatentest::indexFehler(context, dp, indexe, true, "SPAET2");
-            !f.empty())
-            return "after a save: " + f;
+        if (const std::string f = speichernNachDemStart(indexe); !f.empty())
+            return f;
         if (!fremd || !(alleinDraussen || fertig))
             return {};
         ++peerChecks;
@@ -217,7 +162,7 @@ TEST_F(MoveOutDiskCut, AMoveOutAndASaveAfterItCutByAPowerCutUnderTheDisksRulesLo
     ASSERT_TRUE(QDir().mkpath(dp + "2024SO"));
     makeCandidates(standard());
     for (const Tab& t : tabellen())
-        importstest::writeAll(tabDir + t.name + (t.abgelegt ? ".AUS~" : ""), inhalt(t));
+        importstest::writeAll(tabDir + t.name + (t.abgelegt ? ".AUS~" : ""), inhalt(t.name));
     ASSERT_TRUE(tables::DAT_CREATE(context, nullptr, dp + "PRUEFER"));
     // The data path as a start leaves it: every index file built.
     ASSERT_TRUE(tables::INDEX_PRUEF(context, nullptr)) << ui->log().join("\n").toStdString();
@@ -225,39 +170,12 @@ TEST_F(MoveOutDiskCut, AMoveOutAndASaveAfterItCutByAPowerCutUnderTheDisksRulesLo
     const std::optional<std::multiset<QString>> vorher = datensaetze(dp + "PRUEFUNG.DBF");
     ASSERT_TRUE(vorher && vorher->size() == 6);
 
-    disk_tree_power_cut::TreeDiskLog log;
-    bool fertig = false, gespeichert = false;
-    log.record(
-        root.str(), [](const std::string& n) { return n == "DATEN" || n == "Export"; }, 4096,
+    laufUndSpeichernSchneiden(
         [&] {
-            fertig = run() && ui->shown("Fertig", "Es wurden 3 Prüflings-Datensätze ausgelagert.");
-            log.done();
-            if (fertig)
-                gespeichert = speichern(kSpaeter);
-            log.done();
-        });
-    ASSERT_TRUE(fertig) << ui->log().join("\n").toStdString();
-    ASSERT_TRUE(gespeichert) << ui->log().join("\n").toStdString();
-
-    const bool fremd = QFile::exists(QString::fromStdString(peer_engine::kPeerDir + "/check"));
-    int peerChecks = 0;
-    const disk_power_cut::Sweep sweep = disk_power_cut::sweepCuts(
-        log,
-        [&](const disk_power_cut::State& cut) {
-            // The other engine reads the move-out folder's table after every 8th distinct state
-            // and after the whole run (it takes a tenth of a second a state).
-            const bool peer =
-                fremd && ((cut.ordinal + 1) % 8 == 0 || cut.issued == log.units.size());
-            return naechsterStart(*vorher, log.reportedDone(0, cut), log.reportedDone(1, cut), peer,
-                                  peerChecks);
+            return run() && ui->shown("Fertig", "Es wurden 3 Prüflings-Datensätze ausgelagert.");
         },
-        {&peerChecks});
-    std::printf("[ move-out ] power cuts %d (and %d the same), the other engine read the move-out "
-                "table after %d, wrong %d\n",
-                sweep.states, sweep.same, peerChecks, sweep.wrong);
-    EXPECT_EQ(sweep.wrong, 0) << "first: " << sweep.first;
-    EXPECT_GT(sweep.states, 20);
-    if (fremd) {
-        EXPECT_GT(peerChecks, 0);
-    }
+        "move-out", "the move-out table",
+        [&](bool fertig, bool gespeichert, bool fremd, int& peerChecks) {
+            return naechsterStart(*vorher, fertig, gespeichert, fremd, peerChecks);
+        });
 }

@@ -102,6 +102,39 @@ QStringList restFiles(const testsupport::TempDir& dir)
     return QDir(dir.path()).entryList({"BEHIND.DBF.REST*"}, QDir::Files);
 }
 
+// The table a case works on, in its own folder: the sample rows with their two index files or
+// none, and its bytes as a dead writer left them.
+template <class Param> class OnTheSampleTable : public ::testing::TestWithParam<Param>
+{
+  protected:
+    testsupport::TempDir dir;
+    std::string path;
+    std::vector<std::string> indexes;
+    QByteArray dead;
+    Layout before;
+
+    // The table made, then `leave` (a writer that dies) run on it.
+    void leaveBehind(const DriverCase& driver, bool indexed,
+                     void (*leave)(const std::string&, const std::vector<std::string>&))
+    {
+        ASSERT_NO_FATAL_FAILURE(makeTable(dir, driver, indexed, path, indexes));
+        ASSERT_NO_FATAL_FAILURE(leave(path, indexes));
+        dead = fileBytes(QString::fromStdString(path));
+        before = layoutOf(dead);
+    }
+    // The start's count repair takes the dead writer's records in, its rebuild keys them, and a
+    // reader that counts by the file's size finds the table right.
+    void expectCountPutRight()
+    {
+        const TailRepair r = putCountRight(path);
+        ASSERT_EQ(r.kind, TailRepair::Kind::Kept) << r.message;
+        EXPECT_EQ(r.kept, uint32_t(kDead));
+        EXPECT_EQ(rebuildInterrupted(path, indexes), int(indexes.size()));
+        expectIndexesAgree(path, indexes);
+        EXPECT_EQ(sizeReaderFindings(path), "");
+    }
+};
+
 enum class Writer { SharedAppend, Batch, ExclusiveAppend };
 
 struct WriterCase {
@@ -141,7 +174,7 @@ bool writeAfter(Writer w, const std::string& path, const std::vector<std::string
     return false;
 }
 
-class BehindTheCount : public ::testing::TestWithParam<std::tuple<WriterCase, DriverCase, bool>>
+class BehindTheCount : public OnTheSampleTable<std::tuple<WriterCase, DriverCase, bool>>
 {
   protected:
     void TearDown() override { setFaultHook({}); }
@@ -150,13 +183,7 @@ class BehindTheCount : public ::testing::TestWithParam<std::tuple<WriterCase, Dr
 TEST_P(BehindTheCount, AnAppendNeverWritesOverRecordsADeadWriterLeftBehindTheCount)
 {
     const auto& [w, driver, indexed] = GetParam();
-    testsupport::TempDir dir;
-    std::string path;
-    std::vector<std::string> indexes;
-    ASSERT_NO_FATAL_FAILURE(makeTable(dir, driver, indexed, path, indexes));
-    ASSERT_NO_FATAL_FAILURE(leaveDeadBatch(path, indexes));
-    const QByteArray dead = fileBytes(QString::fromStdString(path));
-    const Layout before = layoutOf(dead);
+    ASSERT_NO_FATAL_FAILURE(leaveBehind(driver, indexed, leaveDeadBatch));
     const uint64_t end = before.headerLength + uint64_t(before.count) * before.recordLength;
     ASSERT_GE(uint64_t(before.size), end + kDead * before.recordLength)
         << "the dead batch left no records behind the count";
@@ -250,7 +277,7 @@ std::string writerName(Writer w)
     return {};
 }
 
-class AfterAKilledExclusiveRun : public ::testing::TestWithParam<std::tuple<Writer, DriverCase>>
+class AfterAKilledExclusiveRun : public OnTheSampleTable<std::tuple<Writer, DriverCase>>
 {
 };
 
@@ -261,13 +288,7 @@ TEST_P(AfterAKilledExclusiveRun, ARefusedWriterChangesNothing)
 {
     const auto& [w, driver] = GetParam();
     const std::string label = writerName(w);
-    testsupport::TempDir dir;
-    std::string path;
-    std::vector<std::string> indexes;
-    ASSERT_NO_FATAL_FAILURE(makeTable(dir, driver, true, path, indexes));
-    ASSERT_NO_FATAL_FAILURE(leaveDeadExclusiveRun(path, indexes));
-    const QByteArray dead = fileBytes(QString::fromStdString(path));
-    const Layout before = layoutOf(dead);
+    ASSERT_NO_FATAL_FAILURE(leaveBehind(driver, true, leaveDeadExclusiveRun));
     ASSERT_GE(uint64_t(before.size),
               before.headerLength + uint64_t(before.count + kDead) * before.recordLength)
         << "the killed run left no records behind the count";
@@ -280,12 +301,7 @@ TEST_P(AfterAKilledExclusiveRun, ARefusedWriterChangesNothing)
     EXPECT_EQ(fileBytes(QString::fromStdString(path)), dead) << label << " changed the table";
     EXPECT_TRUE(restFiles(dir).isEmpty()) << label << " kept records aside";
 
-    const TailRepair r = putCountRight(path);
-    ASSERT_EQ(r.kind, TailRepair::Kind::Kept) << r.message;
-    EXPECT_EQ(r.kept, uint32_t(kDead));
-    EXPECT_EQ(rebuildInterrupted(path, indexes), int(indexes.size()));
-    expectIndexesAgree(path, indexes);
-    EXPECT_EQ(sizeReaderFindings(path), "");
+    expectCountPutRight();
 }
 
 INSTANTIATE_TEST_SUITE_P(WritersDrivers, AfterAKilledExclusiveRun,
@@ -297,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(WritersDrivers, AfterAKilledExclusiveRun,
                                     std::get<1>(info.param).label;
                          });
 
-class RebuildBehindTheCount : public ::testing::TestWithParam<DriverCase>
+class RebuildBehindTheCount : public OnTheSampleTable<DriverCase>
 {
 };
 
@@ -306,14 +322,10 @@ class RebuildBehindTheCount : public ::testing::TestWithParam<DriverCase>
 // records; after the count repair it takes them in.
 TEST_P(RebuildBehindTheCount, IsRefusedUntilTheCountIsPutRight)
 {
-    testsupport::TempDir dir;
-    std::string path;
-    std::vector<std::string> indexes;
-    ASSERT_NO_FATAL_FAILURE(makeTable(dir, GetParam(), true, path, indexes));
-    ASSERT_NO_FATAL_FAILURE(leaveDeadBatch(path, indexes));
+    ASSERT_NO_FATAL_FAILURE(leaveBehind(GetParam(), true, leaveDeadBatch));
+    // The journals are other files: the table's bytes stay as the dead batch left them.
     for (const auto& i : indexes)
         QFile::remove(QString::fromStdString(i) + ".JNL");
-    const QByteArray dead = fileBytes(QString::fromStdString(path));
     {
         Table t;
         Error err;
@@ -331,12 +343,7 @@ TEST_P(RebuildBehindTheCount, IsRefusedUntilTheCountIsPutRight)
         EXPECT_FALSE(QFileInfo::exists(dir.file(QString("NEU") + GetParam().ext)));
     }
     EXPECT_EQ(fileBytes(QString::fromStdString(path)), dead) << "the table was changed";
-    const TailRepair r = putCountRight(path);
-    ASSERT_EQ(r.kind, TailRepair::Kind::Kept) << r.message;
-    EXPECT_EQ(r.kept, uint32_t(kDead));
-    EXPECT_EQ(rebuildInterrupted(path, indexes), int(indexes.size()));
-    expectIndexesAgree(path, indexes);
-    EXPECT_EQ(sizeReaderFindings(path), "");
+    expectCountPutRight();
 }
 
 // A shared batch brings each index file's journal to the disk before the mark that relies on
@@ -344,9 +351,6 @@ TEST_P(RebuildBehindTheCount, IsRefusedUntilTheCountIsPutRight)
 // journal that names them.
 TEST_P(RebuildBehindTheCount, ABatchSyncsEachJournalBeforeItsMark)
 {
-    testsupport::TempDir dir;
-    std::string path;
-    std::vector<std::string> indexes;
     ASSERT_NO_FATAL_FAILURE(makeTable(dir, GetParam(), true, path, indexes));
     std::vector<std::string> steps;
     Table t;
