@@ -208,6 +208,11 @@ bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& k
     }
 }
 
+QString lockRefusedNote(const Db& server, const QString& heldElsewhere, const QString& consequence)
+{
+    return server.lockRefusedForGood() ? consequence : heldElsewhere + kCrLf + consequence;
+}
+
 bool ADD_REC(edk::RunContext& context, QWidget* owner, Db* server)
 {
     return ADD_REC(context, owner, server, {});

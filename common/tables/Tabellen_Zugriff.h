@@ -44,6 +44,11 @@ bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& k
 // sentence that the lock was refused).
 bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& kind,
           const QString& which);
+// What a caller tells after LOCK returned false, `consequence` saying what became of the change:
+// that another workstation holds the lock (`heldElsewhere`, a line of its own above it), unless
+// LOCK refused the lock for a cause that waiting cannot end (Db::lockRefusedForGood) and named
+// in its own box; another workstation has no part in that, and only the consequence is told.
+QString lockRefusedNote(const Db& server, const QString& heldElsewhere, const QString& consequence);
 // Waits `seconds` whole seconds while the windows stay alive; returns `seconds`.
 int ZEITSCHLEIFE(edk::RunContext& context, int seconds);
 // Appends a blank record under a file lock; true: the table stands on the new record and holds

@@ -32,13 +32,30 @@ SE frueh(const QString& fokus = {})
     return r;
 }
 
-SE nichtGespeichert(RunContext& context, QWidget* owner, const QString& why)
+const QString kNichtGespeichert = QStringLiteral("Die Daten wurden NICHT gespeichert.");
+
+SE nichtGespeichertMeldung(RunContext& context, QWidget* owner, const QString& text)
 {
-    context.ui().information(owner, QStringLiteral("Problem"),
-                             why + QStringLiteral("\r\nDie Daten wurden NICHT gespeichert."));
+    context.ui().information(owner, QStringLiteral("Problem"), text);
     SE r;
     r.art = SE::NichtGespeichert;
     return r;
+}
+
+SE nichtGespeichert(RunContext& context, QWidget* owner, const QString& why)
+{
+    return nichtGespeichertMeldung(context, owner, why + kCrLf + kNichtGespeichert);
+}
+
+// The lock of a stored record was refused: another workstation holds it, or LOCK named a cause
+// that has nothing to do with another workstation.
+SE satzNichtVerriegelt(RunContext& context, QWidget* owner, const tables::Db& db)
+{
+    return nichtGespeichertMeldung(
+        context, owner,
+        tables::lockRefusedNote(
+            db, QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt."),
+            kNichtGespeichert));
 }
 
 struct Treffer {
@@ -446,11 +463,10 @@ std::optional<SE> Speicherlauf::nachpruefen()
     // saved while the questions were open is seen before anything is written. The run gives
     // the lock up on every way out.
     if (!tables::LOCK(context_, owner_, &db, QStringLiteral("F")))
-        return nichtGespeichert(context_, owner_,
-                                st_.neu ? QStringLiteral("Der neue Datensatz konnte nicht "
-                                                         "angelegt werden.")
-                                        : QStringLiteral("Der Datensatz ist an einem anderen "
-                                                         "Arbeitsplatz gesperrt."));
+        return st_.neu ? nichtGespeichert(context_, owner_,
+                                          QStringLiteral("Der neue Datensatz konnte nicht "
+                                                         "angelegt werden."))
+                       : satzNichtVerriegelt(context_, owner_, db);
     auto inzwischen = [&](const QString& was, const QString& fokus) {
         context_.ui().information(
             owner_, QStringLiteral("Problem"),
@@ -524,9 +540,7 @@ std::optional<SE> Speicherlauf::satzBereitstellen()
     }
     // 15
     if (!st_.neu && !tables::LOCK(context_, owner_, &db, QStringLiteral("R")))
-        return nichtGespeichert(context_, owner_,
-                                QStringLiteral("Der Datensatz ist an einem anderen "
-                                               "Arbeitsplatz gesperrt."));
+        return satzNichtVerriegelt(context_, owner_, db);
     if (!st_.neu && (db.deleted() || db.str(QStringLiteral("TINDEX")) != st_.cTindex ||
                      db.str(QStringLiteral("AVNR")).trimmed() != st_.cAvnr ||
                      (st_.geladen.recno() != 0 && !st_.geladen.unveraendert(db)))) {

@@ -120,7 +120,9 @@ bool MEMO_WND::PSHSAVE()
             this, QStringLiteral("Hinweis"),
             QStringLiteral("Der Pfadverweis auf die externe Datei ist zu groß !"));
     const QString memo = rtrim(ui_->MLE1->toPlainText());
+    const QString nicht = QStringLiteral("Die Notiz wurde NICHT gespeichert.");
     QString why;
+    QString gesperrt; // the whole text when the lock was refused
     // The save's own table: the lock's wait and question let other windows (the pick list)
     // open and close the table's shared slot.
     if (const std::unique_ptr<tables::Db> eigen =
@@ -132,7 +134,9 @@ bool MEMO_WND::PSHSAVE()
         db.goTo(nRecno_);
         const tables::Satzstand vorher = geladen_;
         if (!tables::LOCK(context_, this, &db, QStringLiteral("R"))) {
-            why = QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.");
+            gesperrt = tables::lockRefusedNote(
+                db, QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt."),
+                nicht);
         } else if (!geladen_.unveraendert(db)) {
             why = QStringLiteral("Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz "
                                  "geändert oder entfernt.");
@@ -159,9 +163,9 @@ bool MEMO_WND::PSHSAVE()
         }
         db.closeUnchanged(); // the write was checked at its unlock
     }
-    if (!why.isEmpty()) {
+    if (!why.isEmpty() || !gesperrt.isEmpty()) {
         context_.ui().information(this, QStringLiteral("Problem"),
-                                  why + QStringLiteral("\r\nDie Notiz wurde NICHT gespeichert."));
+                                  gesperrt.isEmpty() ? why + kCrLf + nicht : gesperrt);
         return false;
     }
     cMemo_ = memo.trimmed();

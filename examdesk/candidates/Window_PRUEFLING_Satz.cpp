@@ -42,8 +42,9 @@ bool uebernehmeBeruf(RunContext& context, QWidget* owner, tables::Db& db)
     if (!tables::LOCK(context, owner, &db, QStringLiteral("R"))) {
         context.ui().information(
             owner, QStringLiteral("Hinweis"),
-            QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.\r\n"
-                           "Der Prüfling wurde nicht übernommen."));
+            tables::lockRefusedNote(
+                db, QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt."),
+                QStringLiteral("Der Prüfling wurde nicht übernommen.")));
         return false;
     }
     const bool ok = db.putStr(QStringLiteral("BERUF"), tables::beruf(context)) && db.flush();

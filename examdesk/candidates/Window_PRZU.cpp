@@ -181,8 +181,9 @@ bool PRZU_WND::PSHSAVE()
         // The input stays in the window for another try.
         context_.ui().information(
             this, QStringLiteral("Daten"),
-            QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.\r\n"
-                           "geänderte Daten wurden NICHT geschrieben !"));
+            tables::lockRefusedNote(
+                db, QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt."),
+                QStringLiteral("geänderte Daten wurden NICHT geschrieben !")));
         ui_->PSHSAVE->setEnabled(true);
         return false;
     }

@@ -38,6 +38,7 @@ class ForwardingDb : public tables::Db
     bool putDate(const QString& f, const QDate& v) override { return d_->putDate(f, v); }
     bool lockFile() override { return d_->lockFile(); }
     bool lockRecord() override { return d_->lockRecord(); }
+    bool lockRefusedForGood() const override { return d_->lockRefusedForGood(); }
     bool doUnlockAll() override { return d_->unlockAll(); }
     bool appendBlank() override { return d_->appendBlank(); }
     bool deleteRecord() override { return d_->deleteRecord(); }

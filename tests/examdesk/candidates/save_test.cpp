@@ -204,7 +204,9 @@ TEST_F(CandidateSave, ADeclinedLockWritesNothingAndSaysSo)
     PrueflingFormular f = form("1004", "Weiß, Jörg", "08", "04");
     f.ort = "Neustadt";
     EXPECT_EQ(PSHSAVE(context(), &groups, nullptr, f, st).art, SpeicherErgebnis::NichtGespeichert);
-    EXPECT_TRUE(ui->shown("Problem", "Die Daten wurden NICHT gespeichert."));
+    EXPECT_TRUE(ui->shown("Problem", "Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.\r\n"
+                                     "Die Daten wurden NICHT gespeichert."))
+        << ui->log().join("\n").toStdString();
     EXPECT_TRUE(other->unlockAll());
     EXPECT_TRUE(other->close());
     EXPECT_EQ(val(records(), 3, "ORT"), "");
@@ -441,11 +443,12 @@ TEST_F(CandidateSave, CloseBoxWarnsAboutUnsavedEditsOfAShownRecord)
 
 // An index that cannot be changed (left marked by a writer that died in the middle of a change,
 // without a journal, its record behind the count: only the next start's repair can put it
-// right): the save of a new candidate says why, asks no
-// lock question that no retry could answer, and leaves no record behind, neither filled nor
-// blank.
-TEST_F(CandidateSave, ANewCandidateWhoseIndexCannotBeChangedLeavesNoRecordBehind)
+// right): the save of a new candidate and of a stored one says why, asks no lock question that
+// no retry could answer, does not blame another workstation for the lock, and leaves the table
+// as it was: no record behind, neither filled nor blank, no field of the form stored.
+TEST_F(CandidateSave, ASaveWhoseIndexCannotBeChangedNamesTheCauseAndLeavesTheTableAsItWas)
 {
+    const FormZustand gespeichert = loaded(4);
     {
         std::unique_ptr<tables::Db> db =
             context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
@@ -453,17 +456,87 @@ TEST_F(CandidateSave, ANewCandidateWhoseIndexCannotBeChangedLeavesNoRecordBehind
         EXPECT_TRUE(db->close());
     }
     ASSERT_TRUE(testsupport::satzHinterDerZahl(dp + "PRUEFUNG.DBF"));
-    const size_t vorher = records().size();
-    ui->replies = {Reply::No, Reply::No, Reply::No};
-    PrueflingFormular f = form("2000", "Neu, Nina");
-    EXPECT_EQ(PSHSAVE(context(), &groups, nullptr, f, {.neu = true}).art,
-              SpeicherErgebnis::NichtGespeichert);
-    EXPECT_TRUE(ui->shown("Problem", "INNR.CDX")) << ui->log().join("\n").toStdString();
-    EXPECT_TRUE(ui->shown("Problem", "Die Daten wurden NICHT gespeichert."));
-    for (const char* frage : {"Satz-Verriegelung", "Datei-Verriegelung"})
-        EXPECT_FALSE(ui->shown(frage)) << "a retry that cannot work was offered";
-    EXPECT_FALSE(ui->shown("Problem", "leere Satz"));
-    EXPECT_EQ(records().size(), vorher) << "a record of the failed save stays in the table";
+    PrueflingFormular neu = form("2000", "Neu, Nina");
+    PrueflingFormular geaendert = form("1004", "Weiß, Jörg", "08", "04");
+    geaendert.ort = "Neustadt";
+    struct Case {
+        const char* what;
+        PrueflingFormular f;
+        FormZustand st;
+    } const cases[] = {{"new candidate", neu, {.neu = true}},
+                       {"stored candidate", geaendert, gespeichert}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui->boxes.clear();
+        const size_t vorher = records().size();
+        ui->replies = {Reply::No, Reply::No, Reply::No};
+        PrueflingFormular f = c.f;
+        EXPECT_EQ(PSHSAVE(context(), &groups, nullptr, f, c.st).art,
+                  SpeicherErgebnis::NichtGespeichert);
+        EXPECT_TRUE(ui->shown("Problem", "INNR.CDX")) << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(ui->shown("Problem", "Die Daten wurden NICHT gespeichert."));
+        for (const char* frage : {"Satz-Verriegelung", "Datei-Verriegelung"})
+            EXPECT_FALSE(ui->shown(frage)) << "a retry that cannot work was offered";
+        EXPECT_FALSE(ui->shown("Problem", "anderen Arbeitsplatz gesperrt"))
+            << ui->log().join("\n").toStdString();
+        EXPECT_FALSE(ui->shown("Problem", "leere Satz"));
+        EXPECT_EQ(records().size(), vorher) << "a record of the failed save stays in the table";
+        EXPECT_EQ(val(records(), 3, "ORT"), "");
+    }
+}
+
+// A record lock refused for a cause waiting cannot end, which LOCK names in its own box: the side
+// windows of a candidate say what became of the input without blaming another workstation for
+// the lock, and keep the input for another try.
+TEST_F(CandidateSave, ARecordLockRefusedForGoodBlamesNoOtherWorkstation)
+{
+    MEMO_WND memo(context(), nullptr, OpenFile());
+    PRZU_WND zusatz(context(), nullptr, nullptr);
+    auto notiz = [&] { return memo.control<QPlainTextEdit>("MLE1"); };
+    auto ort = [&] { return zusatz.control<QLineEdit>("SLE4"); };
+    struct Case {
+        const char* what;
+        std::function<bool()> speichern;
+        const char* folge;
+        std::function<void()> danach;
+    } const cases[] = {
+        {"note",
+         [&] {
+             EXPECT_TRUE(memo.SETUP(1));
+             notiz()->setPlainText("Neue Notiz");
+             return memo.PSHSAVE();
+         },
+         "Die Notiz wurde NICHT gespeichert.",
+         [&] { EXPECT_EQ(notiz()->toPlainText(), "Neue Notiz"); }},
+        {"additional data",
+         [&] {
+             EXPECT_TRUE(zusatz.SETUP(1));
+             ort()->setText("Neustadt");
+             return zusatz.PSHSAVE();
+         },
+         "geänderte Daten wurden NICHT geschrieben !",
+         [&] { EXPECT_EQ(ort()->text(), "Neustadt"); }},
+    };
+    importstest::StoerEngine stoer(context().engine());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui->boxes.clear();
+        stoer.s = {};
+        stoer.s.locks = 1;
+        stoer.s.fuerImmer = true;
+        context().setEngine(&stoer);
+        EXPECT_FALSE(c.speichern());
+        context().setEngine(nullptr);
+        const QString boxen = ui->log().join("\n");
+        EXPECT_TRUE(
+            ui->shown("Problem", "Der Satz konnte zur Speicherung nicht verriegelt werden:"))
+            << boxen.toStdString();
+        EXPECT_FALSE(ui->shown("Satz-Verriegelung")) << "a retry that cannot work was offered";
+        EXPECT_TRUE(boxen.contains(QString::fromUtf8(c.folge))) << boxen.toStdString();
+        EXPECT_FALSE(boxen.contains("anderen Arbeitsplatz gesperrt")) << boxen.toStdString();
+        c.danach();
+    }
+    EXPECT_EQ(val(records(), 0, "ORT"), "");
 }
 
 // A save while another workstation holds the table for itself (its "Index neu") says so, not

@@ -16,10 +16,11 @@ namespace importstest
 // An engine whose tables can refuse appends, locks, flushes or the write of one field.
 struct Stoerung {
     int appends = 0, locks = 0;
-    QString feld;         // writes of this field fail
-    int flushes = 0;      // the next n flushes fail (an index lock that times out)
-    int dateiSperren = 0; // file locks asked for (counted, refused only by `locks`)
-    int unlocks = 0;      // the next n unlocks report a failure (a write that waited for them)
+    QString feld;           // writes of this field fail
+    int flushes = 0;        // the next n flushes fail (an index lock that times out)
+    int dateiSperren = 0;   // file locks asked for (counted, refused only by `locks`)
+    int unlocks = 0;        // the next n unlocks report a failure (a write that waited for them)
+    bool fuerImmer = false; // locks refused by `locks` are refused for good (lockRefusedForGood)
 };
 
 // Answers like the scripted UI and notes how many file locks had been asked for when the box
@@ -65,6 +66,12 @@ class StoerDb final : public testsupport::ForwardingDb
         return frei() && inner().lockFile();
     }
     bool lockRecord() override { return frei() && inner().lockRecord(); }
+    // A lock this wrapper refused is refused for good only when `fuerImmer` says so; the table
+    // behind it was not asked and says nothing about it.
+    bool lockRefusedForGood() const override
+    {
+        return selbstVerweigert_ ? s_.fuerImmer : ForwardingDb::lockRefusedForGood();
+    }
     bool appendBlank() override
     {
         if (s_.appends > 0) {
@@ -99,6 +106,7 @@ class StoerDb final : public testsupport::ForwardingDb
     bool ok(const QString& f) const { return f.compare(s_.feld, Qt::CaseInsensitive) != 0; }
     bool frei()
     {
+        selbstVerweigert_ = s_.locks > 0;
         if (s_.locks > 0) {
             --s_.locks;
             return false;
@@ -106,6 +114,7 @@ class StoerDb final : public testsupport::ForwardingDb
         return true;
     }
     Stoerung& s_;
+    bool selbstVerweigert_ = false; // the last lock was refused here, not by the table
 };
 
 class StoerEngine final : public testsupport::ForwardingEngine
