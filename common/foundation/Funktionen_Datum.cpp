@@ -184,7 +184,19 @@ std::vector<ArchivEintrag> NEXTARCHIVE(const QString& folder)
 
 QString DTOC(const QDate& d)
 {
-    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("  .  .    ");
+    if (!d.isValid())
+        return QStringLiteral("  .  .    ");
+    // Written digit by digit: lists write a date on every page, and the locale-aware formatter
+    // costs more than the rest of a page head. Years 1 to 9999, as a table date holds them.
+    const int year = d.year();
+    if (year < 1 || year > 9999)
+        return d.toString(QStringLiteral("dd.MM.yyyy"));
+    const auto digit = [](int v) { return QChar(u'0' + v % 10); };
+    const QChar text[10] = {
+        digit(d.day() / 10), digit(d.day()), QChar(u'.'),        digit(d.month() / 10),
+        digit(d.month()),    QChar(u'.'),    digit(year / 1000), digit(year / 100),
+        digit(year / 10),    digit(year)};
+    return QString(text, 10);
 }
 
 QDate CTOD(const QString& textIn, const QDate& nichtNach)

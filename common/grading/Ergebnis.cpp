@@ -219,7 +219,7 @@ QList<int> teil1GruppenOhnePunkte(const Satz& candidate)
 {
     QList<int> ohne;
     for (int g = 1; g <= 5; ++g) {
-        const Gruppenpunktwerte p = LIESWERTE(candidate.text(QStringLiteral("G%1").arg(g)));
+        const Gruppenpunktwerte p = LIESWERTE(candidate.text(gruppenFeld(g, false)));
         double summe = 0;
         for (int i = 1; i <= 21; ++i)
             summe += std::max(p.wert(i), 0.0);

@@ -2,6 +2,9 @@
 
 #include "common/grading/Zahl.h"
 
+#include <algorithm>
+#include <array>
+
 namespace edk
 {
 
@@ -14,6 +17,20 @@ QStringView gruppenEintrag(QStringView record, int i)
 {
     const qsizetype pos = 3 * i - 3;
     return pos < record.size() ? record.mid(pos, 3) : QStringView();
+}
+
+const QString& gruppenFeld(int g, bool teil2)
+{
+    // Made once: the names are asked for per candidate and group.
+    static const std::array<QString, 10> felder = [] {
+        std::array<QString, 10> f;
+        for (int n = 1; n <= 5; ++n) {
+            f[static_cast<size_t>(n - 1)] = QStringLiteral("G") + QString::number(n);
+            f[static_cast<size_t>(n + 4)] = f[static_cast<size_t>(n - 1)] + QStringLiteral("_G");
+        }
+        return f;
+    }();
+    return felder[static_cast<size_t>(std::clamp(g, 1, 5) - 1 + (teil2 ? 5 : 0))];
 }
 
 namespace
@@ -65,8 +82,7 @@ bool nullErgebnis(const Satz& candidate, bool teil2)
     for (int g = 1; g <= gruppen; ++g) {
         if (teil2 && g == 4 && wisoBefreit(candidate))
             continue;
-        const QString feld = teil2 ? QStringLiteral("G%1_G").arg(g) : QStringLiteral("G%1").arg(g);
-        const Gruppenpunkte p = LIESDATEN(candidate.text(feld));
+        const Gruppenpunkte p = LIESDATEN(candidate.text(gruppenFeld(g, teil2)));
         bool erfasst = false;
         for (int i = 1; i <= 21; ++i) {
             if (p.punkte[size_t(i - 1)].trimmed().isEmpty())
@@ -92,8 +108,7 @@ GespeicherteWichtungen HOLEGESPEICHERTEWICHTUNGEN(const Satz& candidate, bool te
     for (int n = 1; n <= 5; ++n) {
         if (teil2 && n == 5)
             continue; // Teil 2 has four areas; row 5 stays 0
-        const QString field = QStringLiteral("G%1%2").arg(n).arg(teil2 ? "_G" : "");
-        const QString rec = candidate.text(field);
+        const QString rec = candidate.text(gruppenFeld(n, teil2));
         for (int c = 1; c <= 5; ++c)
             w(n, c) = toDouble(slice(rec, cols[c - 1].pos, cols[c - 1].len));
     }

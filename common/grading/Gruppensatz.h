@@ -30,6 +30,9 @@ struct Gruppenpunkte {
     double wert(int i) const;
 };
 
+// The name of the field that holds group `g` (1..5) of a candidate: G<g>, in Teil 2 G<g>_G.
+const QString& gruppenFeld(int g, bool teil2);
+
 // Entry i (1..21) of a packed group record as it stands (three characters, fewer or none where
 // the record ends).
 QStringView gruppenEintrag(QStringView record, int i);

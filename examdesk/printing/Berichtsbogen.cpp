@@ -124,9 +124,7 @@ Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>
         bool schwach = false;
         const QString vo = t->text(QStringLiteral("VERSION")).trimmed();
         for (int g = 1; g <= n; ++g) {
-            const QString feld =
-                QStringLiteral("G%1").arg(g) + (teil2 ? QStringLiteral("_G") : QString());
-            const QString satz = t->text(feld);
+            const QString satz = t->text(gruppenFeld(g, teil2));
             if (!(teil2 && g == 4 && satz.startsWith(QLatin1Char('F')))) {
                 const QString key = vo + QLatin1Char('|') + QString::number(g);
                 if (!definitionen.count(key) && !ohneDefinition.count(vo)) {
@@ -163,7 +161,7 @@ Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>
                 // A stored digit that a correction would change is listed for the question.
                 const QString gespeichert = satz.leftJustified(90).mid(89, 1);
                 if (gespeichert != QString(QLatin1Char(static_cast<char>('0' + berechnet))))
-                    out.abweichungen.push_back({rec, feld,
+                    out.abweichungen.push_back({rec, gruppenFeld(g, teil2),
                                                 t->text(QStringLiteral("NAME")).trimmed(), pnr,
                                                 gespeichert, berechnet});
             }

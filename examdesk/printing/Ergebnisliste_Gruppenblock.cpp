@@ -28,9 +28,8 @@ class Ergebnisliste::Gruppenblock
   public:
     Gruppenblock(Ergebnisliste& l, Tabelle& t, int g)
         : l_(l), y_(l.y_), g_(g), teil2_(l.a_.teil2), nurZ_(l.a_.nurZusammenfassung),
-          satz_(t.text(QStringLiteral("G") + QString::number(g) +
-                       (teil2_ ? QStringLiteral("_G") : QString()))),
-          flags_(slice(satz_, 64, 2)), hatT_(flags_.contains(QLatin1Char('T'))),
+          satz_(t.text(gruppenFeld(g, teil2_))), flags_(slice(satz_, 64, 2)),
+          hatT_(flags_.contains(QLatin1Char('T'))),
           uebernommen_(teil2_ && slice(l.uebernahme_, g, 1) == QLatin1String("1")),
           apr_(l.gruppe(g, l.vo_)), gewicht_(roundCommercial(zellwert(apr_, 8, 3), 5)),
           anzahl_(static_cast<int>(zellwert(apr_, 7, 3))),

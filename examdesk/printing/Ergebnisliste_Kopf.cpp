@@ -1,6 +1,7 @@
 // The result list's page head (full or short) and the empty grid of one group's table.
 #include "examdesk/printing/Ergebnisliste.h"
 
+#include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/DOC_TABELLE.h"
 #include "common/foundation/print/ListLayout.h"
@@ -28,7 +29,7 @@ Ergebnisliste::Kopf Ergebnisliste::kopfVon(const Satz& record) const
     k.plzOrt = feld("PLZ") + QLatin1Char(' ') + feld("ORT").trimmed();
     k.avnr = feld("AVNR").trimmed();
     const QDate datum = readDate(feld("DATUM"));
-    k.datum = datum.isValid() ? datum.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    k.datum = datum.isValid() ? DTOC(datum) : QString();
     k.pruefer = {feld2("P1", "P1_G"), feld2("P2", "P2_G"), feld2("P3", "P3_G")};
     return k;
 }
@@ -104,7 +105,7 @@ int Ergebnisliste::seiteMitKopf(AUSGABE& doc, bool full, const Kopf* kopf)
     }
     doc.TXT_GERICHTET(150 + 4 * lH, 2,
                       QStringLiteral("Datum: ") +
-                          a_.druckdatum.toString(QStringLiteral("dd.MM.yyyy")));
+                          (a_.druckdatum.isValid() ? DTOC(a_.druckdatum) : QString()));
     doc.GDI_LINE(0, 160 + 5 * lH, kRechterRand, 160 + 5 * lH);
     const int yP = 170 + 5 * lH;
     zeile(0, 150, yP, QStringLiteral("Prüfer 1:"));

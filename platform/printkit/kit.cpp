@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace printkit
 {
@@ -638,13 +639,49 @@ std::int32_t textArea(DocKey key, std::int32_t x1, std::int32_t y1, std::int32_t
     return recordText(key, Text::Area, x1, y1, x2, y2, align, text);
 }
 
+namespace
+{
+
+// Measures the texts of one document in the font of its current target, each text once.
+class Measure
+{
+  public:
+    explicit Measure(Document& doc) : tools_(measuringTools(&doc))
+    {
+        if (doc.measured.size() <= tools_.fontId)
+            doc.measured.resize(tools_.fontId + 1);
+        advances_ = &doc.measured[tools_.fontId];
+    }
+
+    // The advance of `text` in the font, as QFontMetricsF::horizontalAdvance gives it.
+    double advance(const QString& text)
+    {
+        if (const auto it = advances_->constFind(text); it != advances_->cend())
+            return *it;
+        if (!fm_)
+            fm_.emplace(tools_.font);
+        if (advances_->size() >= kMaxMeasuredPerFont)
+            advances_->clear();
+        const double w = fm_->horizontalAdvance(text);
+        advances_->insert(text, w);
+        return w;
+    }
+
+  private:
+    static constexpr qsizetype kMaxMeasuredPerFont = 20000;
+    const Tools& tools_;
+    QHash<QString, double>* advances_ = nullptr;
+    std::optional<QFontMetricsF> fm_; // made only when a text is measured for the first time
+};
+
+} // namespace
+
 std::int32_t getTextWidth(DocKey key, const QString& text)
 {
     Document* doc = find(key);
     if (!doc)
         return 0;
-    const QFontMetricsF fm(measuringTools(doc).font);
-    return std::int32_t(std::ceil(fm.horizontalAdvance(text) / kRefPerTenth));
+    return std::int32_t(std::ceil(Measure(*doc).advance(text) / kRefPerTenth));
 }
 
 std::int32_t getTextHeight(DocKey key, const QString&)
@@ -661,13 +698,18 @@ std::int32_t getTextPos(DocKey key, const QString& text, std::int32_t width)
     Document* doc = find(key);
     if (!doc)
         return 0;
-    const QFontMetricsF fm(measuringTools(doc).font);
+    Measure measure(*doc);
     const double limit = width * kRefPerTenth;
-    // Widths grow with the length; find the longest prefix that fits.
+    auto fits = [&](int n) { return measure.advance(text.left(n)) <= limit + 1e-6; };
+    // Widths grow with the length: a text that fits whole is its own answer (most lines of a
+    // wrapped text are), else the longest prefix that fits.
     int lo = 0, hi = int(text.size());
+    if (fits(hi))
+        return hi;
+    --hi;
     while (lo < hi) {
         const int mid = (lo + hi + 1) / 2;
-        if (fm.horizontalAdvance(text.left(mid)) <= limit + 1e-6)
+        if (fits(mid))
             lo = mid;
         else
             hi = mid - 1;

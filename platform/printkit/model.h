@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QRgb>
 #include <QString>
@@ -342,6 +343,10 @@ struct Document {
         std::uint32_t number = 0;
     };
     std::vector<SeenText> seenTexts;
+    // The advances of the texts measured so far (getTextWidth, getTextPos), by font number: a
+    // list measures the same captions, header texts and verdict lines on page after page, and
+    // each measurement shapes the text again. Started afresh per font now and then.
+    std::vector<QHash<QString, double>> measured;
 
     Document();
 };

@@ -156,6 +156,10 @@ TEST(Periods, RunWideDateFormat)
 {
     EXPECT_EQ(DTOC(QDate(2024, 3, 5)), "05.03.2024");
     EXPECT_EQ(DTOC(QDate()), "  .  .    ");
+    // Every year a table date holds, with the leading zeros of day, month and year.
+    for (const QDate& d : {QDate(1, 1, 1), QDate(999, 9, 9), QDate(1999, 12, 31),
+                           QDate(2000, 2, 29), QDate(9999, 12, 31)})
+        EXPECT_EQ(DTOC(d), d.toString(QStringLiteral("dd.MM.yyyy"))) << d.toJulianDay();
     const std::pair<const char*, QDate> cases[] = {
         {"05.03.2024", QDate(2024, 3, 5)}, {" 5.3.2024 ", QDate(2024, 3, 5)},
         {"01.01.95", QDate(1995, 1, 1)},   {"01.01.89", QDate(2089, 1, 1)},
