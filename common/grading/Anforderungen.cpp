@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/grading/Gruppe.h"
+#include "common/grading/Gruppensatz.h"
 #include "common/grading/Zahl.h"
 #include "platform/ui/ui.h"
 
@@ -40,7 +41,7 @@ QString rebuiltRecord(const QString& record, const QString& sums, int k, bool te
 {
     // The WiSo record of a candidate exempt from WiSo holds the exemption mark instead of
     // points; writing points over it would silently end the exemption and change the result.
-    if (teil2 && k == 4 && record.startsWith(QLatin1Char('F')))
+    if (gruppeBefreit(teil2, k, record))
         return QString();
     // No sub-area points (entries 1 to 15): nothing was captured under the old count. This is
     // the area a repeat attempt emptied to be examined anew; the sums it still carries are the

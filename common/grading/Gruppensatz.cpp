@@ -71,18 +71,24 @@ Gruppenpunktwerte LIESWERTE(const QString& record)
     return g;
 }
 
+bool gruppeBefreit(bool teil2, int gruppe, const QString& satz)
+{
+    return teil2 && gruppe == 4 && satz.startsWith(QLatin1Char('F'));
+}
+
 bool wisoBefreit(const Satz& candidate)
 {
-    return slice(candidate.text(QStringLiteral("G4_G")), 1, 1) == QLatin1String("F");
+    return gruppeBefreit(true, 4, candidate.text(QStringLiteral("G4_G")));
 }
 
 bool nullErgebnis(const Satz& candidate, bool teil2)
 {
     const int gruppen = teil2 ? 4 : 5;
     for (int g = 1; g <= gruppen; ++g) {
-        if (teil2 && g == 4 && wisoBefreit(candidate))
+        const QString& feld = gruppenFeld(g, teil2);
+        if (gruppeBefreit(teil2, g, candidate.text(feld)))
             continue;
-        const Gruppenpunkte p = LIESDATEN(candidate.text(gruppenFeld(g, teil2)));
+        const Gruppenpunkte p = LIESDATEN(candidate.text(feld));
         bool erfasst = false;
         for (int i = 1; i <= 21; ++i) {
             if (p.punkte[size_t(i - 1)].trimmed().isEmpty())

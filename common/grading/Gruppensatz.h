@@ -83,6 +83,10 @@ QString WICHTUNGSVERGLEICH(const std::vector<double>& weights, Tabelle& candidat
 
 // True when the WiSo record of the candidate marks the exemption from WiSo.
 bool wisoBefreit(const Satz& candidate);
+// True when group `gruppe` (1 to 5) of the part, whose group record is `satz`, is exempt: the
+// WiSo record of Teil 2 (group 4) marked "F". An exempt group has no point entries to fill, so
+// its empty entries are no missing result, and its points count nowhere.
+bool gruppeBefreit(bool teil2, int gruppe, const QString& satz);
 
 // The stored Teil-1 credit PP as it counts towards the whole examination: divided by 0.9 for a
 // candidate exempt from WiSo (to five decimals), as stored otherwise.

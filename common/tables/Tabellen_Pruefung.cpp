@@ -261,43 +261,62 @@ struct TableFound {
     Structure layout; // as the table's header gives it
 };
 
-// Opens the table shared and read-only, changing nothing, and takes its layout. A table that
-// cannot be opened (its memo file missing, its header damaged, a file that is no regular file or
-// that this user may not read) is named with the reason: false.
-bool readTable(edk::RunContext& context, QWidget* owner, TableFound& found)
+// Opens the table shared and read-only, changing nothing, and takes its layout (when `layout` is
+// not null). Empty when it reads right; otherwise the German reason that names it.
+QString readProblem(edk::RunContext& context, const QString& file, Structure* layout)
 {
-    std::unique_ptr<Db> probe = context.engine().open(found.file, Share::Shared, true);
+    std::unique_ptr<Db> probe = context.engine().open(file, Share::Shared, true);
     if (probe && probe->isOpen()) {
-        found.layout = probe->structure();
+        if (layout)
+            *layout = probe->structure();
         probe->closeUnchanged();
         // A version byte that disagrees with the memo files beside the table is named, and
         // nothing of the data path is changed on either guess.
-        const QString disagreement = memoFormatDisagreement(found.file);
-        if (disagreement.isEmpty())
-            return true;
-        context.ui().error(owner, QStringLiteral("Datenbank-Überprüfung"),
-                           disagreement + kCrLf + QStringLiteral("Das Programm wird beendet."));
-        return false;
+        return memoFormatDisagreement(file);
     }
     // A link at the table's name that leads to no file is told by where it leads and what to
     // do about a link.
-    const bool linkToNothing = QFileInfo(found.file).isSymLink() && !QFileInfo::exists(found.file);
+    const bool linkToNothing = QFileInfo(file).isSymLink() && !QFileInfo::exists(file);
     const QString why =
         linkToNothing
-            ? QString::fromStdString(xbase::errorText(xbase::kLinkedFile, found.file.toStdString()))
+            ? QString::fromStdString(xbase::errorText(xbase::kLinkedFile, file.toStdString()))
         : probe ? probe->lastError()
                 : context.engine().lastError();
     // A file this user may not use: the reason says what to do already.
     const QString whatToDo = context.engine().deniedFile().isEmpty() && !linkToNothing
                                  ? kCrLf + kCrLf + whatToDoWithUnusableFile()
                                  : QString();
+    return QStringLiteral("Die Datenbank ") + file + kCrLf +
+           QStringLiteral("kann nicht geöffnet werden:") + kCrLf + why + whatToDo;
+}
+
+// The table as readProblem() finds it; a table that cannot be read (its memo file missing, its
+// header damaged, a file that is no regular file or that this user may not read) is named with
+// the reason: false.
+bool readTable(edk::RunContext& context, QWidget* owner, TableFound& found)
+{
+    const QString problem = readProblem(context, found.file, &found.layout);
+    if (problem.isEmpty())
+        return true;
     context.ui().error(owner, QStringLiteral("Datenbank-Überprüfung"),
-                       QStringLiteral("Die Datenbank ") + found.file + kCrLf +
-                           QStringLiteral("kann nicht geöffnet werden:") + kCrLf + why + whatToDo +
-                           kCrLf + QStringLiteral("Das Programm wird beendet."));
+                       problem + kCrLf + QStringLiteral("Das Programm wird beendet."));
     return false;
 }
 } // namespace
+
+QStringList startTables(bool login)
+{
+    QStringList list = {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER"),
+                        QStringLiteral("BERUFE"), QStringLiteral("PARAM")};
+    if (login)
+        list << QStringLiteral("ZUGANG");
+    return list;
+}
+
+QString tableUnreadable(edk::RunContext& context, const QString& file)
+{
+    return readProblem(context, file, nullptr);
+}
 
 xbase::TailRepair putCountRight(edk::RunContext& context, QWidget* owner, const QString& file,
                                 bool tellFailure)
@@ -354,13 +373,7 @@ bool FUELLENEUEFELDER(edk::RunContext& context, QWidget* owner, const QString& f
 
 bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tablesIn, bool reindex)
 {
-    QStringList list = tablesIn;
-    if (list.isEmpty()) {
-        list = {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER"), QStringLiteral("BERUFE"),
-                QStringLiteral("PARAM")};
-        if (loginOn(context))
-            list << QStringLiteral("ZUGANG");
-    }
+    const QStringList list = tablesIn.isEmpty() ? startTables(loginOn(context)) : tablesIn;
     const QString dp = dataPath(context);
     // First every table is read, and nothing of the data path changes until all of them read
     // right: a damaged table is named and is neither taken for an old layout nor reorganised,

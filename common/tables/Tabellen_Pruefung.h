@@ -28,6 +28,13 @@ class Db;
 // its current layout (and the re-index after a reorganisation succeeded).
 bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tables = {},
                bool reindex = true);
+// The main tables the start checks, in its order; the user table "ZUGANG" with `login`.
+QStringList startTables(bool login);
+// The start's first look at one table file (a full path with ".DBF"): opened shared and
+// read-only, changing nothing, and checked against the memo files beside it. Empty when it reads
+// right; otherwise the German reason the start names it with (its memo file missing, its header
+// damaged, no regular file, a file this user may not read).
+QString tableUnreadable(edk::RunContext& context, const QString& file);
 // What the user does about a table file or swap record that cannot be used (said at the end of
 // the box that names the file and the reason). With `denied`, the file that this user may not
 // open or write: it says so and asks for the file's rights.

@@ -9,6 +9,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/tables/Abbruchreste.h"
 #include "common/tables/Datenpfad.h"
+#include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/admin/Sicherung.h"
 #include "examdesk/admin/Sicherung_Datei.h"
@@ -23,6 +24,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStorageInfo>
+#include <algorithm>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -211,6 +213,117 @@ QStringList alleZeitraumOrdner(const QString& ordner)
     return out;
 }
 
+// One file a restore takes: where it comes from, its path in the new data path, and the
+// manifest's checksum (empty without a manifest).
+struct Datei {
+    QString von, rel;
+    QByteArray soll;
+};
+
+// What a restore takes of a backup, decided in one place for the folder choice's check and for
+// the run itself. From a backup with a manifest every file it takes must be listed there; one
+// that is not makes the backup incomplete (`ungelistet`), never a file quietly left out. Links
+// are never followed, and without a manifest only plain files are read (a pipe or device would
+// never end): both are named in `ausgelassen`, as is a period folder that holds no file and that
+// the manifest does not know.
+struct Auswahl {
+    std::vector<Datei> dateien;
+    QStringList ordner;      // folders to make, relative, ending with '/'
+    QStringList ausgelassen; // relative to the backup; folders end with '/'
+    QStringList ungelistet;  // files the restore would take that the manifest does not list
+};
+
+Auswahl auswaehlen(const QString& quelle, const Manifest* manifest, const QString& ausnahme)
+{
+    Auswahl a;
+    auto ausgenommen = [&](const QString& name) {
+        return !ausnahme.isEmpty() && name.startsWith(ausnahme, Qt::CaseInsensitive);
+    };
+    auto nehmen = [&](const QString& rel) {
+        if (!manifest) {
+            if (QFileInfo(quelle + rel).isFile())
+                a.dateien.push_back({quelle + rel, rel, {}});
+            else
+                a.ausgelassen << rel;
+        } else if (const auto it = manifest->summen.constFind(rel); it != manifest->summen.cend()) {
+            a.dateien.push_back({quelle + rel, rel, *it});
+        } else {
+            a.ungelistet << rel;
+        }
+    };
+    for (const QString& e : QDir(quelle).entryList(QDir::Dirs | QDir::Files | QDir::Hidden |
+                                                       QDir::System | QDir::NoDotAndDotDot,
+                                                   QDir::Name))
+        if (const QFileInfo fi(quelle + e); fi.isSymLink() && (istZeitraumName(e) || !fi.isDir()))
+            a.ausgelassen << e;
+    const QSet<QString> gelistet = manifest ? gelisteteZeitraeume(*manifest) : QSet<QString>();
+    for (const QString& z : alleZeitraumOrdner(quelle)) {
+        if (ausgenommen(z))
+            continue;
+        QStringList verweise;
+        const QStringList eintraege = baumEintraege(quelle + z, &verweise);
+        const bool ohneDateien =
+            std::all_of(eintraege.cbegin(), eintraege.cend(),
+                        [](const QString& e) { return e.endsWith(QLatin1Char('/')); });
+        if (manifest && !gelistet.contains(z) && ohneDateien) {
+            a.ausgelassen << z + QLatin1Char('/');
+            continue;
+        }
+        a.ordner << z + QLatin1Char('/');
+        for (const QString& e : eintraege) {
+            const QString rel = z + QLatin1Char('/') + e;
+            if (e.endsWith(QLatin1Char('/')))
+                a.ordner << rel;
+            else
+                nehmen(rel);
+        }
+        for (const QString& v : verweise)
+            a.ausgelassen << z + QLatin1Char('/') + v;
+    }
+    // The root's files, hidden ones too: the backup took them all.
+    for (const QString& e :
+         QDir(quelle).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name))
+        if (e != kManifest)
+            nehmen(e);
+    return a;
+}
+
+// The tables among the files a restore takes whose header asks for a memo file (a memo kind and
+// memo fields) that is not taken beside them: "TABLE.DBF (TABLE.FPT)" each.
+QStringList ohneMemodatei(const Auswahl& a)
+{
+    QSet<QString> da;
+    for (const Datei& d : a.dateien)
+        da.insert(d.rel.toUpper());
+    QStringList out;
+    for (const Datei& d : a.dateien) {
+        if (!d.rel.endsWith(QLatin1String(".DBF"), Qt::CaseInsensitive))
+            continue;
+        xbase::DbfHeader h;
+        xbase::Error err;
+        if (!xbase::Table::readHeader(d.von.toStdString(), h, err) ||
+            h.memoKind() == xbase::MemoKind::None || !h.hasMemoFields())
+            continue;
+        const QString memo = d.rel.left(d.rel.size() - 4) + (h.memoKind() == xbase::MemoKind::Fpt
+                                                                 ? QStringLiteral(".FPT")
+                                                                 : QStringLiteral(".DBT"));
+        if (!da.contains(memo.toUpper()))
+            out << d.rel + QStringLiteral(" (") + memo + QLatin1Char(')');
+    }
+    return out;
+}
+
+// The German sentence for a backup whose manifest does not list files the restore would take.
+QString ungelistetText(const QStringList& ungelistet)
+{
+    return QStringLiteral("Die Prüfsummen-Datei ") + kManifest +
+           QStringLiteral(" der Datensicherung verzeichnet nicht alle Dateien, die die "
+                          "Wiederherstellung übernehmen würde; sie ist unvollständig oder die "
+                          "Datensicherung wurde nach dem Sichern verändert. Nicht verzeichnet "
+                          "sind:") +
+           kCrLf + namenZeilen(ungelistet);
+}
+
 // The first entry of the tree `ordner` (folders before what they hold, links not followed) that
 // this user may not remove (darfUmbenennen); empty when he may remove all of it.
 QString nichtEntfernbar(const QString& ordner)
@@ -283,13 +396,15 @@ QString rechtZumTausch(const QString& datenpfad)
 
 QStringList zeitraumOrdner(const QString& ordner)
 {
-    QStringList out = alleZeitraumOrdner(ordner);
-    const QString manifest = BACKSLASH2PFAD(ordner) + kManifest;
-    if (!ordner.trimmed().isEmpty() && QFileInfo::exists(manifest)) {
-        const QSet<QString> gelistet =
-            gelisteteZeitraeume(manifestLesen(BACKSLASH2PFAD(ordner), manifest, false));
-        out.removeIf([&](const QString& z) { return !gelistet.contains(z); });
-    }
+    const QString o = BACKSLASH2PFAD(ordner);
+    const QString manifest = o + kManifest;
+    if (ordner.trimmed().isEmpty() || !QFileInfo::exists(manifest))
+        return alleZeitraumOrdner(o);
+    const Manifest m = manifestLesen(o, manifest, false);
+    QStringList out;
+    for (const QString& rel : auswaehlen(o, &m, {}).ordner)
+        if (!rel.chopped(1).contains(QLatin1Char('/')))
+            out << rel.chopped(1);
     return out;
 }
 
@@ -306,25 +421,35 @@ QString SICHERUNGVOLLSTAENDIG(const QString& ordner)
     // taken for an incomplete one.
     if (const QString recht = sicherungNichtLesbar(ordner); !recht.isEmpty())
         return recht;
-    QStringList zeitraeume = alleZeitraumOrdner(o);
-    if (QFileInfo::exists(manifest)) {
-        const Manifest m = manifestLesen(o, manifest, true);
+    // The check looks at what the restore takes, decided by the same walk as the run.
+    const bool mitManifest = QFileInfo::exists(manifest);
+    Manifest m;
+    if (mitManifest) {
+        m = manifestLesen(o, manifest, true);
         if (!m.fehler.isEmpty())
             return m.fehler;
-        // Period folders that the manifest does not know are left out by the restore.
-        const QSet<QString> gelistet = gelisteteZeitraeume(m);
-        zeitraeume.removeIf([&](const QString& z) { return !gelistet.contains(z); });
     } else if (!QFileInfo(ohneSlash(o))
                     .fileName()
                     .contains(QLatin1String("_kpl"), Qt::CaseInsensitive)) {
         return QStringLiteral("Der Ordner ist keine vollständige Datensicherung (_kpl).");
     }
+    const Auswahl auswahl = auswaehlen(o, mitManifest ? &m : nullptr, {});
+    if (!auswahl.ungelistet.isEmpty())
+        return ungelistetText(auswahl.ungelistet);
     for (const QString& t :
          {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER"), QStringLiteral("BERUFE")})
         if (!tabelleStimmig(imOrdner(o, t + QStringLiteral(".DBF"))))
             return QStringLiteral("Die Tabelle ") + t +
                    QStringLiteral(".DBF der Datensicherung fehlt, ist unvollständig oder "
                                   "beschädigt.");
+    if (const QStringList ohne = ohneMemodatei(auswahl); !ohne.isEmpty())
+        return QStringLiteral("Diesen Tabellen der Datensicherung fehlt ihre Memodatei (in "
+                              "Klammern); ohne sie lassen sie sich nicht öffnen:") +
+               kCrLf + namenZeilen(ohne);
+    QStringList zeitraeume;
+    for (const QString& rel : auswahl.ordner)
+        if (!rel.chopped(1).contains(QLatin1Char('/')))
+            zeitraeume << rel.chopped(1);
     if (zeitraeume.isEmpty())
         return QStringLiteral("Es konnten keine Zeitraumordner gefunden werden.");
     for (const QString& z : zeitraeume)
@@ -382,16 +507,8 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
                                                        "sie dort zuerst."));
     }
 
-    // What the new data path is made of. From a backup with a manifest only the files it lists
-    // are taken, each checked again against its listed checksum when it is copied; links in the
-    // backup are never followed, and only plain files are read (a pipe or device would never
-    // end). Everything else of the backup's period folders and root is named in `ausgelassen`.
-    struct Datei {
-        QString von, rel;
-        QByteArray soll; // the manifest's checksum, empty without a manifest
-    };
-    std::vector<Datei> dateien;
-    QStringList ordnerListe;
+    // What the new data path is made of (auswaehlen): every file it takes from a backup with a
+    // manifest is listed there and checked again against its listed checksum when it is copied.
     QSet<QString> belegt; // upper-case paths the backup fills, with every folder above them
     auto belegen = [&](const QString& rel) {
         for (QString p = ohneSlash(rel).toUpper(); !p.isEmpty();
@@ -404,53 +521,20 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
         mitManifest ? manifestLesen(quelle, manifestDatei, false) : Manifest{};
     if (!manifest.fehler.isEmpty())
         return fehler(quelle, manifest.fehler);
-    const QSet<QString> gelistet = gelisteteZeitraeume(manifest);
+    Auswahl auswahl = auswaehlen(quelle, mitManifest ? &manifest : nullptr, ausnahme);
+    // The backup was changed since its check: nothing is taken on a list that misses files.
+    if (!auswahl.ungelistet.isEmpty())
+        return fehler(quelle, ungelistetText(auswahl.ungelistet));
+    std::vector<Datei>& dateien = auswahl.dateien;
+    QStringList& ordnerListe = auswahl.ordner;
+    r.ausgelassen = auswahl.ausgelassen;
+    for (const QString& o : ordnerListe)
+        belegen(o);
+    for (const Datei& d : dateien)
+        belegen(d.rel);
     auto ausgenommen = [&](const QString& name) {
         return !ausnahme.isEmpty() && name.startsWith(ausnahme, Qt::CaseInsensitive);
     };
-    auto nehmen = [&](const QString& rel) {
-        if (!mitManifest && QFileInfo(quelle + rel).isFile()) {
-            dateien.push_back({quelle + rel, rel, {}});
-        } else if (const auto it = manifest.summen.constFind(rel); it != manifest.summen.cend()) {
-            dateien.push_back({quelle + rel, rel, *it});
-        } else {
-            r.ausgelassen << rel;
-            return;
-        }
-        belegen(rel);
-    };
-    for (const QString& e : QDir(quelle).entryList(QDir::Dirs | QDir::Files | QDir::Hidden |
-                                                       QDir::System | QDir::NoDotAndDotDot,
-                                                   QDir::Name))
-        if (const QFileInfo fi(quelle + e); fi.isSymLink() && (istZeitraumName(e) || !fi.isDir()))
-            r.ausgelassen << e;
-    for (const QString& z : alleZeitraumOrdner(quelle)) {
-        if (ausgenommen(z))
-            continue;
-        if (mitManifest && !gelistet.contains(z)) {
-            r.ausgelassen << z + QLatin1Char('/');
-            continue;
-        }
-        ordnerListe << z + QLatin1Char('/');
-        belegen(z);
-        QStringList verweise;
-        for (const QString& e : baumEintraege(quelle + z, &verweise)) {
-            const QString rel = z + QLatin1Char('/') + e;
-            if (!e.endsWith(QLatin1Char('/')))
-                nehmen(rel);
-            else {
-                ordnerListe << rel;
-                belegen(rel);
-            }
-        }
-        for (const QString& v : verweise)
-            r.ausgelassen << z + QLatin1Char('/') + v;
-    }
-    // The root's files, hidden ones too: the backup took them all.
-    for (const QString& e :
-         QDir(quelle).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name))
-        if (e != kManifest)
-            nehmen(e);
 
     // The data path's part that stays: without `behalten` its folders other than the periods
     // (and the excepted period), with it everything the backup does not replace. Its links stay
@@ -532,6 +616,37 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
         wieImDatenpfad(ohneSlash(o), dp + ohneSlash(o));
     for (const Datei& d : dateien)
         wieImDatenpfad(d.rel, dp + d.rel);
+
+    // The new data path passes the start's table check before it is swapped in: every main
+    // table the start checks opens right from the staging folder, and none that the data path
+    // holds now is missing from it (a start would lay it down empty, or, for the user table,
+    // ask for no login).
+    QStringList verloren;
+    for (const QString& name : tables::startTables(true)) {
+        const QString datei = name + QStringLiteral(".DBF");
+        const QString neu = imOrdner(stufe, datei);
+        if (neu.isEmpty()) {
+            if (!imOrdner(dp, datei).isEmpty())
+                verloren << datei;
+            continue;
+        }
+        QString problem = tables::tableUnreadable(context, neu);
+        if (problem.isEmpty())
+            continue;
+        // Its files are named by where they come from, not by the staging folder that goes
+        // with the failure.
+        for (const Datei& d : dateien)
+            problem.replace(stufe + QLatin1Char('/') + d.rel, d.von);
+        return fehler(QFileInfo(neu).fileName(), problem);
+    }
+    if (!verloren.isEmpty())
+        return fehler(quelle,
+                      QStringLiteral("Der Datenpfad hat diese Tabellen, die Datensicherung nicht; "
+                                     "nach der Wiederherstellung fehlten sie:") +
+                          kCrLf + namenZeilen(verloren) + kCrLf +
+                          QStringLiteral("Wählen Sie eine Datensicherung, die sie enthält, oder "
+                                         "\"vorhandene Datenbasis nicht löschen\", damit die "
+                                         "Tabellen des Datenpfades bleiben."));
 
     // The swap: two renames on one file system; the old contents go only after both succeeded.
     // Its record beside the data path lets the next start undo a run cut off between them.

@@ -6,13 +6,18 @@
 // candidate, examiner and trade-area tables must have readable headers whose record counts fit
 // the file sizes, and every period folder restored must hold its marker "Liesmich.Txt".
 //
-// A backup with a manifest restores exactly the files the manifest lists; files and period
-// folders added to it later are left out and named. Symbolic links inside a backup are never
-// followed; a listed file reached through one makes the backup damaged. Links of the data path
-// that the restore keeps stay links.
+// A backup with a manifest restores exactly the files the manifest lists, and it must list every
+// file the restore takes (its root's files and everything in its period folders): a file it
+// does not list makes the backup incomplete, refused with the names before anything changes.
+// So is a table whose header asks for a memo file that the backup does not hold beside it.
+// Symbolic links inside a backup are never followed; a listed file reached through one makes
+// the backup damaged. Links (and, without a manifest, files that are no plain files) are left
+// out and named. Links of the data path that the restore keeps stay links.
 //
 // The new contents are built in a staging folder beside the data path (same file system, free
-// space checked first), every copy checked against its source, and then swapped in by renames:
+// space checked first), every copy checked against its source, its main tables checked as the
+// start checks them (each opens right, none that the data path holds is missing), and then
+// swapped in by renames:
 // the data path becomes a side folder, the staging folder takes the data path's name, and the
 // side folder is removed. The candidate and examiner tables are held exclusively from before
 // the staging until after the swap, so no workstation writes in between; the restore is refused
@@ -40,12 +45,13 @@ namespace edk::admin
 // German lines naming the folder or file, its owner and the right that is missing.
 QString sicherungNichtLesbar(const QString& ordner);
 
-// Empty when `ordner` holds a complete backup; otherwise a German sentence naming the fault (a
-// backup this user may not read: the right that is missing).
+// Empty when `ordner` holds a complete backup; otherwise a German sentence naming the fault and
+// the files it concerns (a backup this user may not read: the right that is missing).
 QString SICHERUNGVOLLSTAENDIG(const QString& ordner);
 
 // The period folders of a folder (first four characters a number of at least 2005) that a restore
-// takes, sorted: links are none, and in a backup with a manifest only those it lists files of.
+// takes, sorted: links are none, and in a backup with a manifest an empty folder it does not
+// know is none.
 QStringList zeitraumOrdner(const QString& ordner);
 
 struct WiederherstellungsErgebnis {
@@ -53,8 +59,9 @@ struct WiederherstellungsErgebnis {
     bool abgebrochen = false;
     QString problem; // the file or folder that failed
     QString grund;   // German reason
-    // Entries of the backup's period folders and root that were not restored: not listed in
-    // its manifest, or links. Relative to the backup; folders end with '/'.
+    // Entries of the backup's period folders and root that were not restored: links, files that
+    // are no plain files (without a manifest), and empty period folders its manifest does not
+    // know. Relative to the backup; folders end with '/'.
     QStringList ausgelassen;
 };
 

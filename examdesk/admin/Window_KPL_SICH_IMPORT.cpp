@@ -198,9 +198,9 @@ void SICHIMPORT_WND::PSHOK()
     if (!r.ausgelassen.isEmpty())
         context_.ui().information(
             this, QStringLiteral("Hinweis"),
-            QStringLiteral("Diese Einträge der Datensicherung sind nicht in ihrer "
-                           "Prüfsummen-Datei verzeichnet oder sind Verknüpfungen; "
-                           "sie wurden nicht übernommen:\r\n\r\n") +
+            QStringLiteral("Diese Einträge der Datensicherung sind Verknüpfungen, keine "
+                           "gewöhnlichen Dateien oder leere Zeitraum-Ordner, die ihre "
+                           "Prüfsummen-Datei nicht kennt; sie wurden nicht übernommen:\r\n\r\n") +
                 namenZeilen(r.ausgelassen));
     nachDemTausch(ausnahme);
 }

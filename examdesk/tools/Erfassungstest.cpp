@@ -4,6 +4,7 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Gruppe.h"
+#include "common/grading/Gruppensatz.h"
 #include "common/tables/Tabellen_Engine.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ bool erfassungUnvollstaendig(RunContext& context, Tabellenzugang& adapter,
         c.anzahl[QString::number(teil2) + zeitraum + version];
     for (int g = 1; g <= gruppen; ++g) {
         const QString satz = db.strAt(c.gruppen[teil2 ? 1 : 0][g - 1]);
-        if (teil2 && satz.startsWith(QLatin1Char('F')) && !gefordert)
+        if (gruppeBefreit(teil2, g, satz) && !gefordert)
             continue;
         if (!anzahl[g - 1]) {
             GruppenAbfrage a;
@@ -73,7 +74,7 @@ bool erfassungUnvollstaendig(RunContext& context, Tabellenzugang& adapter,
         }
         if (gefordert)
             *gefordert += 3 * *anzahl[g - 1];
-        if (teil2 && satz.startsWith(QLatin1Char('F')))
+        if (gruppeBefreit(teil2, g, satz))
             continue;
         if (punktOffen(satz, 3 * *anzahl[g - 1]))
             return true;

@@ -125,10 +125,14 @@ bool LEEREFELDER(RunContext& context, Tabellenzugang& db, const GradingSettings&
         q.zeitraum = zeitraum;
         q.teil2 = teil2;
         q.vo = rec.text(QStringLiteral("VERSION")).trimmed();
+        // An exempt group has no entries to fill: its empty slots are no missing points.
+        const QString satz = rec.text(gruppenfeld(g, teil2));
+        if (gruppeBefreit(teil2, g, satz))
+            continue;
         const Textzeilen prm = cache ? cache->hole(context, db, s, q, abbruch)
                                      : HOLEGRUPPE(context, db, s, abbruch, q);
         const int k = int(zellwert(prm, 7, 3));
-        const Gruppenpunkte pts = LIESDATEN(rec.text(gruppenfeld(g, teil2)));
+        const Gruppenpunkte pts = LIESDATEN(satz);
         for (int i = 1; i <= 3 * k && i <= 21; ++i)
             if (pts.punkte[i - 1].trimmed().isEmpty())
                 return true;
@@ -520,7 +524,11 @@ XHW_Export::Kandidat XHW_Export::bearbeite(const ExportAuftrag& a, const Satz& r
                          QStringLiteral("| ");
             break;
         }
-        gewichtSumme += t2 ? toDouble(slice(feld, 91, 8)) : toDouble(slice(feld, 66, 3));
+        // An exempt group stores no weight of its own: it takes part in the total with the
+        // weight its definition gives the area, which the exemption stands for.
+        gewichtSumme += gruppeBefreit(t2, g, feld) ? zellwert(prm, 8, 3)
+                        : t2                       ? toDouble(slice(feld, 91, 8))
+                                                   : toDouble(slice(feld, 66, 3));
         const Gruppenpunkte pts = LIESDATEN(feld);
         if (t2) {
             static const int starts[4][3] = {{1, 8, 15}, {43, 50, 57}, {64, 71, 78}, {85, 92, 99}};

@@ -1,7 +1,7 @@
 // Backups altered after they were written, and links on both sides of a backup and a restore:
-// a backup with a manifest restores exactly the files it lists and names everything else it left
-// out; links inside a backup are never followed; links of the data path stay links through a
-// restore and are named, not followed, by a complete backup.
+// a backup with a manifest restores exactly the files it lists, and a file it would take that the
+// manifest does not list refuses it; links inside a backup are never followed and are named; links
+// of the data path stay links through a restore and are named, not followed, by a complete backup.
 #include "admin_fixture.h"
 #include "examdesk/admin/Wiederherstellung.h"
 #include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
@@ -57,9 +57,9 @@ class Hostile : public admintest::WithBackup
     }
 };
 
-// Content added to a backup after it was written, and links inside it: the restore succeeds with
-// exactly the listed files and names what it left out; a listed file reached through a link
-// refuses the whole restore.
+// Content added to a backup after it was written, and links inside it: a file the manifest does
+// not list refuses the restore with its name; links are left out and named; a listed file
+// reached through a link refuses the whole restore.
 TEST_F(Hostile, AlteredBackupsRestoreOnlyWhatTheManifestLists)
 {
     struct Fall {
@@ -73,21 +73,21 @@ TEST_F(Hostile, AlteredBackupsRestoreOnlyWhatTheManifestLists)
         {"Datei im Zeitraum nachgetragen",
          true,
          [](const QString& b) { schreibe(b + QStringLiteral("2023WI/fremd.txt"), "x"); },
-         {QStringLiteral("2023WI/fremd.txt")},
-         nullptr},
+         {},
+         "2023WI/fremd.txt"},
         {"ganzer Zeitraum nachgetragen",
          true,
          [](const QString& b) {
              schreibe(b + QStringLiteral("2019SO/Liesmich.Txt"), "x");
              schreibe(b + QStringLiteral("2019SO/Tabellen/t.TAB"), "x");
          },
-         {QStringLiteral("2019SO/")},
-         nullptr},
+         {},
+         "2019SO/Tabellen/t.TAB"},
         {"Datei im Stamm nachgetragen",
          true,
          [](const QString& b) { schreibe(b + QStringLiteral("ZUSATZ.DBF"), "x"); },
-         {QStringLiteral("ZUSATZ.DBF")},
-         nullptr},
+         {},
+         "ZUSATZ.DBF"},
         {"Zeitraum als Verknüpfung nach außen",
          true,
          [this](const QString& b) { verweis(aussen, b + QStringLiteral("2018WI")); },
@@ -265,19 +265,18 @@ TEST_F(Hostile, CompleteBackupNamesTheLinksItLeftOut)
         << ui->log().join('\n').toStdString();
 }
 
-// The restore window names what it left out of an altered backup before its closing notices.
+// The restore window names the links it left out of a backup before its closing notices.
 TEST_F(Hostile, RestoreWindowNamesWhatItLeftOut)
 {
     const QString ordner = kopie(QStringLiteral("VO21_fenster_DATEN_kpl"));
-    schreibe(ordner + QStringLiteral("2023WI/fremd.txt"), "x");
-    schreibe(ordner + QStringLiteral("2019SO/Liesmich.Txt"), "x");
     verweis(aussen, ordner + QStringLiteral("2018WI"));
+    verweis(aussen + QStringLiteral("geheim.txt"), ordner + QStringLiteral("2023WI/geheim.txt"));
     {
         SICHIMPORT_WND w(testsupport::context(), nullptr);
         ASSERT_TRUE(w.SETUP(false));
         ui->paths = {ordner};
         w.PSHPFAD();
-        // The linked period and the one added later are no period folders of the backup.
+        // The linked period is no period folder of the backup.
         EXPECT_EQ(w.form().TXT101->text(), QStringLiteral("2023WI"));
         EXPECT_EQ(w.form().TXT103->text(), QStringLiteral("2"));
         ui->replies = {ui::Reply::Yes};
@@ -287,12 +286,11 @@ TEST_F(Hostile, RestoreWindowNamesWhatItLeftOut)
                                                                     "verfolgt")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
                           QStringLiteral("sie wurden nicht übernommen:\r\n\r\n2018WI\r\n"
-                                         "2019SO/\r\n2023WI/fremd.txt")))
+                                         "2023WI/geheim.txt")))
         << ui->log().join('\n').toStdString();
     EXPECT_TRUE(ui->shown(QStringLiteral("Zusätzlicher Hinweis")));
-    EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("2023WI/fremd.txt")));
+    EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("2023WI/geheim.txt")));
     EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("2018WI")));
-    EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("2019SO")));
 }
 
 // The restore question says when a backup has no manifest, so that its content cannot be checked.

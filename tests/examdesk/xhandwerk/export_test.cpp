@@ -311,6 +311,61 @@ TEST_F(XhwExport, NothingPassesLeavesNoResultFileAndSaysWhyOnce)
     EXPECT_TRUE(log.contains("fehlende Punkte 1\r\nwurden bewertet 0\r\n"));
 }
 
+// Candidates exempt from WiSo, stored as the capture stores them (the WiSo record marked "F" and
+// empty, its weight 0, its weighted sums blank), among candidates who are not: every one is
+// handed over, the exempt with their note and no WiSo area; the file read back with lxml.
+TEST_F(XhwExport, Teil2HandsOverTheWisoExempt)
+{
+    struct Fall {
+        const char* name;
+        const char* avnr;
+        bool befreit;
+    };
+    const Fall faelle[] = {{"Alt, Ada", "W-1", false},
+                           {"Bach, Ben", "W-2", true},
+                           {"Cord, Cem", "W-3", false},
+                           {"Dorn, Dia", "W-4", true}};
+    for (const Fall& f : faelle) {
+        Record r = part2(QString::fromUtf8(f.name), QString::fromLatin1(f.avnr));
+        if (f.befreit) {
+            r["G4_G"] = group({}, false, "0,0000", true);
+            r["G4_G"][0] = QLatin1Char('F');
+            r["GGW_G"] = ggw({32, 34, 36, 0, 0, 0, 70, 72, 74, 60, 66, 72});
+        }
+        cand->records.push_back(r);
+    }
+    XHW_Export e(testsupport::context(), nullptr, db, settings, win);
+    run(auftrag(true), e);
+    const QString log = QString::fromLatin1(read(e.CPDATEI));
+    EXPECT_FALSE(log.contains("keine Übergabe")) << log.toStdString();
+    for (const Fall& f : faelle)
+        EXPECT_TRUE(log.contains(QString::fromUtf8(f.name) + " | " + f.avnr + " | " +
+                                 (f.befreit ? "WISO befreit | " : "") + "\r\n"))
+            << f.name << log.toStdString();
+    EXPECT_EQ(log.count(" Übergabe - OK"), 4) << log.toStdString();
+    EXPECT_EQ(win.written, 4);
+    expectSchemaValid(e.CDATEI);
+
+    // Per candidate: his number, the references of his areas, and the comments that say an
+    // area has no value.
+    QString out;
+    const QString script = QStringLiteral(
+        "import sys\nfrom lxml import etree\n"
+        "ns={'x':'http://www.xhandwerk.de/schema'}\n"
+        "t=etree.parse(sys.argv[1])\n"
+        "for p in t.iterfind('.//x:Prüfling',ns):\n"
+        "  refs=[a.get('referenz').rsplit('PR',1)[1] for a in p.iterfind('.//x:Teilablegung',ns)]\n"
+        "  leer=[c.text.strip() for c in p.iter(etree.Comment) if 'Kein Wert' in c.text]\n"
+        "  print(p.get('quellreferenz'), ' '.join(refs), '|', '; '.join(leer))\n");
+    ASSERT_EQ(testsupport::runProgram(testsupport::systemPython(), {"-c", script, e.CDATEI}, &out),
+              0)
+        << out.toStdString();
+    const QString alle = QStringLiteral("/1 /2/1 /2/2 /3 /4 /5 | \n");
+    const QString ohneWiso = QStringLiteral(
+        "/1 /2/1 /2/2 /3 /4 | Kein Wert > 0 im Wirtschafts- und Sozialkunde vorhanden\n");
+    EXPECT_EQ(out, "W-1 " + alle + "W-2 " + ohneWiso + "W-3 " + alle + "W-4 " + ohneWiso);
+}
+
 // A candidate whose Teil-1 points are all zero: the results were computed as zero and stored
 // blank, so the candidate is handed over with them instead of being logged as a faulty save.
 TEST_F(XhwExport, ZeroResultsAreComputedResults)

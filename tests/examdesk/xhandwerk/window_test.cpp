@@ -180,6 +180,53 @@ TEST_F(XhwWindow, RunWritesTheFilesAndLocksTheWindowMeanwhile)
     EXPECT_EQ(w.result(), int(QDialog::Rejected));
 }
 
+// A Teil-2 run in the window over the real tables: a candidate exempt from WiSo, stored as the
+// capture stores him, is handed over beside one who is not, and the log names his exemption.
+TEST_F(XhwWindow, Teil2RunHandsOverTheWisoExempt)
+{
+    const auto teil2 = [](const QString& pnr, const QString& name, bool befreit) {
+        groupstest::Fields f{{"JAHR", "2023SO"},    {"JAHR_G", "2024SO"}, {"PNR_G", pnr},
+                             {"NAME", name},        {"AVNR", "AV" + pnr}, {"BERUF", "1"},
+                             {"VERSION", "VO2021"}, {"PGRP_G", "3"},      {"PP100", "75"},
+                             {"PP", "22,5"},        {"PP_G", "52,5"},     {"G5_G", "0000"}};
+        const char* weights[4] = {"36,0000", "12,0000", "12,0000", "10,0000"};
+        QString ggw(105, QLatin1Char(' '));
+        for (int g = 1; g <= 4; ++g) {
+            const bool frei = befreit && g == 4;
+            QString rec = frei ? QStringLiteral("F") : QStringLiteral(" 70 75 80");
+            rec = rec.leftJustified(63, QLatin1Char(' ')) + QStringLiteral("FF");
+            rec = rec.leftJustified(91, QLatin1Char(' ')) +
+                  (frei ? QStringLiteral("0,0000") : QString::fromLatin1(weights[g - 1]));
+            f[QStringLiteral("G%1_G").arg(g)] = rec;
+            if (!frei)
+                ggw.replace(g == 1 ? 0 : 21 * g, 21, QStringLiteral("  70,00  75,00  80,00"));
+        }
+        f["GGW_G"] = ggw;
+        return f;
+    };
+    candidates({teil2("201", "Anna", false), teil2("202", "Bert", true)});
+    xhw::BUE_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP());
+    auto& f = w.form();
+    QTest::mouseClick(f.CHK2, Qt::LeftButton, {}, QPoint(5, f.CHK2->height() / 2));
+    ASSERT_EQ(w.ALIST(), (std::vector<int>{1, 2}));
+    w.PSHOK();
+    const QStringList files =
+        QDir(testsupport::context().settings().ImExportPath).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 2) << files.join(",").toStdString();
+    EXPECT_EQ(f.TXT103->text(), "2");
+    const QByteArray log = groupstest::readAll(testsupport::context().settings().ImExportPath +
+                                               files.filter("Export").first());
+    EXPECT_TRUE(log.contains("Bert | AV202 | WISO befreit | \r\n")) << log.toStdString();
+    EXPECT_FALSE(log.contains("keine \xDC"
+                              "bergabe"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("wurden bewertet 2")) << log.toStdString();
+    const QByteArray xml = groupstest::readAll(testsupport::context().settings().ImExportPath +
+                                               files.filter("GPErgebnis").first());
+    EXPECT_TRUE(xml.contains("quellreferenz=\"AV202\"")) << xml.toStdString();
+}
+
 } // namespace
 
 namespace
