@@ -202,8 +202,8 @@ class XDb final : public Db
         return byField(name, [&](auto f) { return t_->putDate(f, d, err_); });
     }
 
-    bool lockFile() override { return t_->lockFile(err_); }
-    bool lockRecord() override { return t_->lockRecord(err_); }
+    bool lockFile() override { return writable() && t_->lockFile(err_); }
+    bool lockRecord() override { return writable() && t_->lockRecord(err_); }
     bool lockRefusedForGood() const override
     {
         return err_.code != xbase::ErrorCode::None && err_.code != xbase::ErrorCode::LockFailed &&
@@ -211,7 +211,7 @@ class XDb final : public Db
     }
     // A table under its file lock writes its batch at the unlock: its result counts.
     bool doUnlockAll() override { return t_->unlockAll(&err_); }
-    bool appendBlank() override { return t_->appendBlank(err_); }
+    bool appendBlank() override { return writable() && t_->appendBlank(err_); }
     bool discardAppended() override { return t_->discardAppended(err_); }
     bool deleteRecord() override { return t_->deleteRecord(err_); }
     bool doFlush() override { return t_->flush(err_); }
@@ -301,13 +301,28 @@ class XDb final : public Db
         // One of the program's index files that is not what its name says (another order's
         // copy, a file under a second name) is never attached: every seek through it would
         // find nothing, every write would keep the wrong key or change the other name's file.
+        // An open that may write leaves it behind every change it makes, so it marks the file
+        // as in the middle of a change first: no workstation trusts it until it is built anew,
+        // also once its second name is gone. Where the mark cannot be written, this open
+        // writes nothing.
         if (const QString why = indexFileMismatch(path); !why.isEmpty()) {
             err_.set(xbase::ErrorCode::CorruptIndex, s(why));
+            const bool marked = t_->readOnly() || markLeftBehind(path);
+            if (!marked)
+                unkept_ = why;
             context_.ui().error(
                 nullptr, QStringLiteral("Datenbank-Überprüfung"),
                 why + edk::kCrLf + edk::kCrLf +
                     QStringLiteral("Die Indexdatei wird nicht verwendet: bis sie neu erstellt ist, "
-                                   "findet die Suche in ihrer Sortierung nichts.") +
+                                   "findet die Suche in ihrer Sortierung nichts, und was in ihr "
+                                   "nachsehen muss (die Prüfung einer Nummer oder eines Namens "
+                                   "beim Speichern), wird nicht gespeichert.") +
+                    (marked
+                         ? QString()
+                         : edk::kCrLf + QStringLiteral("Sie kann nicht als veraltet gekennzeichnet "
+                                                       "werden: bis sie neu erstellt ist, wird an "
+                                                       "diesem Arbeitsplatz nichts in die Tabelle "
+                                                       "gespeichert.")) +
                     edk::kCrLf +
                     QStringLiteral("Was zu tun ist: Erstellen Sie die Indexdateien neu "
                                    "(Datenbanken - Index neu) oder starten Sie das Programm "
@@ -317,6 +332,24 @@ class XDb final : public Db
         if (!t_->openIndex(s(path), err_))
             return 0;
         return t_->indexCount();
+    }
+    // Marks the index file `path`, which this open does not keep current, as in the middle of
+    // a change, under its update lock (a change another workstation began on it ends first);
+    // true when the mark is on the file (or was already).
+    bool markLeftBehind(const QString& path)
+    {
+        xbase::Error e;
+        auto ix = xbase::Index::open(s(path), t_->fields(), t_->codePage(), e);
+        if (!ix || !ix->lockUpdate(true, xbase::Table::lockTimeout(), e))
+            return false;
+        ix->invalidateCache(); // the header as it stands under the lock
+        bool ok = ix->interrupted();
+        if (!ok && ix->beginChange(false, e)) {
+            ix->endChange(); // without clearChangeMark: the mark stays on the file
+            ok = true;
+        }
+        ix->unlockUpdate();
+        return ok;
     }
     bool markIndexStale(const QString& path) override
     {
@@ -338,6 +371,20 @@ class XDb final : public Db
     bool eof() const override { return t_->eof(); }
 
   private:
+    // False (CorruptIndex, naming the file) when this open left one of its table's index files
+    // behind without a mark: a write through it would leave that file missing its keys for
+    // everyone who trusts it.
+    bool writable()
+    {
+        if (unkept_.isEmpty())
+            return true;
+        err_.set(xbase::ErrorCode::CorruptIndex,
+                 s(unkept_ + edk::kCrLf +
+                   QStringLiteral("Die Indexdatei konnte nicht als veraltet gekennzeichnet "
+                                  "werden; bis sie neu erstellt ist (Datenbanken - Index neu), "
+                                  "wird nichts gespeichert.")));
+        return false;
+    }
     static xbase::IndexFormat formatOf(const QString& path)
     {
         return path.endsWith(QLatin1String(".NTX"), Qt::CaseInsensitive) ? xbase::IndexFormat::NTX
@@ -366,6 +413,7 @@ class XDb final : public Db
     const edk::RunContext& context_;
     mutable xbase::Error err_;
     mutable QHash<QString, int> fields_;
+    QString unkept_; // why an index file of the table is neither kept current nor marked
 };
 
 class XEngine final : public Engine

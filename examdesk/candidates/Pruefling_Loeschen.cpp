@@ -69,7 +69,7 @@ bool loescheSatz(RunContext& context, groups::Services* groups, QWidget* owner, 
     if (!eigen)
         return true;
     tables::Db& db = *eigen;
-    const std::map<QString, int> orders = indexeAnhaengen(context, db);
+    const tables::Ordnungen orders = indexeAnhaengen(context, db);
     db.setOrder(0);
     if (recno == 0 || !db.goTo(recno) || db.deleted() ||
         db.str(QStringLiteral("TINDEX")) != tindex ||
@@ -87,7 +87,17 @@ bool loescheSatz(RunContext& context, groups::Services* groups, QWidget* owner, 
     QString frage;
     std::vector<KettenGlied> chain;
     if (!avnr.isEmpty()) {
-        if (suche(db, orders, QStringLiteral("INAVNR"), avnr)) {
+        // The chain of the person is found through its AVNR: without that order nobody can tell
+        // whether this record is the last of its chain, and nothing is deleted.
+        const tables::Suche s = tables::suche(db, orders, QStringLiteral("INAVNR"), avnr);
+        if (s == tables::Suche::OrdnungFehlt) {
+            db.closeUnchanged(); // nothing written
+            context.ui().information(owner, QStringLiteral("Problem"),
+                                     tables::ordnungFehltText(orders, QStringLiteral("INAVNR")) +
+                                         kCrLf + QStringLiteral("Es wurde nichts gelöscht."));
+            return false;
+        }
+        if (s == tables::Suche::Gefunden) {
             for (; !db.eof() && db.str(QStringLiteral("AVNR")).startsWith(avnr); db.skip())
                 if (!db.deleted() && db.str(QStringLiteral("AVNR")).trimmed() == avnr)
                     chain.push_back(

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/RunContext.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -64,12 +65,24 @@ struct Treffer {
     bool zu;
 };
 
-// The records of an exam-number key (other than the record in edit).
-void sammle(tables::Db& db, const std::map<QString, int>& orders, const QString& index,
-            const QString& key, const char* jahrFeld, const char* pnrFeld, const char* zuFeld,
-            uint32_t eigener, std::vector<Treffer>& out, std::set<uint32_t>& seen)
+// A lookup through the order `name`: true when it stands on a record. An order that is missing
+// or cannot be read finds nothing and is named in `fehlt` (its first one kept), so that the
+// check that needed it stops the save.
+bool gefunden(tables::Db& db, const tables::Ordnungen& orders, const QString& name,
+              const QString& key, QString& fehlt)
 {
-    if (!suche(db, orders, index, key))
+    const tables::Suche s = tables::suche(db, orders, name, key);
+    if (s == tables::Suche::OrdnungFehlt && fehlt.isEmpty())
+        fehlt = tables::ordnungFehltText(orders, name);
+    return s == tables::Suche::Gefunden;
+}
+
+// The records of an exam-number key (other than the record in edit).
+void sammle(tables::Db& db, const tables::Ordnungen& orders, const QString& index,
+            const QString& key, const char* jahrFeld, const char* pnrFeld, const char* zuFeld,
+            uint32_t eigener, std::vector<Treffer>& out, std::set<uint32_t>& seen, QString& fehlt)
+{
+    if (!gefunden(db, orders, index, key, fehlt))
         return;
     for (; !db.eof(); db.skip()) {
         const QString k = db.str(QLatin1String(jahrFeld)) + db.str(QLatin1String(pnrFeld));
@@ -84,10 +97,10 @@ void sammle(tables::Db& db, const std::map<QString, int>& orders, const QString&
 }
 
 // The other records that hold the exam number `nummer` of part `teil` in `period`, typed or
-// padded.
-std::vector<Treffer> nummerTreffer(tables::Db& db, const std::map<QString, int>& orders, int teil,
+// padded. An order that cannot be used is named in `fehlt`.
+std::vector<Treffer> nummerTreffer(tables::Db& db, const tables::Ordnungen& orders, int teil,
                                    const QString& period, const QString& nummer, int stellen,
-                                   uint32_t eigener)
+                                   uint32_t eigener, QString& fehlt)
 {
     const bool t2 = teil == 2;
     std::vector<Treffer> hits;
@@ -98,12 +111,12 @@ std::vector<Treffer> nummerTreffer(tables::Db& db, const std::map<QString, int>&
     const QString index = t2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR");
     const QString typed = nummer.trimmed().toUpper();
     sammle(db, orders, index, pruefKey(period, typed), jahrFeld, pnrFeld, zuFeld, eigener, hits,
-           seen);
+           seen, fehlt);
     // The number is stored padded: a record that already holds that form clashes as well.
     const QString stored = neuePruefnummer(nummer, stellen).toUpper();
     if (stored != typed)
         sammle(db, orders, index, pruefKey(period, stored), jahrFeld, pnrFeld, zuFeld, eigener,
-               hits, seen);
+               hits, seen, fehlt);
     db.goTo(eigener);
     return hits;
 }
@@ -215,6 +228,9 @@ class Speicherlauf
     // The other live first-attempt records with the form's AVNR, and with its name.
     std::vector<uint32_t> avnrTreffer();
     std::vector<uint32_t> namensTreffer();
+    // Ends the save when a check found an order it needs missing (fehlt_): the box names the
+    // index file and what builds it anew; nothing is written.
+    std::optional<SE> ohneOrdnung();
 
     RunContext& context_;
     groups::Services* groups_;
@@ -223,8 +239,9 @@ class Speicherlauf
     const FormZustand& st_;
     std::unique_ptr<tables::Db> tabelle_; // owned by the run: no other open replaces it
     tables::Db* db_ = nullptr;
-    std::map<QString, int> orders_;
-    QString avnr_; // the form's AVNR, trimmed
+    tables::Ordnungen orders_;
+    QString fehlt_; // why a lookup a check needed could not be made; empty while none failed
+    QString avnr_;  // the form's AVNR, trimmed
     int stellen1_ = 0, stellen2_ = 0;
     QString jahr1_, jahr2_;       // the periods the form asks for
     QString altJahr1_, altJahr2_; // the periods stored before the write
@@ -330,7 +347,7 @@ std::vector<uint32_t> Speicherlauf::avnrTreffer()
 {
     tables::Db& db = *db_;
     std::vector<uint32_t> out;
-    if (suche(db, orders_, QStringLiteral("INAVNR"), avnr_))
+    if (gefunden(db, orders_, QStringLiteral("INAVNR"), avnr_, fehlt_))
         for (; !db.eof() && db.str(QStringLiteral("AVNR")).startsWith(avnr_); db.skip())
             if (db.str(QStringLiteral("AVNR")).trimmed() == avnr_ && kollidiert())
                 out.push_back(db.recno());
@@ -342,12 +359,19 @@ std::vector<uint32_t> Speicherlauf::namensTreffer()
     tables::Db& db = *db_;
     std::vector<uint32_t> out;
     const QString nameKey = indexUpper(form_.name.trimmed());
-    if (!nameKey.isEmpty() && suche(db, orders_, QStringLiteral("INNAME"), nameKey))
+    if (!nameKey.isEmpty() && gefunden(db, orders_, QStringLiteral("INNAME"), nameKey, fehlt_))
         for (; !db.eof() && indexUpper(db.str(QStringLiteral("NAME"))).startsWith(nameKey);
              db.skip())
             if (indexUpper(db.str(QStringLiteral("NAME")).trimmed()) == nameKey && kollidiert())
                 out.push_back(db.recno());
     return out;
+}
+
+std::optional<SE> Speicherlauf::ohneOrdnung()
+{
+    if (fehlt_.isEmpty())
+        return std::nullopt;
+    return nichtGespeichert(context_, owner_, fehlt_);
 }
 
 std::optional<SE> Speicherlauf::avnrPruefen()
@@ -382,7 +406,10 @@ std::optional<SE> Speicherlauf::avnrPruefen()
         return frueh(QStringLiteral("SLE1"));
     }
     // 7: a unique AVNR.
-    if (!avnrTreffer().empty()) {
+    const bool avnrVergeben = !avnrTreffer().empty();
+    if (auto ende = ohneOrdnung())
+        return ende;
+    if (avnrVergeben) {
         context_.ui().information(owner_, QStringLiteral("Suche"),
                                   QStringLiteral("Ein Datensatz mit der AVNR : ") + avnr_ +
                                       QStringLiteral(" ist bereits vorhanden !") + kCrLf +
@@ -399,6 +426,8 @@ std::optional<SE> Speicherlauf::namePruefen()
     // 8: the same name is a question.
     const QString nameKey = indexUpper(form_.name.trimmed());
     const std::vector<uint32_t> hits = namensTreffer();
+    if (auto ende = ohneOrdnung())
+        return ende;
     namensTreffer_ = std::set<uint32_t>(hits.begin(), hits.end());
     if (!hits.empty()) {
         db.goTo(hits.front());
@@ -437,7 +466,9 @@ std::optional<SE> Speicherlauf::nummernPruefen()
     jahr2_ = zeitraumKennung(form_.jahr2, form_.winter2);
     if (st_.neu || jahr1_ + form_.pnr != st_.cPrnr) {
         const std::vector<Treffer> hits =
-            nummerTreffer(db, orders_, 1, jahr1_, form_.pnr, stellen1_, st_.recno);
+            nummerTreffer(db, orders_, 1, jahr1_, form_.pnr, stellen1_, st_.recno, fehlt_);
+        if (auto ende = ohneOrdnung())
+            return ende;
         nummerTreffer_[0] = satznummern(hits);
         if (!nummerFrei(context_, owner_, db, 1, jahr1_, form_.pnr, st_.recno, hits)) {
             return frueh(QStringLiteral("SLE9"));
@@ -445,7 +476,9 @@ std::optional<SE> Speicherlauf::nummernPruefen()
     }
     if (st_.neu || jahr2_ + form_.pnrG != st_.cPrnrG) {
         const std::vector<Treffer> hits =
-            nummerTreffer(db, orders_, 2, jahr2_, form_.pnrG, stellen2_, st_.recno);
+            nummerTreffer(db, orders_, 2, jahr2_, form_.pnrG, stellen2_, st_.recno, fehlt_);
+        if (auto ende = ohneOrdnung())
+            return ende;
         nummerTreffer_[1] = satznummern(hits);
         if (!nummerFrei(context_, owner_, db, 2, jahr2_, form_.pnrG, st_.recno, hits)) {
             return frueh(QStringLiteral("SLE11"));
@@ -482,10 +515,14 @@ std::optional<SE> Speicherlauf::nachpruefen()
                 return true;
         return false;
     };
-    if (!avnrTreffer().empty())
+    const bool avnrVergeben = !avnrTreffer().empty();
+    const std::vector<uint32_t> namen = namensTreffer();
+    if (auto ende = ohneOrdnung())
+        return ende;
+    if (avnrVergeben)
         return inzwischen(QStringLiteral("ein Datensatz mit der AVNR : ") + avnr_,
                           QStringLiteral("SLE1"));
-    if (neuerTreffer(namensTreffer(), namensTreffer_))
+    if (neuerTreffer(namen, namensTreffer_))
         return inzwischen(QStringLiteral("ein weiterer Datensatz mit dem Namen : ") +
                               form_.name.trimmed(),
                           QStringLiteral("SLE2"));
@@ -496,7 +533,9 @@ std::optional<SE> Speicherlauf::nachpruefen()
         const QString& nummer = teil == 1 ? form_.pnr : form_.pnrG;
         const std::set<uint32_t> jetzt =
             satznummern(nummerTreffer(db, orders_, teil, teil == 1 ? jahr1_ : jahr2_, nummer,
-                                      teil == 1 ? stellen1_ : stellen2_, st_.recno));
+                                      teil == 1 ? stellen1_ : stellen2_, st_.recno, fehlt_));
+        if (auto ende = ohneOrdnung())
+            return ende;
         if (neuerTreffer(jetzt, *vorher))
             return inzwischen(
                 QStringLiteral("ein Datensatz mit der Prüfnummer Teil %1 ").arg(teil) +

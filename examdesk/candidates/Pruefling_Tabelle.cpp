@@ -1,37 +1,19 @@
 #include "examdesk/candidates/Pruefling_Tabelle.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Tabellen_Engine.h"
-#include "common/tables/Tabellen_Kontext.h"
 #include "platform/system/codepage.h"
-
-#include <QFileInfo>
 
 namespace edk::candidates
 {
 
-std::map<QString, int> indexeAnhaengen(const RunContext& context, tables::Db& db)
+tables::Ordnungen indexeAnhaengen(const RunContext& context, tables::Db& db)
 {
-    std::map<QString, int> orders;
-    for (const char* name : {"INAVNR", "INNAME", "INNR", "INNRG2", "INTIND", "INPERSNR"}) {
-        const QString file =
-            tables::dataPath(context) + QLatin1String(name) + tables::indexExtension(context);
-        if (!QFileInfo::exists(file))
-            continue;
-        if (const int order = db.attachIndex(file); order > 0)
-            orders[QLatin1String(name)] = order;
-    }
-    return orders;
-}
-
-bool suche(tables::Db& db, const std::map<QString, int>& orders, const QString& name,
-           const QString& key)
-{
-    const auto it = orders.find(name);
-    if (it == orders.end() || !db.setOrder(it->second))
-        return false;
-    db.seek(key);
-    return !db.eof();
+    return tables::ordnungenAnhaengen(context, db,
+                                      {QStringLiteral("INAVNR"), QStringLiteral("INNAME"),
+                                       QStringLiteral("INNR"), QStringLiteral("INNRG2"),
+                                       QStringLiteral("INTIND"), QStringLiteral("INPERSNR")});
 }
 
 QString indexUpper(const QString& text)

@@ -2,13 +2,9 @@
 // files of PRUEFUNG, the key forms the indexes hold, period identifiers and number texts.
 #pragma once
 
-#include <QString>
-#include <map>
+#include "common/tables/Ordnungssuche.h"
 
-namespace tables
-{
-class Db;
-}
+#include <QString>
 
 namespace edk
 {
@@ -20,11 +16,9 @@ namespace edk::candidates
 
 // Attaches every index file of PRUEFUNG that exists in the data path (INAVNR, INNAME, INNR,
 // INNRG2, INTIND and the imports' INPERSNR), so that every write keeps all of them current.
-// Returns the order number of each attached file by its name.
-std::map<QString, int> indexeAnhaengen(const RunContext& context, tables::Db& db);
-// Seeks `key` in the order `name`; false when that index is not attached or nothing matched.
-bool suche(tables::Db& db, const std::map<QString, int>& orders, const QString& name,
-           const QString& key);
+// A lookup through them (tables::suche) tells an order that is missing or refused from a key
+// that is not there.
+tables::Ordnungen indexeAnhaengen(const RunContext& context, tables::Db& db);
 
 // Upper case as the index expression Upper(NAME) makes it: byte-wise in the table's code page
 // (umlauts upper-cased, "ß" kept), not Unicode's "SS".

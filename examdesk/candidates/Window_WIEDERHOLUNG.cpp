@@ -171,8 +171,7 @@ class WIEDER_WND::Einrichtung
         if (!pruefeDatensatz())
             return false;
         zeigePruefung();
-        letzterVersuch();
-        if (!pruefeWiederholerFolge() || !zeigeTeile())
+        if (!letzterVersuch() || !pruefeWiederholerFolge() || !zeigeTeile())
             return false;
         zeigeBereiche();
         if (!xHandwerk())
@@ -196,7 +195,7 @@ class WIEDER_WND::Einrichtung
     // The set-up's own table, closed before every box it shows.
     std::unique_ptr<tables::Db> eigen_;
     tables::Db* db_ = nullptr;
-    std::map<QString, int> orders_;
+    tables::Ordnungen orders_;
     QString name_, avnr_;
     bool several_ = false; // the person has more than one record
     double p1_ = 0;        // Teil-1 percentage of the latest attempt
@@ -303,8 +302,10 @@ class WIEDER_WND::Einrichtung
         w_.txt(119)->setText(pruefung);
     }
 
-    // The person's records; the latest attempt is the one shown and copied.
-    void letzterVersuch()
+    // The person's records; the latest attempt is the one shown and copied. False (refused with
+    // a box that names the index file) when the order by AVNR cannot be used: the attempts of the
+    // person could not be found.
+    bool letzterVersuch()
     {
         tables::Db& db = *db_;
         struct Note {
@@ -313,8 +314,12 @@ class WIEDER_WND::Einrichtung
             auto operator<=>(const Note&) const = default;
         };
         std::vector<Note> notes;
-        if (suche(db, orders_, QStringLiteral("INAVNR"),
-                  avnr_.leftJustified(30, QLatin1Char(' '), true)))
+        const tables::Suche s = tables::suche(db, orders_, QStringLiteral("INAVNR"),
+                                              avnr_.leftJustified(30, QLatin1Char(' '), true));
+        if (s == tables::Suche::OrdnungFehlt)
+            return refuse(kSetupFehler,
+                          tables::ordnungFehltText(orders_, QStringLiteral("INAVNR")));
+        if (s == tables::Suche::Gefunden)
             for (; !db.eof() && db.str(QStringLiteral("AVNR")).trimmed() == avnr_; db.skip())
                 if (!db.deleted())
                     notes.push_back(
@@ -332,6 +337,7 @@ class WIEDER_WND::Einrichtung
                      db.str(QStringLiteral("G4_G")),
                      db.str(QStringLiteral("G5_G")),
                      db.str(QStringLiteral("ANFORD"))};
+        return true;
     }
 
     // The number of the new attempt; one handed in by an import must be the next in line.

@@ -45,27 +45,38 @@ int aufgabentabellenZahl(RunContext& context, const QString& teil, const QString
     return count;
 }
 
-int sucheKandidat(RunContext& context, QWidget* owner, tables::Db& db, const Suchfelder& f,
-                  const QString& period, const QString& name, const QString& nummer,
-                  const Auswahl& auswahl)
+tables::Ordnungen suchOrdnungen(const RunContext& context, tables::Db& db, const Suchfelder& f)
+{
+    return tables::ordnungenAnhaengen(
+        context, db, {QString::fromLatin1(f.nummernIndex), QStringLiteral("INNAME")});
+}
+
+int sucheKandidat(RunContext& context, QWidget* owner, tables::Db& db,
+                  const tables::Ordnungen& orders, const Suchfelder& f, const QString& period,
+                  const QString& name, const QString& nummer, const Auswahl& auswahl)
 {
     const QString jahrFeld = QString::fromLatin1(f.jahr);
     const QString pnrFeld = QString::fromLatin1(f.pnr);
     const bool nachNummer = !nummer.isEmpty();
     const QString key = nachNummer ? period + nummer.trimmed() : namensschluessel(name);
-    db.setOrder(nachNummer ? 1 : 2);
-    // An index that cannot be read (left damaged by another workstation) is reported as such:
-    // its records are there, and a "not found" would have them typed in again.
+    const QString order =
+        nachNummer ? QString::fromLatin1(f.nummernIndex) : QStringLiteral("INNAME");
+    // An index that is missing, refused at the open or cannot be read (left damaged by another
+    // workstation) is reported as such: its records are there, and a "not found" would have
+    // them typed in again.
     const auto indexFehler = [&] {
         context.ui().information(owner, QStringLiteral("Suche"),
                                  QStringLiteral("Die Suche nach >") + key +
                                      QStringLiteral("< ist nicht möglich:") + kCrLf +
-                                     db.lastError());
+                                     (orders.von(order) > 0 && !db.lastError().isEmpty()
+                                          ? db.lastError()
+                                          : tables::ordnungFehltText(orders, order)));
         return 0;
     };
-    if (!db.seek(key) || db.eof()) {
-        if (!db.lastError().isEmpty())
-            return indexFehler();
+    const tables::Suche gefunden = tables::suche(db, orders, order, key);
+    if (gefunden == tables::Suche::OrdnungFehlt)
+        return indexFehler();
+    if (gefunden == tables::Suche::NichtGefunden) {
         context.ui().information(owner, QStringLiteral("Suche"),
                                  QStringLiteral("Datensatz mit Suchbegriff >") + key +
                                      QStringLiteral("< nicht gefunden !"));

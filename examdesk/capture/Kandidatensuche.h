@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/foundation/dialogs/AUSWAHL_WND.h"
+#include "common/tables/Ordnungssuche.h"
 #include "examdesk/capture/Steuerzustand.h"
 
 #include <QList>
@@ -48,14 +49,18 @@ class Suchkopf
     QString name_, nummer_;
 };
 
-// The fields a search reads: the period, the exam number and the "record locked" flag.
+// The fields a search reads: the period, the exam number and the "record locked" flag; and the
+// order of period + exam number.
 struct Suchfelder {
     const char* jahr;
     const char* pnr;
     const char* gesperrt;
+    const char* nummernIndex;
 };
-inline constexpr Suchfelder kSucheTeil1{"JAHR", "PNR", "ZU1"};
-inline constexpr Suchfelder kSucheTeil2{"JAHR_G", "PNR_G", "ZU2"};
+inline constexpr Suchfelder kSucheTeil1{"JAHR", "PNR", "ZU1", "INNR"};
+inline constexpr Suchfelder kSucheTeil2{"JAHR_G", "PNR_G", "ZU2", "INNRG2"};
+// The orders a search of part `f` attaches to `db` (its number order and INNAME).
+tables::Ordnungen suchOrdnungen(const RunContext& context, tables::Db& db, const Suchfelder& f);
 
 // The list selection; returns the chosen record number (the last row's when closed).
 using Auswahl = std::function<QString(const QList<AuswahlSpalte>&, const QList<QStringList>&,
@@ -64,12 +69,13 @@ using Auswahl = std::function<QString(const QList<AuswahlSpalte>&, const QList<Q
 // The pick list AUSWAHL_WND, modal over `owner`.
 Auswahl auswahlFenster(RunContext& context, QWidget* owner);
 
-// Searches `db` (index order 1: period + number, order 2: name key) by number when `nummer`
-// is not empty, else by the beginning of `name` among the records of `period`. Returns the
-// record number found or chosen; 0 when nothing matched (the "Suche" box has been shown).
-int sucheKandidat(RunContext& context, QWidget* owner, tables::Db& db, const Suchfelder& f,
-                  const QString& period, const QString& name, const QString& nummer,
-                  const Auswahl& auswahl);
+// Searches `db` through `orders` (f.nummernIndex: period + number, INNAME: name key) by number
+// when `nummer` is not empty, else by the beginning of `name` among the records of `period`.
+// Returns the record number found or chosen; 0 when nothing matched (the "Suche" box has been
+// shown) and when the order is missing or cannot be read (the box names its file instead).
+int sucheKandidat(RunContext& context, QWidget* owner, tables::Db& db,
+                  const tables::Ordnungen& orders, const Suchfelder& f, const QString& period,
+                  const QString& name, const QString& nummer, const Auswahl& auswahl);
 
 // The number of task-table files of part `teil` ("1" or "2") in the folder of period `jahr`
 // whose names end in "_" + `key` + ".TAB" (the name key of one candidate; tables::isTaskTableOf,

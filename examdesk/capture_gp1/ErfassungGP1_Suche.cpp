@@ -118,12 +118,9 @@ void ErfassungGP1::PSHSUCH(int recno)
             tables::openOwn(context_, QStringLiteral("PRUEFUNG"))) {
         tables::Db& db = *eigene;
         Schliesser schliesser{db};
-        db.attachIndex(tables::dataPath(context_) + QStringLiteral("INNR") +
-                       tables::indexExtension(context_));
-        db.attachIndex(tables::dataPath(context_) + QStringLiteral("INNAME") +
-                       tables::indexExtension(context_));
+        const tables::Ordnungen orders = suchOrdnungen(context_, db, kSucheTeil1);
         if (nrecnosuch_ == 0) {
-            nrecnosuch_ = sucheKandidat(context_, d_.besitzer, db, kSucheTeil1, period,
+            nrecnosuch_ = sucheKandidat(context_, d_.besitzer, db, orders, kSucheTeil1, period,
                                         z_.text(QStringLiteral("SLE1")),
                                         z_.text(QStringLiteral("SLE2")), d_.auswahl);
             if (nrecnosuch_ == 0) {

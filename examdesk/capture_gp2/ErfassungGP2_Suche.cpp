@@ -131,11 +131,8 @@ class ErfassungGP2::Suchlauf
     bool satzFinden()
     {
         if (recno_ <= 0) {
-            db_->attachIndex(tables::dataPath(context_) + QStringLiteral("INNRG2") +
-                             tables::indexExtension(context_));
-            db_->attachIndex(tables::dataPath(context_) + QStringLiteral("INNAME") +
-                             tables::indexExtension(context_));
-            recno_ = sucheKandidat(context_, m_.d_.besitzer, *db_, kSucheTeil2, m_.period_,
+            const tables::Ordnungen orders = suchOrdnungen(context_, *db_, kSucheTeil2);
+            recno_ = sucheKandidat(context_, m_.d_.besitzer, *db_, orders, kSucheTeil2, m_.period_,
                                    m_.z_.text(QStringLiteral("SLE1")),
                                    m_.z_.text(QStringLiteral("SLE2")), m_.d_.auswahl);
             db_->setOrder(0);

@@ -1,6 +1,9 @@
 #include "examdesk/imports/Dbfimport_Lauf.h"
 #include "examdesk/imports/Dbfimport_Lauf_Schritte.h"
 
+#include "common/tables/Ordnungssuche.h"
+
+#include <QCoreApplication>
 #include <QHash>
 
 namespace edk::imports
@@ -25,6 +28,15 @@ class Zeilenimport
 {
   public:
     explicit Zeilenimport(Lauf& lauf) : l_(lauf), context_(lauf.context_), in_(lauf.in) {}
+    // The run's own duplicate-check index goes with the run.
+    ~Zeilenimport()
+    {
+        t_.reset();
+        if (!arbeitsIndex_.isEmpty())
+            context_.engine().removeIndexFile(arbeitsIndex_);
+    }
+    Zeilenimport(const Zeilenimport&) = delete;
+    Zeilenimport& operator=(const Zeilenimport&) = delete;
 
     bool lauf()
     {
@@ -67,7 +79,8 @@ class Zeilenimport
     std::vector<std::pair<QString, size_t>> gruppenStellen_;
     std::unique_ptr<tables::Db> t_; // the target
     int ordnung_ = 0;               // the target's order for duplicates, 0: none
-    tables::Structure ts_;          // the target's fields
+    QString arbeitsIndex_; // the run's own duplicate-check index, when the target's is unusable
+    tables::Structure ts_; // the target's fields
     tables::Importwerte pruefung_{{}, sys::CodePage::Oem850}; // the target's check of values
     std::vector<const tables::StructField*> ziele_; // the target field of each source field
     // The exam numbers taken per period: the target's and those of the rows taken so far.
@@ -163,6 +176,32 @@ class Zeilenimport
                 t_->attachIndex(tables::dataPath(context_) + o.order + indexEndung(context_));
             if (o.order == (in_.kandidaten ? QLatin1String("INAVNR") : QLatin1String("INPRNAME")))
                 ordnung_ = n;
+        }
+        // Without the data path's order of its duplicate check (missing, or refused at the
+        // open) every row would be taken for new: the check goes through an index of the run's
+        // own in the temporary folder instead, kept current with the run's appends; where that
+        // cannot be built, the run adds nothing and names the index file.
+        if (!ordnung_) {
+            const QString order =
+                in_.kandidaten ? QStringLiteral("INAVNR") : QStringLiteral("INPRNAME");
+            if (!context_.tempFolder().isEmpty()) {
+                arbeitsIndex_ =
+                    context_.tempFolder() +
+                    QStringLiteral("DBFIMP_%1_X").arg(QCoreApplication::applicationPid()) +
+                    indexEndung(context_);
+                if (t_->createIndex(arbeitsIndex_, l_.doppelSchluessel(), {}))
+                    ordnung_ = t_->attachIndex(arbeitsIndex_);
+            }
+            if (!ordnung_) {
+                t_->closeUnchanged(); // nothing written
+                t_.reset();
+                context_.ui().error(
+                    l_.w, QStringLiteral("Fehler"),
+                    tables::ordnungFehltText(
+                        {{}, {{order, tables::dataPath(context_) + order + indexEndung(context_)}}},
+                        order));
+                return false;
+            }
         }
         return true;
     }

@@ -399,6 +399,7 @@ struct Lauf {
         // is not finished: its boxes have said why. Its chain check asks before it changes a
         // stored candidate, and the protocol keeps what it wrote or would have written.
         QString ketten;
+        tausch.freigeben(); // held since the swap; the re-index opens it alone for itself
         const bool indiziert =
             tables::REINDEX(context_, w, false,
                             in.kandidaten ? QStringLiteral("PRUEFUNG") : QStringLiteral("PRUEFER"),

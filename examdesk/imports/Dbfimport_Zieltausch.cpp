@@ -157,9 +157,16 @@ bool Zieltausch::tauschen(tables::Db& neu)
     // close fails is not put in place.
     const bool zu = neu.close();
     steht = steht && zu;
+    // The new table is held from here on: under its temporary name while it takes the target's
+    // (the hold goes with the file), then under the target's name until the run's closing
+    // re-index (freigeben), so that no other open finds the new table without its index files.
+    std::unique_ptr<tables::Db> neuHalter =
+        steht ? context_.engine().open(tmp + ".DBF", tables::Share::Exclusive) : nullptr;
+    steht = steht && neuHalter && neuHalter->isOpen();
     for (const char* e : {"_X.CDX", "_X.NTX"})
         QFile::remove(tmp + QString::fromLatin1(e));
     if (!steht) {
+        neuHalter.reset();
         protokoll.remove();
         zielHalter.reset();
         temporaerWeg();
@@ -199,8 +206,12 @@ bool Zieltausch::tauschen(tables::Db& neu)
         eingesetzt << ext;
     }
     // The old files carry their second names now, or are put back under their names (the
-    // table's last): others may open the target again.
+    // table's last). The new table under the target's name is held by an open of that name,
+    // taken at once after the hold under the temporary name is given up.
     zielHalter.reset();
+    neuHalter.reset();
+    if (ok)
+        zielHalter = context_.engine().open(b + ".DBF", tables::Share::Exclusive);
     if (!ok) {
         bool zurueck = true;
         for (const char* e : {".FPT", ".DBT", ".DBF"}) {

@@ -15,6 +15,9 @@
 // - the table's index files go aside with the old table and come back only with it: nobody finds
 //   the new table with index files of the old records (the run's closing re-index, or the next
 //   start, builds them for the new table);
+// - the new table is held exclusively from the swap until the run gives it free for its closing
+//   re-index, so that no other workstation opens it without its index files meanwhile (its boxes
+//   and questions included);
 // - temporary tables of imports that were cut off go with the next import, unless another import
 //   still holds them.
 #pragma once
@@ -51,12 +54,13 @@ class Zieltausch
     QString temporaer() const;
     // Removes the temporary table with its memo and duplicate-check index files.
     void temporaerWeg() const;
-    // Swaps the complete new table in; false (the target as it was) when that fails. The target
-    // is given free either way. `neu` is the new table, still open: it stays held until the swap
-    // record stands beside the target, so that another workstation's open is told of the import
-    // at every moment of the swap, and is closed here.
+    // Swaps the complete new table in; false (the target as it was, given free) when that fails.
+    // After a swap the new table stays held under the target's name until freigeben(). `neu` is the
+    // new table, still open: it stays held until the swap record stands beside the target, so that
+    // another workstation's open is told of the import at every moment of the swap, and is closed
+    // here.
     bool tauschen(tables::Db& neu);
-    // Gives the target free for others (the run gave up).
+    // Gives the target free for others (the run gave up, or its closing re-index opens it).
     void freigeben();
 
   private:

@@ -12,7 +12,10 @@
 #include "support/satz_hinter_der_zahl.h"
 #include "support/temp_env.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <sys/wait.h>
@@ -55,6 +58,14 @@ std::unique_ptr<tables::Db> openWithIndexes(const testsupport::TempDir& dir, tab
     return db;
 }
 
+// The orders openWithIndexes attached, as a search is handed them.
+tables::Ordnungen beideOrdnungen(const testsupport::TempDir& dir)
+{
+    return {{{QStringLiteral("INNR"), 1}, {QStringLiteral("INNAME"), 2}},
+            {{QStringLiteral("INNR"), dir.path() + QStringLiteral("/INNR.CDX")},
+             {QStringLiteral("INNAME"), dir.path() + QStringLiteral("/INNAME.CDX")}}};
+}
+
 } // namespace
 
 // The pick list of a name search shows the names sharing the typed beginning in German order,
@@ -70,8 +81,8 @@ TEST(Kandidatensuche, PickListOfANameSearchIsInGermanOrder)
 
     QStringList gezeigt;
     const int gewaehlt = edk::sucheKandidat(
-        context, nullptr, *db, edk::kSucheTeil1, QStringLiteral("2024SO"), QStringLiteral("k"),
-        QString(),
+        context, nullptr, *db, beideOrdnungen(dir), edk::kSucheTeil1, QStringLiteral("2024SO"),
+        QStringLiteral("k"), QString(),
         [&](const QList<edk::AuswahlSpalte>&, const QList<QStringList>& rows, const QString&) {
             for (const QStringList& r : rows)
                 gezeigt << r[1];
@@ -118,11 +129,11 @@ TEST(Kandidatensuche, ASearchAfterAnotherWorkstationDiedMidSaveFindsTheCandidate
     edk::RunContext& context = testsupport::context();
     auto db = openWithIndexes(dir, tables::Share::Shared);
     ASSERT_TRUE(db) << "the table cannot be opened";
-    EXPECT_EQ(edk::sucheKandidat(context, nullptr, *db, edk::kSucheTeil1, QStringLiteral("2024SO"),
-                                 QString(), QStringLiteral("2"), {}),
+    EXPECT_EQ(edk::sucheKandidat(context, nullptr, *db, beideOrdnungen(dir), edk::kSucheTeil1,
+                                 QStringLiteral("2024SO"), QString(), QStringLiteral("2"), {}),
               2);
-    EXPECT_EQ(edk::sucheKandidat(context, nullptr, *db, edk::kSucheTeil1, QStringLiteral("2024SO"),
-                                 QStringLiteral("bergm"), QString(), {}),
+    EXPECT_EQ(edk::sucheKandidat(context, nullptr, *db, beideOrdnungen(dir), edk::kSucheTeil1,
+                                 QStringLiteral("2024SO"), QStringLiteral("bergm"), QString(), {}),
               2);
     EXPECT_TRUE(ui->boxes.empty()) << ui->log().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(db->close());
@@ -146,12 +157,62 @@ TEST(Kandidatensuche, ASearchInAnIndexThatCannotBeReadSaysSoInsteadOfNotFound)
     edk::RunContext& context = testsupport::context();
     auto db = openWithIndexes(dir, tables::Share::Shared);
     ASSERT_TRUE(db) << "the table cannot be opened";
-    EXPECT_EQ(edk::sucheKandidat(context, nullptr, *db, edk::kSucheTeil1, QStringLiteral("2024SO"),
-                                 QString(), QStringLiteral("2"), {}),
+    EXPECT_EQ(edk::sucheKandidat(context, nullptr, *db, beideOrdnungen(dir), edk::kSucheTeil1,
+                                 QStringLiteral("2024SO"), QString(), QStringLiteral("2"), {}),
               0);
     EXPECT_FALSE(ui->shown(QStringLiteral("Suche"), QStringLiteral("nicht gefunden")))
         << ui->log().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(ui->shown(QStringLiteral("Suche"), QStringLiteral("ist nicht möglich")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Suche"), QStringLiteral("INNR.CDX")));
     EXPECT_TRUE(db->close());
+}
+
+// The number order is another order's copy, a file with a second name (a backup tool's) or
+// missing: the search by exam number says it cannot search and names the file, never that the
+// candidate is not there, and never searches by number in the name order.
+TEST(Kandidatensuche, ASearchWithoutItsNumberOrderNamesTheFileInsteadOfNotFound)
+{
+    testsupport::TempDir dir;
+    edk::RunContext& context = testsupport::context();
+    context.STANDARDTREIBER = QStringLiteral("DBFCDX");
+    tables::setDataPath(context, dir.path() + QStringLiteral("/"));
+    const QString innr = dir.path() + QStringLiteral("/INNR.CDX");
+    const QString inname = dir.path() + QStringLiteral("/INNAME.CDX");
+    const QString backup = dir.path() + QStringLiteral("/backup");
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } damages[] = {
+        {"INNAME.CDX copied over INNR.CDX",
+         [&] { ASSERT_TRUE(QFile::remove(innr) && QFile::copy(inname, innr)); }},
+        {"INNR.CDX with a second name",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(backup));
+             ASSERT_EQ(::link(QFile::encodeName(innr).constData(),
+                              QFile::encodeName(backup + QStringLiteral("/INNR.CDX")).constData()),
+                       0);
+         }},
+        {"INNR.CDX missing", [&] { ASSERT_TRUE(QFile::remove(innr)); }},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        QFile::remove(backup + QStringLiteral("/INNR.CDX"));
+        QFile::remove(innr);
+        QFile::remove(inname);
+        candidates(dir, {"Adler, Anna", "Berg, Bernd", "Cramer, Carl"});
+        d.make();
+        ui::ScopedUi ui;
+        auto db = context.engine().open(dir.path() + QStringLiteral("/PRUEFUNG.DBF"),
+                                        tables::Share::Shared);
+        ASSERT_TRUE(db && db->isOpen());
+        const tables::Ordnungen orders = edk::suchOrdnungen(context, *db, edk::kSucheTeil1);
+        EXPECT_EQ(edk::sucheKandidat(context, nullptr, *db, orders, edk::kSucheTeil1,
+                                     QStringLiteral("2024SO"), QString(), QStringLiteral("2"), {}),
+                  0);
+        const std::string log = ui->log().join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(ui->shown(QStringLiteral("Suche"), QStringLiteral("nicht gefunden"))) << log;
+        EXPECT_TRUE(ui->shown(QStringLiteral("Suche"), QStringLiteral("ist nicht möglich"))) << log;
+        EXPECT_TRUE(ui->shown(QStringLiteral("Suche"), innr)) << log;
+        db->closeUnchanged();
+    }
 }

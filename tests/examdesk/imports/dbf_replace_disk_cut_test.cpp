@@ -233,7 +233,10 @@ class FremdeTabelle
                 return false;
         }
         std::unique_ptr<tables::Db> t = context_.engine().open(neu, tables::Share::Exclusive);
-        return t && tausch.tauschen(*t) && indexeBauen();
+        if (!t || !tausch.tauschen(*t))
+            return false;
+        tausch.freigeben(); // held since the swap, as the run gives it to its closing re-index
+        return indexeBauen();
     }
 
     // A save of one record through the table with its index files.

@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,6 +170,58 @@ TEST_F(ImportsDbf, RowByRowSkipsDuplicatesAndCompletes)
     EXPECT_TRUE(
         ui->shown("Import beendet",
                   "Es wurden 0 zugehörige Teil1- und 0 zugehörige Teil2-Tabellen importiert."));
+}
+
+// Without the data path's order of its duplicate check (INAVNR another order's copy, a file with
+// a second name, or missing) the row-by-row run into the shared table still finds the candidate
+// stored already (through an index of its own), and adds no second record of it.
+TEST_F(ImportsDbf, RowByRowWithoutTheDuplicateOrderAddsNoDuplicate)
+{
+    const QString avnr = dp + "INAVNR.CDX";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } damages[] = {
+        {"INNAME.CDX copied over INAVNR.CDX",
+         [&] { ASSERT_TRUE(QFile::remove(avnr) && QFile::copy(dp + "INNAME.CDX", avnr)); }},
+        {"INAVNR.CDX with a second name",
+         [&] {
+             ASSERT_EQ(::link(QFile::encodeName(avnr).constData(),
+                              QFile::encodeName(aus + "INAVNR.CDX").constData()),
+                       0);
+         }},
+        {"INAVNR.CDX missing", [&] { ASSERT_TRUE(QFile::remove(avnr)); }},
+    };
+    pyDbf(aus + "KOPIE.DBF", "fp",
+          {{{"AVNR", "A1"}, {"NAME", "Eins"}, {"JAHR", "2024SO"}, {"PNR", "001"}}});
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        QFile::remove(aus + "INAVNR.CDX");
+        makePruefung({{{"AVNR", "A1"},
+                       {"NAME", "Eins"},
+                       {"JAHR", "2024SO"},
+                       {"PNR", "001"},
+                       {"PERSNR", "C1"}}});
+        {
+            std::unique_ptr<tables::Db> db =
+                context.engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
+            ASSERT_TRUE(db && db->createIndex(dp + "INNAME.CDX", "Upper(NAME)", {}));
+            EXPECT_TRUE(db->close());
+        }
+        d.make();
+        m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+        m.rb1();
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::No};
+        const DbfLaufErgebnis r =
+            DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, false, m.gewaehlt()}, gruppen);
+        EXPECT_TRUE(r.beendet) << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(protokoll(r.protokoll)
+                        .contains("Der Prüfling Eins mit AVNR > A1 ist schon in Satz 1 "
+                                  "vorhanden, nicht zugefügt."));
+        EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF").size(), 1) << "a duplicate was added";
+    }
+    QFile::remove(aus + "INAVNR.CDX");
 }
 
 // Rows whose group fields hold an examiner entry the capture would refuse are named with field and
@@ -389,6 +442,56 @@ TEST_F(ImportsDbf, WholeFileImportHoldsTheTargetFromItsCheckToItsSwap)
     const QJsonArray alt = dbfread(aus + "ALT.DBF");
     ASSERT_EQ(alt.size(), 1);
     EXPECT_EQ(alt[0].toObject()["NAME"].toString(), "Alt");
+}
+
+// Between the swap of the whole file and its closing re-index the new table has no index files
+// yet, and the run waits for the user (its boxes, the question about the task tables): another
+// workstation (a second process) that opens the candidate table meanwhile is refused, and the
+// re-index that ends the run still gets the table to itself.
+TEST_F(ImportsDbf, WholeFileImportHoldsTheNewTableFromItsSwapToItsReindex)
+{
+    pyDbf(aus + "KOPIE.DBF", "fp",
+          {{{"AVNR", "A1"}, {"NAME", "Eins"}}, {{"AVNR", "B2"}, {"NAME", "Zwei"}}});
+    makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+    m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+    m.rb1();
+    const QString tabelle = dp + "PRUEFUNG.DBF";
+    // The moments of the gap at which the other process could open the table.
+    QStringList geoeffnet;
+    const auto andererPlatz = [&](const QString& wann) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::unique_ptr<tables::Db> db = context.engine().open(tabelle, tables::Share::Shared);
+            _exit(db && db->isOpen() ? 1 : 0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            geoeffnet << wann;
+    };
+    struct LueckenUi : ui::ScriptedUi {
+        std::function<void(const QString&)> bei;
+        ui::Reply box(QWidget* owner, ui::Kind kind, const QString& caption, const QString& text,
+                      ui::Buttons buttons, ui::Reply defaultReply) override
+        {
+            if (caption == "Stopp" || text.contains("wurde eingelesen"))
+                bei(caption);
+            return ScriptedUi::box(owner, kind, caption, text, buttons, defaultReply);
+        }
+    } lueckenUi;
+    lueckenUi.bei = andererPlatz;
+    lueckenUi.replies = {ui::Reply::Yes, ui::Reply::No};
+    context.setUi(&lueckenUi);
+    const DbfLaufErgebnis r =
+        DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, true, m.gewaehlt()}, gruppen,
+                       [&](QWidget*) { andererPlatz("Tabellen"); });
+    context.setUi(&ui.get());
+    EXPECT_TRUE(r.beendet) << lueckenUi.log().join("\n").toStdString();
+    EXPECT_TRUE(lueckenUi.shown("Stopp", "Stopp vor Reindex"));
+    EXPECT_TRUE(geoeffnet.isEmpty()) << "opened during: " << geoeffnet.join(", ").toStdString();
+    for (const char* o : {"INNR", "INNRG2", "INNAME", "INAVNR", "INTIND"})
+        EXPECT_TRUE(QFileInfo::exists(dp + o + ".CDX")) << o;
+    EXPECT_EQ(dbfread(tabelle).size(), 2);
 }
 
 // The temporary table of an import that was killed before its swap goes with the next import

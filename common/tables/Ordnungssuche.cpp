@@ -1,0 +1,66 @@
+#include "common/tables/Ordnungssuche.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/tables/Tabellen_Kontext.h"
+
+#include <QFileInfo>
+
+namespace tables
+{
+
+int Ordnungen::von(const QString& name) const
+{
+    const auto it = nummer.find(name);
+    return it == nummer.end() ? 0 : it->second;
+}
+
+Ordnungen ordnungenAnhaengen(const edk::RunContext& context, Db& db, const QStringList& names)
+{
+    Ordnungen out;
+    for (const QString& name : names) {
+        const QString file = dataPath(context) + name + indexExtension(context);
+        out.datei[name] = file;
+        if (!QFileInfo::exists(file))
+            continue;
+        if (const int order = db.attachIndex(file); order > 0)
+            out.nummer[name] = order;
+    }
+    return out;
+}
+
+Suche suche(Db& db, const Ordnungen& orders, const QString& name, const QString& key)
+{
+    const int order = orders.von(name);
+    if (order <= 0 || !db.setOrder(order))
+        return Suche::OrdnungFehlt;
+    // A seek that finds nothing leaves no error; one that could not read the index does.
+    if (!db.seek(key) && !db.lastError().isEmpty())
+        return Suche::OrdnungFehlt;
+    return db.eof() ? Suche::NichtGefunden : Suche::Gefunden;
+}
+
+QString ordnungFehltText(const Ordnungen& orders, const QString& name)
+{
+    const auto it = orders.datei.find(name);
+    const QString file = it != orders.datei.end() ? it->second : name;
+    const QString was = name == QLatin1String("INNR") || name == QLatin1String("INNRG2")
+                            ? QStringLiteral("der Prüfnummer")
+                        : name == QLatin1String("INAVNR")
+                            ? QStringLiteral("der Ausbildungsvertragsnummer (AVNR)")
+                        : name == QLatin1String("INNAME") || name == QLatin1String("INPRNAME")
+                            ? QStringLiteral("dem Namen")
+                        : name == QLatin1String("INPERSNR") ? QStringLiteral("der Personalnummer")
+                        : name == QLatin1String("INTIND")   ? QStringLiteral("dem Zeitindex")
+                                                            : QStringLiteral("dem Schlüssel");
+    return (QFileInfo::exists(file)
+                ? QStringLiteral("Die Indexdatei ") + file +
+                      QStringLiteral(" kann nicht verwendet werden.")
+                : QStringLiteral("Die Indexdatei ") + file + QStringLiteral(" fehlt.")) +
+           edk::kCrLf + QStringLiteral("Ohne sie kann nicht nach ") + was +
+           QStringLiteral(" gesucht werden.") + edk::kCrLf + edk::kCrLf +
+           QStringLiteral("Was zu tun ist: Erstellen Sie die Indexdateien neu (Datenbanken - "
+                          "Index neu) oder starten Sie das Programm erneut; der Start erstellt "
+                          "sie neu.");
+}
+
+} // namespace tables

@@ -1,0 +1,48 @@
+// Lookups through the program's orders (index files) of an open table.
+//
+// A lookup that decides whether a save may go on (is this exam number, contract number or name
+// taken already?) needs its order: an order whose index file is missing, or which the open
+// refused (another order's copy under its name, a file with a second name, a damaged file), is
+// not an empty order. The lookup tells the two apart, and its callers stop the save with a box
+// that names the file and what rebuilds it, instead of taking "no order" for "no record".
+#pragma once
+
+#include "common/foundation/RunContext.h"
+#include "common/tables/Tabellen_Engine.h"
+
+#include <QString>
+#include <QStringList>
+#include <map>
+
+namespace tables
+{
+
+// The orders one open of a table was asked to attach: each attached one's number, and the file
+// of every one asked for (attached or not).
+struct Ordnungen {
+    std::map<QString, int> nummer; // order name (INNR, INAVNR, ...) -> order number
+    std::map<QString, QString> datei;
+    // The order number of `name`, 0 when it is not attached.
+    int von(const QString& name) const;
+};
+
+// Attaches the index files of the orders `names` of the data path to `db`, in that order, so that
+// every write through `db` keeps them current. A missing file is not attached (and not made);
+// a file the open refuses shows the open's box. Both stay in `datei`, so that a lookup through
+// them is told apart from one that found nothing.
+Ordnungen ordnungenAnhaengen(const edk::RunContext& context, Db& db, const QStringList& names);
+
+enum class Suche {
+    Gefunden, // stands on the first record whose key begins with the key sought
+    NichtGefunden,
+    OrdnungFehlt // the order is not attached or cannot be read: nothing can be said
+};
+// Seeks `key` in the order `name` of `db` (which controls the order afterwards).
+Suche suche(Db& db, const Ordnungen& orders, const QString& name, const QString& key);
+
+// Why a lookup through the order `name` could not be made: a German text that names its index
+// file (missing or not usable), what cannot be searched for without it, and that "Index neu" or
+// the next start builds it anew.
+QString ordnungFehltText(const Ordnungen& orders, const QString& name);
+
+} // namespace tables
