@@ -55,8 +55,8 @@ bool numberKept(double v, const FieldInfo& df, std::string& stored)
     if (df.type == 'I') {
         const bool kept = v == std::trunc(v) && v >= std::numeric_limits<int32_t>::min() &&
                           v <= std::numeric_limits<int32_t>::max();
-        if (kept || (v >= std::numeric_limits<int32_t>::min() &&
-                     v <= std::numeric_limits<int32_t>::max()))
+        if (kept ||
+            (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()))
             stored = std::to_string(int64_t(std::llround(v)));
         return kept;
     }
@@ -189,9 +189,8 @@ bool Table::appendFrom(Table& src, Error& err, const std::vector<std::string>& l
         // Asked to take changed values, it still stops at a value of another type that the
         // field cannot hold at all.
         std::vector<ValueChange> changes;
-        if (!changedValues(src, changes, err,
-                           takeChanged ? std::numeric_limits<size_t>::max() : 1, leftBlank,
-                           takenAsHeld))
+        if (!changedValues(src, changes, err, takeChanged ? std::numeric_limits<size_t>::max() : 1,
+                           leftBlank, takenAsHeld))
             return false;
         if (!takeChanged && !changes.empty()) {
             const ValueChange& c = changes.front();

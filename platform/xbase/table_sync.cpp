@@ -78,8 +78,9 @@ bool Table::notesOnDisk(Error& err)
 
 bool Table::notesWait() const
 {
-    return mode_ == ShareMode::Exclusive && !readOnly_ && memo_.isOpen() &&
-           (memo_.unsynced() || !backlog_.empty());
+    // Under the file lock the batch orders its records itself (writeBacklog).
+    return mode_ == ShareMode::Exclusive && !readOnly_ && !fileLocked_ && !batchOpen_ &&
+           memo_.isOpen() && (memo_.unsynced() || !backlog_.empty());
 }
 
 bool Table::writeWaiting(Error& err)

@@ -24,7 +24,7 @@ const std::string kLongNote(3000, 'x');
 
 struct Case {
     const char* label;
-    FieldInfo from, to; // the source's field and the target's, both named WERT
+    FieldInfo from, to;              // the source's field and the target's, both named WERT
     std::vector<std::string> values; // one source record each; "" leaves the field blank
     uint32_t refusedAt;              // the record whose value would change; 0: all taken
     std::string taken;               // the target's last value, trimmed (when all are taken)
@@ -40,7 +40,12 @@ const Case kCases[] = {
     {"a number rounded to fewer decimals", field('N', 5, 2), field('N', 3), {"12.50"}, 1, {}, "13"},
     {"a small number rounded to nothing", field('N', 5, 2), field('N', 3), {"0.01"}, 1, {}, "0"},
     {"a whole number into fewer decimals", field('N', 5, 2), field('N', 3), {"12.00"}, 0, "12", {}},
-    {"a number of the other tool's record link", field('N', 8, 2), field('N', 8), {"2.50"}, 1, {},
+    {"a number of the other tool's record link",
+     field('N', 8, 2),
+     field('N', 8),
+     {"2.50"},
+     1,
+     {},
      "3"},
     {"a number too wide in record 3 of 5",
      field('N', 10, 2),
@@ -52,12 +57,27 @@ const Case kCases[] = {
     {"a text 7.6 into a whole number", field('C', 10), field('N', 3), {"7.6"}, 1, {}, "8"},
     {"a text 1.234 into a whole number", field('C', 10), field('N', 5), {"1.234"}, 1, {}, "1"},
     {"a text 7.60 into two decimals", field('C', 10), field('N', 5, 2), {"7.60"}, 0, "7.60", {}},
-    {"a long text into a narrower text", field('C', 60), field('C', 40), {kLongName}, 1, {},
+    {"a long text into a narrower text",
+     field('C', 60),
+     field('C', 40),
+     {kLongName},
+     1,
+     {},
      kLongName.substr(0, 40)},
-    {"a short text with blanks behind it", field('C', 60), field('C', 40),
-     {"Kurz, Anna" + std::string(45, ' ')}, 0, "Kurz, Anna", {}},
+    {"a short text with blanks behind it",
+     field('C', 60),
+     field('C', 40),
+     {"Kurz, Anna" + std::string(45, ' ')},
+     0,
+     "Kurz, Anna",
+     {}},
     {"a note into a note", field('M', 10), field('M', 10), {kLongNote}, 0, kLongNote, {}},
-    {"a note into a narrower text", field('M', 10), field('C', 40), {kLongName}, 1, {},
+    {"a note into a narrower text",
+     field('M', 10),
+     field('C', 40),
+     {kLongName},
+     1,
+     {},
      kLongName.substr(0, 40)},
 };
 
