@@ -48,9 +48,9 @@ TEST_F(RealTables, AReorganisationNamesEachValueItWouldChangeAndAsks)
         ASSERT_NE(asked, ui->boxes.end()) << ui->log().join("\n").toStdString();
         const ui::ShownBox& question = *asked;
         EXPECT_EQ(question.defaultReply, ui::Reply::No);
-        EXPECT_TRUE(question.text.contains(QStringLiteral("Satz 1, Feld NAME: „") + kOtherToolsLongName +
-                                           QStringLiteral("“ wird „") + kOtherToolsLongName.left(40) +
-                                           QStringLiteral("“")))
+        EXPECT_TRUE(question.text.contains(QStringLiteral("Satz 1, Feld NAME: „") +
+                                           kOtherToolsLongName + QStringLiteral("“ wird „") +
+                                           kOtherToolsLongName.left(40) + QStringLiteral("“")))
             << question.text.toStdString();
         EXPECT_TRUE(question.text.contains(QStringLiteral("Satz 1, Feld VRECNO: „2.50“ wird „3“")))
             << question.text.toStdString();
