@@ -223,11 +223,24 @@ class Engine
                                       bool ansi) = 0;
     // Appends every record of `srcPath` that is not marked as deleted to the open table `dst`,
     // fields matched by name. A value of another kind than its field is taken only as the field
-    // can hold it, else nothing is appended (the engine's rule); the fields named in `selbst`
+    // can hold it, and no value changes on its way in (a number rounded or too wide, a text or
+    // note cut), else nothing is appended (the engine's rule; lastError() names the record and
+    // the field); the fields named in `selbst`
     // stay blank instead: their caller converts their values itself (common/grading/Feldwerte.h).
     // Returns the number of records appended, -1 on failure.
     [[nodiscard]] virtual long long appendFrom(Db& dst, const QString& srcPath,
                                                const QStringList& selbst = {}) = 0;
+    // The same for a caller that looks at the values of the fields `geprueft` itself, record by
+    // record, and takes out each record whose value would not arrive as written: their values
+    // are taken as the fields hold them. Every other value that would change refuses the append
+    // before its first record (lastError() names the record and the field).
+    [[nodiscard]] virtual long long appendFromChecked(Db& dst, const QString& srcPath,
+                                                      const QStringList& selbst,
+                                                      const QStringList& geprueft)
+    {
+        (void)geprueft;
+        return appendFrom(dst, srcPath, selbst);
+    }
     // Writes the records of `srcPath` that are not marked as deleted, sorted by `fields` (in
     // order), into the new table `dstPath`, with its memo file.
     [[nodiscard]] virtual bool sortTo(const QString& srcPath, const QString& dstPath,
@@ -242,6 +255,22 @@ class Engine
     {
         return sortTo(src.path(), dstPath, fields);
     }
+    // The values of the records of `src` that appendFrom would change on their way into `dst`
+    // (a number rounded or too wide, a text or note cut to its field's width), each as "Satz N,
+    // Feld F: „alt“ wird „neu“", in record order, at most `limit`. False (lastError()) when
+    // `src` cannot be read or holds a value no field of `dst` can take. An engine that changes
+    // no value lists none.
+    [[nodiscard]] virtual bool valueChanges(Db& dst, Db& src, QStringList& out, int limit)
+    {
+        (void)dst;
+        (void)src;
+        (void)limit;
+        out.clear();
+        return true;
+    }
+    // appendFrom through the open table `src`, taking the values valueChanges lists as changed
+    // (the caller asked the user first).
+    [[nodiscard]] virtual long long appendChanged(Db& dst, Db& src) { return appendFrom(dst, src); }
     // True when the index file `path` was left by a writer that ended in the middle of a change
     // that no journal beside it can put right (the index may disagree with its table and must be
     // rebuilt before use; a change that its journal puts right is put right by the next open

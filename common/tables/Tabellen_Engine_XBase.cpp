@@ -541,6 +541,12 @@ class XEngine final : public Engine
 
     long long appendFrom(Db& dst, const QString& srcPath, const QStringList& selbst) override
     {
+        return appendFromChecked(dst, srcPath, selbst, {});
+    }
+
+    long long appendFromChecked(Db& dst, const QString& srcPath, const QStringList& selbst,
+                                const QStringList& geprueft) override
+    {
         auto* x = dynamic_cast<XDb*>(&dst);
         if (!x) {
             err_.set(xbase::ErrorCode::Unsupported, "Fremde Tabelle");
@@ -555,7 +561,10 @@ class XEngine final : public Engine
         std::vector<std::string> leer;
         for (const QString& f : selbst)
             leer.push_back(s(f.toUpper()));
-        if (!x->table().appendFrom(src, err_, leer)) {
+        std::vector<std::string> gesehen;
+        for (const QString& f : geprueft)
+            gesehen.push_back(s(f.toUpper()));
+        if (!x->table().appendFrom(src, err_, leer, false, gesehen)) {
             src.closeUnchanged();
             return -1;
         }
@@ -575,21 +584,34 @@ class XEngine final : public Engine
         return ok;
     }
 
-    long long appendFrom(Db& dst, Db& src) override
+    long long appendFrom(Db& dst, Db& src) override { return appendOpen(dst, src, false); }
+
+    long long appendChanged(Db& dst, Db& src) override { return appendOpen(dst, src, true); }
+
+    bool valueChanges(Db& dst, Db& src, QStringList& out, int limit) override
     {
+        out.clear();
         auto* x = dynamic_cast<XDb*>(&dst);
         auto* from = dynamic_cast<XDb*>(&src);
         if (!x || !from) {
             err_.set(xbase::ErrorCode::Unsupported, "Fremde Tabelle");
-            return -1;
+            return false;
         }
         xbase::Table& t = from->table();
         const bool hide = t.hideDeleted();
         t.setHideDeleted(true);
-        const uint32_t before = x->table().recordCount();
-        const bool ok = x->table().appendFrom(t, err_);
+        std::vector<xbase::Table::ValueChange> changes;
+        const bool ok = x->table().changedValues(t, changes, err_, size_t(std::max(0, limit)));
         t.setHideDeleted(hide);
-        return ok ? (long long)x->table().recordCount() - before : -1;
+        const auto quoted = [](const std::string& v) {
+            return QStringLiteral("„") + q(v) + QStringLiteral("“");
+        };
+        for (const auto& c : changes)
+            out << QStringLiteral("Satz %1, Feld %2: ").arg(c.recno).arg(q(c.field)) +
+                       quoted(c.from) +
+                       (c.to.empty() ? QStringLiteral(" passt nicht in das Feld")
+                                     : QStringLiteral(" wird ") + quoted(c.to));
+        return ok;
     }
 
     bool sortTo(Db& src, const QString& dstPath, const QStringList& fields) override
@@ -605,6 +627,25 @@ class XEngine final : public Engine
         const bool ok = t.sortTo(s(dstPath), s(fields.join(QLatin1Char('+'))), false, err_);
         t.setHideDeleted(hide);
         return ok;
+    }
+
+    // Every visible record of the open table `src` appended to `dst`; `takeChanged`: values
+    // the fields hold otherwise (valueChanges) are taken so.
+    long long appendOpen(Db& dst, Db& src, bool takeChanged)
+    {
+        auto* x = dynamic_cast<XDb*>(&dst);
+        auto* from = dynamic_cast<XDb*>(&src);
+        if (!x || !from) {
+            err_.set(xbase::ErrorCode::Unsupported, "Fremde Tabelle");
+            return -1;
+        }
+        xbase::Table& t = from->table();
+        const bool hide = t.hideDeleted();
+        t.setHideDeleted(true);
+        const uint32_t before = x->table().recordCount();
+        const bool ok = x->table().appendFrom(t, err_, {}, takeChanged);
+        t.setHideDeleted(hide);
+        return ok ? (long long)x->table().recordCount() - before : -1;
     }
 
     QString lastError() const override { return errorText(err_); }

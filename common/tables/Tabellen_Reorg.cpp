@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace tables
 {
@@ -231,9 +232,36 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
     {
         std::unique_ptr<Db> dst = context.engine().open(fresh, Share::Exclusive);
         bool ok = dst && dst->isOpen();
-        if (ok) {
+        // No value changes on its way into the new layout unasked: the values it would change are
+        // named before the first record is taken over (a sorted copy holds the same values).
+        bool takeChanged = false;
+        if (ok && !context.engine().valueChanges(*dst, *original, out.changes,
+                                                 std::numeric_limits<int>::max())) {
+            dst->closeUnchanged(); // its failure is the one reported
+            out.failed = ReorgStep::Copy;
+            return out;
+        }
+        if (ok && !out.changes.isEmpty()) {
+            if (!plan.acceptChanges || !plan.acceptChanges(out.changes)) {
+                dst->closeUnchanged(); // nothing was taken over
+                out.failed = ReorgStep::Values;
+                return out;
+            }
+            takeChanged = true;
+        }
+        if (ok && takeChanged) {
+            std::unique_ptr<Db> from =
+                source.isEmpty() ? nullptr : context.engine().open(source, Share::Exclusive, true);
+            ok = (!source.isEmpty() && (!from || !from->isOpen()))
+                     ? false
+                     : context.engine().appendChanged(*dst, from ? *from : *original) >= 0;
+            if (from)
+                from->closeUnchanged();
+        } else if (ok) {
             ok = (source.isEmpty() ? context.engine().appendFrom(*dst, *original)
                                    : context.engine().appendFrom(*dst, source)) >= 0;
+        }
+        if (dst && dst->isOpen()) {
             ok = ok && dst->pack();
             ok = ok && (!plan.fill || plan.fill(*original, *dst));
             ok = ok && dst->flush();
@@ -480,6 +508,15 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
     return out;
 }
 
+QString listedChanges(const QStringList& changes)
+{
+    constexpr qsizetype kShown = 30;
+    QString out = changes.mid(0, kShown).join(kCrLf);
+    if (changes.size() > kShown)
+        out += kCrLf + QStringLiteral("… und %1 weitere").arg(changes.size() - kShown);
+    return out;
+}
+
 bool REORG(edk::RunContext& context, QWidget* owner, const QString& tableIn,
            const QString& sortFieldIn, bool programFolder, bool physicalSort)
 {
@@ -531,6 +568,16 @@ bool REORG(edk::RunContext& context, QWidget* owner, const QString& tableIn,
     // The imports' own order of the candidates goes; they build it again when it is missing.
     if (baseName.toUpper() == QLatin1String("PRUEFUNG"))
         plan.indexes.push_back({folder + QStringLiteral("INPERSNR") + indexExtension(context), {}});
+    plan.acceptChanges = [&](const QStringList& changes) {
+        return context.ui().askYesNo(owner, QStringLiteral("Datei-Reorganisation"),
+                                     QStringLiteral("Bei der Reorganisation von ") + file +
+                                         QStringLiteral(" würden diese Werte verändert:") + kCrLf +
+                                         kCrLf + listedChanges(changes) + kCrLf + kCrLf +
+                                         QStringLiteral("Sollen die Werte so übernommen werden?") +
+                                         kCrLf +
+                                         QStringLiteral("Bei -Nein- bleibt die Datei unverändert."),
+                                     ui::Reply::No);
+    };
     const ReorgOutcome r = reorganiseFile(context, owner, file, plan);
     if (!r.rights.isEmpty())
         return fail(r.rights);
@@ -558,6 +605,9 @@ bool REORG(edk::RunContext& context, QWidget* owner, const QString& tableIn,
         return faulty(QStringLiteral("Temp-Datei konnte nicht übernommen werden") + kCrLf +
                       QStringLiteral("Erwartet ") + QString::number(r.expected) +
                       QStringLiteral(" Datensätze, übernommen ") + QString::number(r.got));
+    case ReorgStep::Values:
+        return fail(QStringLiteral("Die Werte der Datei ") + file +
+                    QStringLiteral(" passen nicht unverändert in die neue Struktur !"));
     case ReorgStep::MoveMemoAside:
         return fail(memoExtension(context) +
                     QStringLiteral("-Datei konnte zur Reorganisation nicht umbenannt werden !"));

@@ -21,6 +21,7 @@
 #include "common/tables/Funktionen_Datei.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -48,6 +49,10 @@ struct ReorgPlan {
         QString keyExpr;
     };
     std::vector<Index> indexes;
+    // Asked when the takeover would change values (a number rounded or too wide, a text or note
+    // cut to a field's width), with each of them named ("Satz N, Feld F: …"): true takes them
+    // so. Without it, or on false, the run stops (ReorgStep::Values) with the original as it was.
+    std::function<bool(const QStringList& changes)> acceptChanges;
 };
 
 // Where a run stopped.
@@ -58,6 +63,7 @@ enum class ReorgStep {
     Create,        // the new table could not be created
     Copy,          // taking the records over (or the fill step) failed
     Count,         // the new table does not hold every record
+    Values,        // the takeover would change values, and that was not agreed (changes)
     MoveAside,     // the original table could not be moved to its backup name
     MoveMemoAside, // ... its memo file
     TakeName,      // the new table could not take the name
@@ -74,12 +80,17 @@ struct ReorgOutcome {
     // folder with the sticky bit): the German lines naming it, its owner and what to do. The
     // run then stops before it builds or removes anything.
     QString rights;
+    // The values the takeover would change (each "Satz N, Feld F: …"), when there were any.
+    QStringList changes;
 };
 
 // Rebuilds `file` (a .DBF path) after `plan`. Shows only the sort failure of `sortField` (the
 // records are then taken over unsorted) and its progress; the caller words every other outcome.
 ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QString& file,
                             const ReorgPlan& plan);
+
+// The values a takeover would change, one a line, for a box: the first 30 and how many more.
+QString listedChanges(const QStringList& changes);
 
 // sortField empty or "keine Sortierung": no sort. programFolder: the run works in the program
 // folder instead of the data path. The table's index files (its orders in indexOrders(); in the

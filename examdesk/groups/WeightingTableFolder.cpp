@@ -104,6 +104,13 @@ void WeightingTableFolder::rebuild(const QString& fileName) const
                       (r.rights.isEmpty() ? QString() : r.rights + kCrLf) +
                       QStringLiteral("Der Vorgang wird abgebrochen."));
         return;
+    case tables::ReorgStep::Values:
+        ctx_.fail(QString(), QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf +
+                                 QStringLiteral("konnte nicht reorganisiert werden: diese Werte "
+                                                "passen nicht unverändert in die neue Struktur:") +
+                                 kCrLf + tables::listedChanges(r.changes) + kCrLf +
+                                 QStringLiteral("Der Vorgang wird abgebrochen."));
+        return;
     case tables::ReorgStep::Create:
         ctx_.fail(QString(), QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf +
                                  QStringLiteral("konnte nicht neu erzeugt werden !"));

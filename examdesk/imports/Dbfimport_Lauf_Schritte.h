@@ -142,9 +142,12 @@ struct Lauf {
             return false;
         std::unique_ptr<tables::Db> t =
             context_.engine().open(tausch.temporaer() + ".DBF", tables::Share::Exclusive);
-        long long n = t ? context_.engine().appendFrom(
-                              *t, in.datei, dbfUmzuwandeln(context_, in.datei, t->structure()))
+        long long n = t ? context_.engine().appendFromChecked(
+                              *t, in.datei, dbfUmzuwandeln(context_, in.datei, t->structure()),
+                              dbfTextfelder(context_, in.datei, *t))
                         : -1;
+        // A value the append would change (a number rounded or too wide for its field) is named.
+        const QString warum = n < 0 ? context_.engine().lastError() : QString();
         const uint32_t sichtbar = uint32_t(std::max(0LL, dbfSichtbareSaetze(context_, in.datei)));
         if (n < 0 || uint32_t(n) != sichtbar || t->recordCount() != sichtbar) {
             if (t)
@@ -154,7 +157,7 @@ struct Lauf {
                 nichtEingelesen(kCrLf + voll);
                 return false;
             }
-            nichtEingelesen(kCrLf +
+            nichtEingelesen(kCrLf + (warum.isEmpty() ? QString() : warum + kCrLf) +
                             QStringLiteral("Möglicherweise liegt eine falsche Dateistruktur vor.") +
                             kCrLf +
                             QStringLiteral("Versuchen Sie den Import erneut ohne die Checkbox "

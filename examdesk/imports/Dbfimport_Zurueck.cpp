@@ -82,6 +82,34 @@ QStringList dbfUmzuwandeln(RunContext& context, const QString& datei, const tabl
     return namen;
 }
 
+namespace
+{
+
+// The text fields of a file of the fields `datei` that the table `pruefung` checks for has as
+// text fields (a text into a field of another type is converted, and checked there).
+QStringList textfelder(const tables::Structure& datei, const tables::Importwerte& pruefung)
+{
+    QStringList out;
+    for (const tables::StructField& f : datei)
+        if (const tables::StructField* z = pruefung.feld(f.name);
+            (f.type == 'C' || f.type == 'M') && z && (z->type == 'C' || z->type == 'M'))
+            out << f.name;
+    return out;
+}
+
+} // namespace
+
+QStringList dbfTextfelder(RunContext& context, const QString& datei, tables::Db& ziel)
+{
+    std::unique_ptr<tables::Db> q = context.engine().open(datei, tables::Share::Exclusive, true);
+    if (!q || !q->isOpen())
+        return {};
+    const QStringList out =
+        textfelder(q->structure(), tables::Importwerte(ziel.structure(), ziel.codePage()));
+    q->closeUnchanged(); // read only
+    return out;
+}
+
 int dbfTexteZurueck(RunContext& context, tables::Db& t, const QString& datei, bool kandidaten,
                     sys::CodePage leseCodepage, const DbfZeichensatz& zeichensatz,
                     const Protokollieren& schreiben)
@@ -90,13 +118,7 @@ int dbfTexteZurueck(RunContext& context, tables::Db& t, const QString& datei, bo
     if (!q || !q->isOpen())
         return -1;
     const tables::Importwerte pruefung(t.structure(), t.codePage());
-    // The text fields of the file that the table has as text fields (a text into a field of
-    // another type is converted below, and checked there).
-    std::vector<QString> felder;
-    for (const tables::StructField& f : q->structure())
-        if (const tables::StructField* z = pruefung.feld(f.name);
-            (f.type == 'C' || f.type == 'M') && z && (z->type == 'C' || z->type == 'M'))
-            felder.push_back(f.name);
+    const QStringList felder = textfelder(q->structure(), pruefung);
     // A field the file holds in another type than the table is converted by the rules of every
     // import: the table's append leaves it blank.
     const std::vector<feldwerte::Typwechsel> wechsel = feldwerte::typwechsel(*q, t.structure());

@@ -30,6 +30,11 @@ int dbfDoppelteNummernZurueck(tables::Db& t, const Protokollieren& schreiben);
 // The fields of the file `datei` that a table of the fields `ziel` holds in another type or
 // width: the whole-file append leaves them blank and dbfTexteZurueck converts them. Empty when
 // the file cannot be read (the append then refuses what it cannot take).
+// The text fields of the file `datei` that the table `ziel` has as text fields: dbfTexteZurueck
+// looks at their values record by record, so the whole-file append takes them as the fields hold
+// them. Empty when the file cannot be read.
+QStringList dbfTextfelder(RunContext& context, const QString& datei, tables::Db& ziel);
+
 QStringList dbfUmzuwandeln(RunContext& context, const QString& datei,
                            const tables::Structure& ziel);
 

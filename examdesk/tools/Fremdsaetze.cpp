@@ -71,6 +71,8 @@ Fremdpruefung fremdeSaetzePruefen(RunContext& context, tables::Db& ziel, const Q
     for (const tables::StructField& f : felder)
         if ((f.type == 'C' || f.type == 'M') && q->hasField(f.name))
             texte.push_back(f.name);
+    for (const QString& f : texte)
+        out.texte << f;
     const std::vector<feldwerte::Typwechsel> wechsel = feldwerte::typwechsel(*q, felder);
     for (const feldwerte::Typwechsel& w : wechsel)
         out.umzuwandeln << w.ziel.name;
@@ -135,7 +137,8 @@ long long fremdeSaetzeAnhaengen(RunContext& context, tables::Db& ziel, const QSt
     {
         std::unique_ptr<tables::Db> t = engine.open(zwischen, tables::Share::Exclusive);
         if (!t || !t->isOpen() ||
-            engine.appendFrom(*t, quelle, pruefung.umzuwandeln) != pruefung.saetze)
+            engine.appendFromChecked(*t, quelle, pruefung.umzuwandeln, pruefung.texte) !=
+                pruefung.saetze)
             return gescheitert(engine.lastError());
         for (const auto& [i, werte] : pruefung.umgewandelt)
             for (const auto& [feld, wert] : werte)

@@ -49,6 +49,9 @@ struct Fremdpruefung {
     // The fields whose values are converted here (the append leaves them blank), and the
     // converted values of the records appended (by place, as in `ohne`).
     QStringList umzuwandeln;
+    // The text fields whose values are checked here record by record (the append takes them as
+    // the fields hold them: a record whose text would not arrive as written is held back).
+    QStringList texte;
     std::vector<std::pair<uint32_t, std::vector<std::pair<tables::StructField, QVariant>>>>
         umgewandelt;
 };

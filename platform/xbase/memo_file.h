@@ -96,6 +96,9 @@ class MemoFile
     // points at are synced so (Table::notesOnDisk). Once a sync failed, every later one fails
     // for this open with the first one's error.
     [[nodiscard]] bool sync(Error& err);
+    // Whether the file was written since its last sync (a new note, or the header's pointer to
+    // the next free block).
+    bool unsynced() const { return unsynced_; }
 
     // Parses a memo at `pos` of an in-memory image (used by tests and the parsers' fuzzing).
     static bool parseBlock(MemoKind kind, uint32_t blockSize, const unsigned char* data,

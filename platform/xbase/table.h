@@ -288,8 +288,29 @@ class Table final : public RecordView
     // Any other value refuses the whole import before a record is appended (TypeMismatch,
     // naming the record and the field). The fields named in `leftBlank` (upper case) are not
     // copied: their caller fills them itself.
+    // No value changes on its way in: a value that its field would hold otherwise than the
+    // source does (a number rounded or too wide, a text or note cut to the field's width, a text
+    // that is not a number the field holds exactly; blanks cut from a text's end change nothing)
+    // refuses the whole import before a record is appended (ValueTooLong, naming the record and
+    // the field), unless `takeChanged` says the caller agreed to such changes (changedValues
+    // lists them). The fields named in `takenAsHeld` take their values as they hold them: their
+    // caller looks at each record's values itself and takes out a record whose value changed.
     [[nodiscard]] bool appendFrom(Table& source, Error& err,
-                                  const std::vector<std::string>& leftBlank = {});
+                                  const std::vector<std::string>& leftBlank = {},
+                                  bool takeChanged = false,
+                                  const std::vector<std::string>& takenAsHeld = {});
+    // A value appendFrom would change: the source record, the field, the value as the source
+    // holds it and as the field would hold it (empty: the field cannot hold it at all).
+    struct ValueChange {
+        uint32_t recno = 0;
+        std::string field, from, to;
+    };
+    // The values of the visible records of `source` that appendFrom would change, in record
+    // order, at most `limit`; false when the source cannot be read or holds a value of another
+    // type that its field cannot hold (TypeMismatch, as appendFrom refuses it).
+    [[nodiscard]] bool changedValues(Table& source, std::vector<ValueChange>& out, Error& err,
+                                     size_t limit, const std::vector<std::string>& leftBlank = {},
+                                     const std::vector<std::string>& takenAsHeld = {});
     // A new table of the same structure with the visible records for which `filterExpr` holds
     // (empty = all), memos included.
     bool copyTo(const std::string& path, std::string_view filterExpr, Error& err);
@@ -473,6 +494,16 @@ class Table final : public RecordView
     // disk (MemoFile::sync), so that no power cut keeps a record whose note it lost. Nothing
     // when no note was written since the last sync.
     bool notesOnDisk(Error& err);
+    // Whether a record written now may point at notes (or at the memo header's pointer to the
+    // next free block) that are not on the disk yet, on a table held alone: such records wait in
+    // the backlog until the flush brings the notes to the disk once and then writes them, so
+    // that no record or count reaches the disk before the memo header that keeps the blocks of
+    // its notes from another program's next note (the shared append syncs the notes before each
+    // record, notesOnDisk).
+    bool notesWait() const;
+    // Writes the records that wait (writeBacklog); when they cannot be written, the count goes
+    // back before the first appended record that was taken back, so that no count names it.
+    [[nodiscard]] bool writeWaiting(Error& err);
     // Cuts away whatever lies behind the records the count names and ends the file with its
     // end mark: records a writer wrote and never counted are never written over by a later
     // append nor counted by another program by the file's size.
@@ -512,6 +543,9 @@ class Table final : public RecordView
     // The value of field `from` of `src` into field `to` of another type, as appendFrom takes it
     // (written only with `write`); false (TypeMismatch) for a value the field cannot hold.
     bool takeOtherType(const Table& src, int from, int to, bool write, Error& err);
+    // Whether the value of field `from` of the current record of `src` arrives in field `to` as
+    // it is; otherwise false with `change` filled, or with `err` set when it cannot be read.
+    bool valueArrives(Table& src, int from, int to, ValueChange& change, Error& err) const;
     bool copyRecordsTo(Table& dst, const Expression* filter, Error& err);
     bool seekEncoded(const std::string& key, bool prefix, bool soft, Error* err);
     Index* seekOrder(Error* err);
@@ -587,6 +621,9 @@ class Table final : public RecordView
     bool batchOpen_ = false;
     uint32_t batchRows_ = 0;
     static constexpr uint32_t kBatchRows = 1024; // records written before a batch ends
+    // Records of a table held alone that wait for their notes (notesWait) go once this many
+    // bytes of them wait.
+    static constexpr size_t kWaitingBytes = size_t(8) << 20;
     // A shared batch ends before the former images its journals name pass this size, so that
     // every journal stays well below what a reader takes (kMaxJournalBytes).
     static constexpr size_t kBatchJournalBytes = 1u << 20;

@@ -151,7 +151,9 @@ bool Table::appendImage(std::string image, Error& err)
     // append writes nothing to the file that a failure would have to take back, so the file's
     // end is neither asked nor read. Nobody else can append meanwhile (the append lock lies
     // inside the file lock), and the batch that writes the records holds its own guards.
-    const bool waits = deferKeys;
+    // On a table held alone a record that points at notes not yet on the disk waits for the
+    // flush that brings them there (notesWait).
+    const bool waits = deferKeys || (!shared && notesWait());
     uint64_t sizeOnFile = 0;
     const uint64_t sizeBefore = afterOwnAppend || waits         ? pos + 1
                                 : seenSize != 0                 ? seenSize

@@ -129,7 +129,7 @@ const char* Table::recordMap()
 {
     // Whoever reads the mapping reads the file: the records still waiting go there first. When
     // they cannot, the next unlock reports it.
-    if (Error e; !writeBacklog(e)) {
+    if (Error e; !writeWaiting(e)) {
         backlogFault_ = e;
         return nullptr;
     }
@@ -230,9 +230,11 @@ bool Table::writeRecord(uint32_t recno, const std::string& rec, Error& err)
         return fail(&err, ErrorCode::WriteFailed,
                     "Satz " + std::to_string(recno) + " gibt es nicht.");
     const uint64_t pos = hdr_.headerLength + uint64_t(recno - 1) * rl;
-    if (batchOpen_) {
-        // Reaches the file when the batch ends (writeBacklog). Only the current record is
-        // written: when it first waits, `orig_` is what the file holds.
+    const bool waits = batchOpen_ || notesWait();
+    if (waits) {
+        // Reaches the file when the batch ends (writeBacklog), or at the flush that brings the
+        // notes it points at to the disk first. Only the current record is written: when it
+        // first waits, `orig_` is what the file holds.
         const auto [at, added] = backlog_.try_emplace(recno, backlogBytes_.size());
         // The room of a whole batch at once: the bytes are not copied again as they grow.
         if (added && backlogBytes_.empty() && backlogBytes_.capacity() < size_t(kBatchRows) * rl) {
@@ -251,6 +253,10 @@ bool Table::writeRecord(uint32_t recno, const std::string& rec, Error& err)
         std::memcpy(window_.data() + (pos - windowStart_), rec.data(), rl);
     else if (!window_.empty() && pos < windowStart_ + window_.size() && pos + rl > windowStart_)
         window_.clear();
+    // Records kept back for their notes go in pieces of a few megabytes, each after one sync of
+    // the notes.
+    if (waits && !batchOpen_ && backlogBytes_.size() >= kWaitingBytes)
+        return writeWaiting(err);
     return true;
 }
 
@@ -525,7 +531,7 @@ bool Table::endBatch(Error& err)
 {
     const auto indexLocks = indexLockGuard();
     if (!batchOpen_)
-        return writeBacklog(err);
+        return writeWaiting(err);
     batchOpen_ = false;
     batchRows_ = 0;
     if (mode_ == ShareMode::Exclusive) {
@@ -658,7 +664,10 @@ bool Table::writeBacklog(Error& err)
     const uint32_t rl = hdr_.recordLength;
     const size_t perPiece = std::max<size_t>(1, kRunBytes / rl);
     std::string gathered;
-    if (!backlog_.empty() && !notesOnDisk(err)) {
+    // The notes the records point at reach the disk first: on a table held alone once for all
+    // the records that waited (notesWait).
+    if (!backlog_.empty() &&
+        !(mode_ == ShareMode::Exclusive && memo_.isOpen() ? memo_.sync(err) : notesOnDisk(err))) {
         dropBacklog();
         return false;
     }
@@ -762,6 +771,9 @@ bool Table::flush(Error& err)
     bool ok = flushRecord(err);
     if (batchOpen_)
         return ok; // the header and the pages go when the batch ends
+    // Records that waited for their notes: the notes, then the records, then the count.
+    if (!writeWaiting(err))
+        return false;
     if (headerDirty_) {
         // The records appended since the count was last written are on the disk before it.
         ok = recordsBeforeCount(hdr_.recordCount, err) && writeHeaderCounters(err) && ok;

@@ -6,7 +6,9 @@
 // at them (notesOnDisk) and its records and count before it reports success or a mark goes
 // (syncRecords, from flushIndexesAndUnlock): also when no key moved or the table has no index
 // file. An exclusive open brings its notes, its records and every index file's pages to the disk
-// at its flush, before the marks go (syncHeldAlone). A header whose count names records that
+// at its flush, before the marks go (syncHeldAlone); a record that points at notes not yet on the
+// disk waits in memory until then (notesWait), so that the flush syncs the notes once and writes
+// the records and the count after them. A header whose count names records that
 // were appended since it was last written goes to the file only once those records are on the
 // disk (recordsBeforeCount): a power cut never keeps a count that names records it lost.
 #include "platform/xbase/table_internal.h"
@@ -72,6 +74,29 @@ bool Table::syncHeldAlone(Error& err)
 bool Table::notesOnDisk(Error& err)
 {
     return mode_ != ShareMode::Shared || !memo_.isOpen() || memo_.sync(err);
+}
+
+bool Table::notesWait() const
+{
+    // Under the file lock the batch orders its records itself (writeBacklog).
+    return mode_ == ShareMode::Exclusive && !readOnly_ && !fileLocked_ && !batchOpen_ &&
+           memo_.isOpen() && (memo_.unsynced() || !backlog_.empty());
+}
+
+bool Table::writeWaiting(Error& err)
+{
+    if (backlog_.empty())
+        return true;
+    const auto appended = backlog_.upper_bound(hdr_.recordCount);
+    const uint32_t firstAppended = appended == backlog_.end() ? 0 : appended->first;
+    if (writeBacklog(err))
+        return true;
+    if (mode_ == ShareMode::Exclusive && firstAppended != 0 && count_ >= firstAppended) {
+        count_ = firstAppended - 1;
+        if (recno_ > count_ && !dirty_ && !pendingInsert_)
+            loadEof();
+    }
+    return false;
 }
 
 } // namespace xbase

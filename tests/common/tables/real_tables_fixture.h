@@ -221,6 +221,16 @@ class FailingEngine final : public Engine
         return fail == Append ? -1
                               : dropOne(unwrap(dst), real().appendFrom(unwrap(dst), unwrap(src)));
     }
+    long long appendChanged(Db& dst, Db& src) override
+    {
+        return fail == Append
+                   ? -1
+                   : dropOne(unwrap(dst), real().appendChanged(unwrap(dst), unwrap(src)));
+    }
+    bool valueChanges(Db& dst, Db& src, QStringList& out, int limit) override
+    {
+        return real().valueChanges(unwrap(dst), unwrap(src), out, limit);
+    }
     bool sortTo(Db& src, const QString& b, const QStringList& f) override
     {
         return fail == Sort ? false : real().sortTo(unwrap(src), b, f);

@@ -10,6 +10,7 @@
 #include "examdesk/imports/Services.h"
 #include "examdesk/support/tools_services_fake.h"
 #include "support/main_window_fake.h"
+#include "support/other_tool_table.h"
 #include "support/run_context.h"
 #include "ui_reorg_wnd.h"
 
@@ -197,6 +198,42 @@ TEST_F(Reorg, RequirementCheckAsksBeforeItChangesAField)
         ASSERT_EQ(recs.size(), 1);
         EXPECT_EQ(recs[0].toObject().value(QStringLiteral("WH")).toString(),
                   yes ? QString() : QStringLiteral("14"));
+    }
+}
+
+// The candidates as another tool wrote them, reorganised through the window: the question names
+// each value the current layout would change, "Nein" (the default) leaves the table as it was
+// and the window as before a run, "Ja" takes the values so.
+TEST_F(Reorg, TheWindowsRunNamesTheValuesItWouldChangeAndAsks)
+{
+    for (const ui::Reply answer : {ui::Reply::No, ui::Reply::Yes}) {
+        SCOPED_TRACE(int(answer));
+        const bool yes = answer == ui::Reply::Yes;
+        entferneIndizes();
+        QFile::remove(dp + QStringLiteral("PRUEFUNG.DBF"));
+        QFile::remove(dp + QStringLiteral("PRUEFUNG.FPT"));
+        ASSERT_NO_FATAL_FAILURE(testsupport::writeOtherToolsCandidates(dp));
+        const QJsonArray before = dbfread(dp + QStringLiteral("PRUEFUNG.DBF"));
+        ui->boxes.clear();
+        ui->replies = {answer, ui::Reply::No};
+        REORG_WND w(testsupport::context(), nullptr, nullptr, nullptr);
+        w.SETUP();
+        w.waehleTabelle(QStringLiteral("PRUEFUNG"));
+        w.PSHOK();
+        EXPECT_EQ(w.reorganisiert(), yes) << ui->log().join('\n').toStdString();
+        EXPECT_TRUE(ui->shown(QStringLiteral("Datei-Reorganisation"),
+                              QStringLiteral("Satz 1, Feld VRECNO: „2.50“ wird „3“")))
+            << ui->log().join('\n').toStdString();
+        w.PSHCANCEL();
+        const QJsonArray recs = dbfread(dp + QStringLiteral("PRUEFUNG.DBF"));
+        ASSERT_EQ(recs.size(), 2);
+        if (!yes) {
+            EXPECT_EQ(recs, before);
+            continue;
+        }
+        EXPECT_EQ(recs[0].toObject().value(QStringLiteral("NAME")).toString().trimmed(),
+                  testsupport::kOtherToolsLongName.left(40));
+        EXPECT_EQ(recs[0].toObject().value(QStringLiteral("VRECNO")).toDouble(), 3);
     }
 }
 

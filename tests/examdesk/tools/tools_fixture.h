@@ -153,6 +153,14 @@ class FaultEngine final : public tables::Engine
         auto* f = dynamic_cast<FaultDb*>(&dst);
         return real_.appendFrom(f ? f->inner() : dst, src, selbst);
     }
+    long long appendFromChecked(tables::Db& dst, const QString& src, const QStringList& selbst,
+                                const QStringList& geprueft) override
+    {
+        if (faults.failAppendFrom)
+            return -1;
+        auto* f = dynamic_cast<FaultDb*>(&dst);
+        return real_.appendFromChecked(f ? f->inner() : dst, src, selbst, geprueft);
+    }
     bool sortTo(const QString& a, const QString& b, const QStringList& f) override
     {
         return real_.sortTo(a, b, f);

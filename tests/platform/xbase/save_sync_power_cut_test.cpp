@@ -204,14 +204,14 @@ int peerCheckFolder(const Folder& f, std::string& report)
                              : peerCheck(f.dir.str(), f.format.driver, report);
 }
 
-// The other engine's append of three records (where the table has index files) and its check
-// of the files; "" when both went through.
-std::string peerAppendAndCheck(const Folder& f)
+// The other engine's append of `records` records (where the table has index files; from six on,
+// one of them with a note) and its check of the files; "" when both went through.
+std::string peerAppendAndCheck(const Folder& f, int records = 3)
 {
     std::string report;
     f.rename(true);
     const int appended =
-        f.indexes.empty() ? 0 : peerAppend(f.dir.str(), f.format.driver, 3, report);
+        f.indexes.empty() ? 0 : peerAppend(f.dir.str(), f.format.driver, records, report);
     const std::string appendReport = report;
     const int checked = peerCheckFolder(f, report);
     f.rename(false);
@@ -452,7 +452,10 @@ INSTANTIATE_TEST_SUITE_P(Runs, SaveSync, ::testing::ValuesIn(eachFormat(kCases))
 // repair, rebuild of what a change left marked) every index file the start takes for sound agrees
 // with the table, every record of the run on file has its note or a note the check names as lost
 // (never another text, an empty one included), nothing the run reported done is lost, and the other
-// engine appends and checks the files.
+// engine appends and checks the files. The other engine appends first, a record with a note among
+// its records: it places its note where the memo file's header says the free blocks begin, so a
+// header that lost the run's blocks would let it write over a note the count names; no note of
+// the run's records changes by its append.
 struct HeldAloneCase {
     const char* label;
     Start start;
@@ -462,6 +465,8 @@ struct HeldAloneCase {
 };
 
 constexpr int kHeldAloneRows = 6;
+// The other engine's append after the start: its sixth record has a note of five letters.
+constexpr int kPeerRecordsWithANote = 6;
 
 // The new LOAD table of a folder without one, in the folder's format, held alone in `t`.
 bool createLoadTable(const Folder& f, Table& t, Error& err)
@@ -600,7 +605,24 @@ std::string startHeldAlone(const Folder& f, const std::vector<Row>& must,
         }
         if (!must.empty() && !t.check(err))
             return "after a run reported done, the whole check says: " + err.message;
-        if (!appendRow(t, 9, kLater, err) || !t.unlockAll(&err) || !t.close(&err))
+        if (!t.close(&err))
+            return "the table cannot be closed after the start: " + err.message;
+        if (const std::string wrong = peerAppendAndCheck(f, kPeerRecordsWithANote); !wrong.empty())
+            return "the other engine's first append: " + wrong;
+        Table u;
+        if (!openSharedWithIndexes(u, f.path, f.indexes, err))
+            return "after the other engine's append the table cannot be opened: " + err.message;
+        const auto after = notesByName(u, err);
+        for (const Row& w : run) {
+            const auto was = notes.find(w.name);
+            const auto now = after.find(w.name);
+            if (was != notes.end() && (now == after.end() || now->second != was->second))
+                return "the other engine's append wrote over the note of " + w.name +
+                       ": it reads \"" +
+                       (now == after.end() ? std::string("(gone)") : now->second.substr(0, 40)) +
+                       "\"";
+        }
+        if (!appendRow(u, 9, kLater, err) || !u.unlockAll(&err) || !u.close(&err))
             return "the save after the start failed: " + err.message;
     }
     if (const std::string wrong = peerAppendAndCheck(f); !wrong.empty())
@@ -657,6 +679,25 @@ TEST_P(HeldAlonePowerCut, NoStateIsSilentlyWrongAndNothingReportedDoneIsLost)
                 tally.rebuilt, tally.refused, tally.notesNamed, swept.wrong);
     EXPECT_EQ(swept.wrong, 0) << "first: " << swept.first;
     EXPECT_GT(swept.states, 20);
+}
+
+// The same runs with the first sync of the notes failing: the run reports its failure, and the
+// next start finds no record whose note another program's append writes over.
+TEST_P(HeldAlonePowerCut, ARunWhoseNoteSyncFailsReportsItsFailure)
+{
+    const HeldAloneCase& c = GetParam().c;
+    bool failed = false;
+    setFaultHook([&](std::string_view step) {
+        return stepKind(step) == "memo.sync" && !std::exchange(failed, true);
+    });
+    Error err;
+    const bool ran = c.run(folder, err);
+    setFaultHook({});
+    ASSERT_TRUE(failed) << "the run never synced its notes";
+    EXPECT_FALSE(ran) << "a run whose note sync failed reported success";
+    EXPECT_FALSE(err.message.empty());
+    HeldAloneTally tally;
+    EXPECT_EQ(startHeldAlone(folder, {}, c.appended, tally), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, HeldAlonePowerCut, ::testing::ValuesIn(eachFormat(kHeldAlone)),

@@ -86,7 +86,8 @@ const UnwindCase kCases[] = {
      }},
     {"zap", "index.write", ShareMode::Exclusive, false,
      [](Table& t, const std::string&, Error& e) { return t.zap(e); }},
-    {"whole-file import", "append.record", ShareMode::Exclusive, true, importCopy},
+    // The records with notes wait for the flush that brings their notes to the disk first.
+    {"whole-file import", "batch.records", ShareMode::Exclusive, true, importCopy},
 };
 
 class TableLockUnwind : public ::testing::TestWithParam<DriverCase>
