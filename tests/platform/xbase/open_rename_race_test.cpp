@@ -121,8 +121,8 @@ TEST(OpenRaceARename, ASaveReportedDoneIsInTheFileTheNameLeadsTo)
          },
          false},
         {"another program renaming an index file over the table's own", "open.index",
-         [&](const testsupport::TempDir& dir, Table&, const std::string&,
-             const std::string& index, std::string& why) {
+         [&](const testsupport::TempDir& dir, Table&, const std::string&, const std::string& index,
+             std::string& why) {
              return renameOver(copyBeside(dir, index, "BYNAME.NEU"), index, why);
          },
          false},
@@ -239,9 +239,9 @@ TEST(OpenRaceARename, PacksBesideSavingMembersLoseNoSaveReportedDone)
                 ::usleep(200); // the members hold it
                 continue;
             }
-            const bool ok = t.appendRecord([&](Error& e) { return t.putString("NAME", "X", e); },
-                                           err) &&
-                            t.go(t.recordCount(), &err) && t.deleteRecord(err) && t.pack(err);
+            const bool ok =
+                t.appendRecord([&](Error& e) { return t.putString("NAME", "X", e); }, err) &&
+                t.go(t.recordCount(), &err) && t.deleteRecord(err) && t.pack(err);
             if (!t.close(&err) || !ok)
                 _exit(4);
             ::usleep(300); // the members come in between the packs
