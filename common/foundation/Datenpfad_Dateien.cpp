@@ -257,14 +257,19 @@ void ausgabeWieSeinOrdner(const RunContext& context, const QString& path)
 }
 
 bool dateiKopieren(const QString& from, const QString& to, bool ersetzen,
-                   xbase::FileStepFailure* failed)
+                   xbase::FileStepFailure* failed, const std::function<void(int fd)>& neu)
 {
     std::error_code ec;
     if (!ersetzen && fs::exists(fs::symlink_status(lokal(to), ec)))
         return false;
     const QString arbeit = arbeitsname(to);
     return xbase::copyFileInPlace(
-        lokal(from), lokal(to), lokal(arbeit), "copy", [&](int) { wieDasErsetzte(arbeit, to); },
+        lokal(from), lokal(to), lokal(arbeit), "copy",
+        [&](int fd) {
+            wieDasErsetzte(arbeit, to);
+            if (neu)
+                neu(fd);
+        },
         failed);
 }
 

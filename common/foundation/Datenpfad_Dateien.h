@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include <string_view>
 
@@ -61,8 +62,10 @@ bool ausgabeOrdnerAnlegen(const RunContext& context, const QString& path);
 // into place and the folder's names brought to the disk (xbase::copyFileInPlace, fault steps
 // "copy.<step>:<path>"): `to` holds the old file or the whole copy, and the copy is on the disk
 // once this says true. `failed` (when given) says which step failed, for dateiSchrittText.
+// `neu` (when given) gets the descriptor of the copy before it is written and takes its name.
 [[nodiscard]] bool dateiKopieren(const QString& from, const QString& to, bool ersetzen = false,
-                                 xbase::FileStepFailure* failed = nullptr);
+                                 xbase::FileStepFailure* failed = nullptr,
+                                 const std::function<void(int fd)>& neu = {});
 
 // Removes the file `path` (a copy no longer needed, an original whose copy is on the disk) and
 // brings the removal to the disk (xbase::removeFileDurably, fault step "<what>.remove:<path>").

@@ -9,12 +9,15 @@
 #include "platform/ui/ui.h"
 #include "platform/xbase/durable_files.h"
 #include "platform/xbase/durable_names.h"
+#include "platform/xbase/file_lock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tables
 {
@@ -74,6 +77,42 @@ bool umbenennen(const QString& von, const QString& nach, QString& why)
 }
 
 } // namespace
+
+// The lock that marks a copy of a run that is going: the whole file.
+constexpr xbase::LockRange kLaufSperre{0, 0};
+
+Leerungslauf::~Leerungslauf()
+{
+    for (const int fd : gehalten_)
+        ::close(fd); // the lock ends with the last descriptor of its open
+}
+
+bool Leerungslauf::kopieren(const QString& datei, xbase::FileStepFailure* fehler)
+{
+    return dateiKopieren(datei, leerungsKopie(datei), true, fehler, [this](int fd) {
+        // Held on a descriptor of the run's own, so that the lock outlives the copy's writer.
+        const int eigen = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (eigen >= 0 && xbase::ofdLock(eigen, kLaufSperre, xbase::LockKind::Write, false))
+            gehalten_.push_back(eigen);
+        else if (eigen >= 0)
+            ::close(eigen);
+    });
+}
+
+bool leerungLaeuft(const QString& table)
+{
+    for (const QString& d : leerungsDateien(table)) {
+        const int fd = ::open(QFile::encodeName(leerungsKopie(d)).constData(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const bool laeuft = xbase::ofdLockedByOther(fd, kLaufSperre, xbase::LockKind::Read);
+        ::close(fd);
+        if (laeuft)
+            return true;
+    }
+    return false;
+}
 
 QStringList leerungsDateien(const QString& table)
 {
@@ -241,6 +280,20 @@ Leerung abgebrocheneLeerung(edk::RunContext& context, QWidget* owner, const QStr
     for (const QString& d : dateien)
         liste += kCrLf + QDir::toNativeSeparators(leerungsKopie(d));
     if (!gehalten && QFileInfo::exists(table)) {
+        // A run that is going holds the table: its copies are no leftover, and nobody is to put
+        // them back over the table it is filling.
+        if (leerungLaeuft(table)) {
+            if (melden)
+                context.ui().information(
+                    owner, QStringLiteral("Hinweis"),
+                    QStringLiteral("Die Tabelle ") + table +
+                        QStringLiteral(" wird gerade an einem anderen Arbeitsplatz geleert und "
+                                       "neu gefüllt.") +
+                        kCrLf +
+                        QStringLiteral("Bitte warten Sie, bis das dort beendet ist, und öffnen "
+                                       "Sie die Tabelle dann noch einmal."));
+            return Leerung::Verweigert;
+        }
         if (melden)
             context.ui().error(owner, QStringLiteral("Fehler"),
                                anlass + kCrLf +

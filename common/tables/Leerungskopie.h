@@ -23,6 +23,11 @@
 
 class QWidget;
 
+namespace xbase
+{
+struct FileStepFailure;
+}
+
 namespace edk
 {
 class RunContext;
@@ -30,6 +35,30 @@ class RunContext;
 
 namespace tables
 {
+
+// A run that is going: it holds a lock on each of its copies from before the copy has its name
+// until the run ends (the object goes), so that another workstation that finds the copies tells
+// a run that is going (the lock held) from one that was cut off (its holder gone, and the lock
+// with it), and never offers the copies of a run that is going as a leftover to put back.
+class Leerungslauf
+{
+  public:
+    Leerungslauf() = default;
+    ~Leerungslauf();
+    Leerungslauf(const Leerungslauf&) = delete;
+    Leerungslauf& operator=(const Leerungslauf&) = delete;
+
+    // Copies `datei` to its copy (leerungsKopie) as dateiKopieren does, the copy locked by this
+    // run before it takes its name. `fehler` says which step failed.
+    bool kopieren(const QString& datei, xbase::FileStepFailure* fehler);
+
+  private:
+    std::vector<int> gehalten_;
+};
+
+// Whether the copies beside `table` belong to a run that is going (see Leerungslauf): one of them
+// is locked by another open.
+bool leerungLaeuft(const QString& table);
 
 // The table's file and its memo file (any letter case) where it has one.
 QStringList leerungsDateien(const QString& table);

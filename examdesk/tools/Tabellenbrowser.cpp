@@ -377,9 +377,11 @@ long long Tabellenbrowser::leerenUndAnhaengen(const QString& source, const Fremd
                                                            "werden.")));
         return -1;
     }
+    // The copies are marked as those of a run that is going until this run ends.
+    tables::Leerungslauf lauf;
     for (const QString& d : dateien) {
         xbase::FileStepFailure fehler;
-        if (!dateiKopieren(d, tables::leerungsKopie(d), true, &fehler)) {
+        if (!lauf.kopieren(d, &fehler)) {
             (void)tables::kopienEntfernen(dateien); // copies of a table that stays as it stands
             reopen(tables::Share::Shared);
             context_.ui().error(

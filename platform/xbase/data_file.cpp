@@ -1,5 +1,6 @@
 // Files made in a shared data path (see data_file.h).
 #include "platform/xbase/data_file.h"
+#include "platform/xbase/io_count.h"
 
 #include <algorithm>
 #include <cctype>
@@ -145,6 +146,14 @@ int openDataFile(const std::string& path, int flags)
             return regularOnly(linkRefused(
                 ::open(alias.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), path));
     return regularOnly(fd);
+}
+
+bool stillNamed(int fd, const std::string& path)
+{
+    struct stat open {
+    }, named{};
+    return io::fstat(fd, &open) == 0 && open.st_nlink > 0 && ::stat(path.c_str(), &named) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 std::string caseAlias(const std::string& path)

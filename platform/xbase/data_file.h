@@ -39,6 +39,16 @@ int createDataFile(const std::string& path, int flags, const std::string& belong
 // a second spelling of the file's own name (caseAlias), as a share that ignores letter case shows
 // it: the file beside it is opened without following a link.
 int openDataFile(const std::string& path, int flags);
+// Whether the file open as `fd` is still the file `path` names (through a link as a read open
+// follows it, or the second spelling a write open follows) and still has a name. A run that
+// renames a new file over a table, a memo or an index file while it holds it lets go of the old
+// file after the rename: an open that found the old file before the rename and takes its lock
+// after the release would work on a file no name leads to, and nothing written into it would be
+// in any table. Every open that takes a lock on a file of a data path asks this after the lock
+// (two stats, no sync), and opens the name again when it is false, at most
+// kNamedOpenAttempts times before it reports the file as busy.
+bool stillNamed(int fd, const std::string& path);
+constexpr int kNamedOpenAttempts = 5;
 // For a link at `path` that names, as a bare name, the same name in other letter case in its own
 // folder: that file's path; empty for anything else.
 std::string caseAlias(const std::string& path);

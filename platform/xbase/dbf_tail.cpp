@@ -347,8 +347,9 @@ TailRepair putCountRight(const std::string& path)
         return out;
     }
     // Nobody else has the table open while this holds the open mark: no writer of a batch is
-    // alive, and nobody reads the count while it changes.
-    if (!takeOpenMark(f.fd, LockKind::Write, true)) {
+    // alive, and nobody reads the count while it changes. A file that a run renamed a new one
+    // over since it was opened is no longer the table: busy as while that run held it.
+    if (!takeOpenMark(f.fd, LockKind::Write, true) || !stillNamed(f.fd, path)) {
         out.kind = TailRepair::Kind::Busy;
         return out;
     }

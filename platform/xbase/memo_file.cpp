@@ -3,6 +3,7 @@
 #include "platform/xbase/bytes.h"
 #include "platform/xbase/data_file.h"
 #include "platform/xbase/durable_names.h"
+#include "platform/xbase/fault.h"
 #include "platform/xbase/file_lock.h"
 
 #include <algorithm>
@@ -157,7 +158,18 @@ bool MemoFile::open(const std::string& path, MemoKind kind, bool readOnly, bool 
     startsLoaded_ = false;
     reachLoaded_ = false;
     unsynced_ = syncFailed_ = false;
-    fd_ = openDataFile(path, readOnly ? O_RDONLY : O_RDWR);
+    // The memo file the name names, not one a run renamed a new file over since it was found
+    // (data_file.h stillNamed).
+    for (int attempt = 1;; ++attempt) {
+        fd_ = openDataFile(path, readOnly ? O_RDONLY : O_RDWR);
+        if (fd_ < 0 || (!failAt("open.memo", path) && stillNamed(fd_, path)))
+            break;
+        ::close(fd_);
+        fd_ = -1;
+        if (attempt == kNamedOpenAttempts)
+            return fail(err, ErrorCode::AccessDenied,
+                        "wird gerade von einem anderen Programm ersetzt.");
+    }
     if (fd_ < 0) {
         const int e = errno;
         fail(err, e == ENOENT ? ErrorCode::FileNotFound : ErrorCode::OpenFailed,

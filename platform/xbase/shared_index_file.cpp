@@ -2,6 +2,7 @@
 #include "platform/xbase/shared_index_file.h"
 
 #include "platform/xbase/data_file.h"
+#include "platform/xbase/fault.h"
 #include "platform/xbase/file_lock.h"
 #include "platform/xbase/io_count.h"
 
@@ -84,17 +85,27 @@ SharedIndexFile::~SharedIndexFile()
 
 bool SharedIndexFile::open(const std::string& path, bool create, bool readOnly, int readLockWaitMs)
 {
-    releaseLock();
-    identity_.reset();
-    const bool ok = io_.open(path, create, readOnly);
-    if (ok)
-        lockFd_ = openDataFile(path, readOnly ? O_RDONLY : O_RDWR);
-    state_ = ok ? State::Reading : State::Closed;
-    if (ok && readLockWaitMs >= 0 && !lock(LockKind::Read, readLockWaitMs)) {
+    // The file read and the one locked are the file the name names once the lock is held, not
+    // one a run renamed a new file over since it was found (data_file.h stillNamed).
+    for (int attempt = 1;; ++attempt) {
+        releaseLock();
+        identity_.reset();
+        const bool ok = io_.open(path, create, readOnly);
+        if (ok)
+            lockFd_ = openDataFile(path, readOnly ? O_RDONLY : O_RDWR);
+        state_ = ok ? State::Reading : State::Closed;
+        if (ok && readLockWaitMs >= 0 && !lock(LockKind::Read, readLockWaitMs)) {
+            close();
+            throw LockRefused("die Sperre zum Lesen ist nicht zu bekommen");
+        }
+        if (!ok || create ||
+            (!failAt("open.index", path) && stillNamed(io_.fd_, path) &&
+             (lockFd_ < 0 || stillNamed(lockFd_, path))))
+            return ok;
         close();
-        throw LockRefused("die Sperre zum Lesen ist nicht zu bekommen");
+        if (attempt == kNamedOpenAttempts)
+            throw LockRefused("die Datei wird gerade von einem anderen Programm ersetzt");
     }
-    return ok;
 }
 
 std::pair<uint64_t, uint64_t> SharedIndexFile::identity() const

@@ -172,34 +172,54 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
     // opened for writing; the table's own read-only flag still keeps every write out.
     const bool exclusive = mode == ShareMode::Exclusive;
     openNotice_.clear();
-    fd_ = openDataFile(path, readOnly && !exclusive ? O_RDONLY : O_RDWR);
-    bool writeMark = exclusive;
-    if (fd_ < 0 && exclusive && readOnly &&
-        (errno == EACCES || errno == EROFS || errno == kLinkedFile)) {
-        // A file that nobody may write here (or a link, which is only read): a read lock and a
-        // look for other opens is all that can be had.
-        fd_ = openDataFile(path, O_RDONLY);
-        writeMark = false;
-    }
-    if (fd_ < 0) {
-        const int e = errno;
-        if (e == ENOENT)
-            return fail(&err, ErrorCode::FileNotFound,
-                        "Die Tabelle " + path + " ist nicht vorhanden.");
-        err.set(e == EACCES || e == EROFS ? ErrorCode::AccessDenied : ErrorCode::OpenFailed,
-                "Die Tabelle " + path + " kann nicht geöffnet werden: " + errorText(e, path), e,
-                path);
-        // A link is a file this user may not use for writing: the reason names its target.
-        if (e == kLinkedFile)
-            err.deniedFile = path;
-        return false;
-    }
-    holdsWriteMark_ = writeMark;
-    if (!takeOpenMark(fd_, writeMark ? LockKind::Write : LockKind::Read, exclusive) ||
-        (exclusive && !writeMark && ofdLockedByOther(fd_, {kOpenMarkOffset, 1}, LockKind::Write))) {
-        ::close(fd_);
+    // A run that replaces the table by a rename while it holds it (a pack, a put-back, an
+    // import) lets go of the old file only after the rename: an open that found the old file
+    // before the rename and takes its mark after the release holds a file no name leads to, and
+    // every save into it would be lost. So the open mark counts only on the file the name still
+    // names; otherwise the name is opened again, a few times, before the table counts as busy.
+    for (int attempt = 1;; ++attempt) {
+        fd_ = openDataFile(path, readOnly && !exclusive ? O_RDONLY : O_RDWR);
+        bool writeMark = exclusive;
+        if (fd_ < 0 && exclusive && readOnly &&
+            (errno == EACCES || errno == EROFS || errno == kLinkedFile)) {
+            // A file that nobody may write here (or a link, which is only read): a read lock and
+            // a look for other opens is all that can be had.
+            fd_ = openDataFile(path, O_RDONLY);
+            writeMark = false;
+        }
+        if (fd_ < 0) {
+            const int e = errno;
+            // The name away while a run that replaces the table was found going: busy.
+            if (attempt > 1 && e == ENOENT)
+                return fail(&err, ErrorCode::AccessDenied, busyText(path));
+            if (e == ENOENT)
+                return fail(&err, ErrorCode::FileNotFound,
+                            "Die Tabelle " + path + " ist nicht vorhanden.");
+            err.set(e == EACCES || e == EROFS ? ErrorCode::AccessDenied : ErrorCode::OpenFailed,
+                    "Die Tabelle " + path + " kann nicht geöffnet werden: " + errorText(e, path), e,
+                    path);
+            // A link is a file this user may not use for writing: the reason names its target.
+            if (e == kLinkedFile)
+                err.deniedFile = path;
+            return false;
+        }
+        holdsWriteMark_ = writeMark;
+        // The fault step between the open and its mark, where a run that renames over the file
+        // may come in between.
+        if (failAt("open.mark", path) ||
+            !takeOpenMark(fd_, writeMark ? LockKind::Write : LockKind::Read, exclusive) ||
+            (exclusive && !writeMark &&
+             ofdLockedByOther(fd_, {kOpenMarkOffset, 1}, LockKind::Write))) {
+            ::close(fd_);
+            fd_ = -1;
+            return fail(&err, ErrorCode::AccessDenied, busyText(path));
+        }
+        if (stillNamed(fd_, path))
+            break;
+        ::close(fd_); // its marks go with it
         fd_ = -1;
-        return fail(&err, ErrorCode::AccessDenied, busyText(path));
+        if (attempt == kNamedOpenAttempts)
+            return fail(&err, ErrorCode::AccessDenied, busyText(path));
     }
     return loadStructure(err);
 }

@@ -6,17 +6,23 @@
 #include "browser_fixture.h"
 
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/tables/Leerungskopie.h"
 #include "examdesk/tools/Tabellenbrowser.h"
+#include "platform/xbase/durable_files.h"
 #include "platform/xbase/fault.h"
+#include "platform/xbase/table.h"
 
 #include "../../platform/xbase/disk_power_cut.h"
 #include "../../platform/xbase/peer_engine.h"
 
 #include <QDir>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace edk::tools;
@@ -329,4 +335,183 @@ TEST_F(BrowserCopies, ACutAnywhereLeavesTheOldOrTheWholeNewTableAtTheNextOpening
                 sweep.states, sweep.same, refused, sweep.wrong);
     EXPECT_GT(sweep.states, 1);
     EXPECT_EQ(sweep.wrong, 0) << "first: " << sweep.first;
+}
+
+namespace
+{
+
+// A run of the empty-then-append going in another process: it holds the table alone and has
+// made its copies (locked as a run that is going locks them), then appends a record and waits
+// until it is killed. Ended on every exit path.
+class RunInAnotherProcess
+{
+  public:
+    RunInAnotherProcess(const QString& file, const QString& memo)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            xbase::Table t;
+            xbase::Error err;
+            tables::Leerungslauf lauf;
+            xbase::FileStepFailure fehler;
+            const bool ok =
+                t.open(lokal(file), xbase::ShareMode::Exclusive, false, err) &&
+                lauf.kopieren(file, &fehler) && lauf.kopieren(memo, &fehler) &&
+                t.appendRecord([&](xbase::Error& e) { return t.putString("NAME", "Halb", e); },
+                               err) &&
+                t.flush(err);
+            const char said = ok ? '1' : '0';
+            (void)!::write(fds[1], &said, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(fds[1]);
+        char said = '0';
+        started_ = pid_ > 0 && ::read(fds[0], &said, 1) == 1 && said == '1';
+        ::close(fds[0]);
+    }
+    ~RunInAnotherProcess() { cutOff(); }
+    bool started() const { return started_; }
+    // The run's process dies (a power cut or a kill at the other workstation).
+    void cutOff()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    bool started_ = false;
+};
+
+} // namespace
+
+// While the empty-then-append holds the table, another window's opening says that the table is
+// being emptied and refilled at another workstation, and names no copy to put back: in another
+// process, and in another open of this one. A run that is really cut off (its process gone) is
+// put back at the next opening, and where another program keeps the table open, its copies are
+// named as the table as it was.
+TEST_F(BrowserCopies, ARunThatIsGoingIsNotCalledCutOffOnlyARunThatWasCutOff)
+{
+    const QString laeuft = "wird gerade an einem anderen Arbeitsplatz geleert und neu gefüllt";
+    const auto oeffnen = [&](QStringList& boxen) {
+        ui->boxes.clear();
+        bool offen = false;
+        {
+            STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
+            offen = w.browser().isOpen();
+            w.close();
+        }
+        boxen = ui->log();
+        return offen;
+    };
+    const auto keineKopieGenannt = [](const QStringList& boxen) {
+        return !boxen.join("\n").contains(".sich") && !boxen.join("\n").contains("unterbrochen");
+    };
+    QStringList boxen;
+    {
+        SCOPED_TRACE("the run going in another process, then cut off");
+        RunInAnotherProcess lauf(file, memo);
+        ASSERT_TRUE(lauf.started());
+        EXPECT_FALSE(oeffnen(boxen));
+        EXPECT_TRUE(boxen.join("\n").contains(laeuft)) << boxen.join("\n").toStdString();
+        EXPECT_TRUE(keineKopieGenannt(boxen)) << boxen.join("\n").toStdString();
+        std::printf("[ the box while the run goes ] %s\n", boxen.join(" | ").toUtf8().constData());
+        EXPECT_EQ(kopien().size(), 2);
+        lauf.cutOff();
+        EXPECT_TRUE(oeffnen(boxen)) << boxen.join("\n").toStdString();
+        EXPECT_TRUE(boxen.join("\n").contains("wurde unterbrochen"))
+            << boxen.join("\n").toStdString();
+        EXPECT_TRUE(boxen.join("\n").contains("Die Tabelle wurde wiederhergestellt."))
+            << boxen.join("\n").toStdString();
+        EXPECT_EQ(column("NAME", file), kAlt);
+        EXPECT_TRUE(kopien().isEmpty());
+    }
+    {
+        SCOPED_TRACE("the run going in this process, another window opening the table");
+        boxen.clear();
+        bool gesehen = false;
+        bool offen = true;
+        leerenUndAnhaengen([&](std::string_view s) {
+            if (gesehen || !s.starts_with("browser.sync:"))
+                return false;
+            gesehen = true;
+            const size_t vorher = ui->boxes.size();
+            {
+                Tabellenbrowser b(testsupport::context(), nullptr, file, false);
+                offen = b.isOpen();
+            }
+            for (size_t k = vorher; k < ui->boxes.size(); ++k)
+                boxen << ui->boxes[k].caption + "|" + ui->boxes[k].text;
+            return false;
+        });
+        ASSERT_TRUE(gesehen);
+        EXPECT_FALSE(offen);
+        EXPECT_TRUE(boxen.join("\n").contains(laeuft)) << boxen.join("\n").toStdString();
+        EXPECT_TRUE(keineKopieGenannt(boxen)) << boxen.join("\n").toStdString();
+        EXPECT_EQ(column("NAME", file), kNeu) << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(kopien().isEmpty());
+    }
+    {
+        SCOPED_TRACE("a run cut off while another program keeps the table open");
+        const QByteArray jetzt = importstest::readAll(file);
+        importstest::writeAll(file + ".sich", jetzt);
+        importstest::writeAll(memo + ".sich", importstest::readAll(memo));
+        xbase::Table anderes;
+        xbase::Error err;
+        ASSERT_TRUE(anderes.open(lokal(file), xbase::ShareMode::Shared, true, err)) << err.message;
+        EXPECT_FALSE(oeffnen(boxen));
+        EXPECT_TRUE(boxen.join("\n").contains("wurde unterbrochen"))
+            << boxen.join("\n").toStdString();
+        EXPECT_TRUE(boxen.join("\n").contains(QDir::toNativeSeparators(file + ".sich")))
+            << boxen.join("\n").toStdString();
+        EXPECT_TRUE(anderes.close(&err)) << err.message;
+        for (const QString& k : kopien())
+            QFile::remove(dp + k);
+    }
+}
+
+// The put-back of a cut-off run renames the restored table over the one it holds and lets go of
+// that one after: a workstation whose open found the old file before the rename and takes its
+// lock after the release saves into the table under its name, not into the file the put-back
+// let go of.
+TEST_F(BrowserCopies, ASaveOpenedWhileThePutBackRenamesIsInTheTableUnderItsName)
+{
+    importstest::writeAll(file + ".sich", importstest::readAll(file));
+    importstest::writeAll(memo + ".sich", importstest::readAll(memo));
+    std::unique_ptr<tables::Db> gehalten =
+        testsupport::context().engine().open(file, tables::Share::Exclusive);
+    ASSERT_TRUE(gehalten);
+    bool zurueck = false, gesehen = false;
+    QString why, rest;
+    std::unique_ptr<tables::Db> db;
+    {
+        Haken h([&](std::string_view s) {
+            if (!gesehen && s.starts_with("open.mark:")) {
+                gesehen = true;
+                zurueck = tables::kopienZurueck(testsupport::context(), file, std::move(gehalten),
+                                                why, rest);
+            }
+            return false;
+        });
+        db = testsupport::context().engine().open(file, tables::Share::Shared);
+    }
+    ASSERT_TRUE(gesehen);
+    ASSERT_TRUE(zurueck) << why.toStdString();
+    ASSERT_TRUE(db) << testsupport::context().engine().lastError().toStdString();
+    ASSERT_TRUE(db->appendBlank() && db->putStr("NAME", "Mitglied") && db->flush())
+        << db->lastError().toStdString();
+    EXPECT_TRUE(db->unlockAll());
+    EXPECT_TRUE(db->close()) << db->lastError().toStdString();
+    EXPECT_EQ(column("NAME", file), kAlt + QStringList{"Mitglied"})
+        << "a save reported done is in no table";
+    EXPECT_TRUE(kopien().isEmpty());
 }

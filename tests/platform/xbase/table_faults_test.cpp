@@ -178,9 +178,10 @@ TEST_P(TableFaults, PackThatFailsAtAnyStepLeavesEveryFileByteIdentical)
         }
         EXPECT_TRUE(t.close());
         if (packed) {
-            // Only the new table's first read on opening may fail without harm; the files are
-            // put back for the next step.
-            EXPECT_EQ(step, "record.read");
+            // Only the new table's first read on opening may fail without harm, and the check
+            // of an open that its file is still the one its name names, which sends the open
+            // back to the name; the files are put back for the next step.
+            EXPECT_TRUE(step == "record.read" || step.starts_with("open.")) << step;
             for (const auto& [name, bytes] : before) {
                 QFile f(dir.file(name));
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
