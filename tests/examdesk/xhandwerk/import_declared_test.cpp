@@ -25,14 +25,11 @@ TEST_F(XhwImport, AFileIsReadAsItDeclaresOrRefusedWithTheCauseNamed)
 {
     const struct {
         const char* fall;
-        const char* refusal;               // part of the box "Fehler" that refuses the file
-        QStringList namen;                 // NAME of each record stored
-        std::vector<const char*> befunde;  // parts of the protocol's lines of held-back rows
+        const char* refusal;              // part of the box "Fehler" that refuses the file
+        QStringList namen;                // NAME of each record stored
+        std::vector<const char*> befunde; // parts of the protocol's lines of held-back rows
     } faelle[] = {
-        {"latin1",
-         nullptr,
-         {"Gut, Ida", "Müller, Jörg"},
-         {}},
+        {"latin1", nullptr, {"Gut, Ida", "Müller, Jörg"}, {}},
         {"ohne_kodierung", nullptr, {"Gut, Ida", "Müller, Jörg"}, {}},
         {"latin1_ueber_utf8",
          "die XML-Datei nennt die Zeichenkodierung >ISO-8859-1<, enthält aber UTF-8-Zeichen: als "
@@ -121,13 +118,11 @@ TEST_F(XhwImport, AConverterFailureNamesItsCause)
         {"undefined entity",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gp:Teilnahmemeldung "
          "xmlns:gp=\"urn:beispiel:meldung\" jahr=\"2024\">&x;</gp:Teilnahmemeldung>\n",
-         false,
-         "Entity 'x' not defined"},
+         false, "Entity 'x' not defined"},
         {"a folder in the result's place",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gp:Teilnahmemeldung "
          "xmlns:gp=\"urn:beispiel:meldung\" jahr=\"2024\">Kühn</gp:Teilnahmemeldung>\n",
-         true,
-         "Import.xml< kann nicht angelegt werden"},
+         true, "Import.xml< kann nicht angelegt werden"},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.fall);
