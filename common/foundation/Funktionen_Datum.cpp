@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <optional>
 
@@ -199,18 +200,32 @@ QString DTOC(const QDate& d)
     return QString(text, 10);
 }
 
+namespace
+{
+
+bool nurZiffern(QStringView s)
+{
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+}
+
+} // namespace
+
 QDate CTOD(const QString& textIn, const QDate& nichtNach)
 {
     const QString text = textIn.trimmed();
     const QStringList parts = text.split(QLatin1Char('.'));
     if (parts.size() != 3)
         return {};
-    bool okD = false, okM = false, okY = false;
-    const int d = parts[0].trimmed().toInt(&okD);
-    const int m = parts[1].trimmed().toInt(&okM);
-    int y = parts[2].trimmed().toInt(&okY);
-    if (!okD || !okM || !okY)
-        return {};
+    // Every part is digits only (blanks around it aside): "1O" or "2004x" is no number of a
+    // date, not the number its leading digits make.
+    for (const QString& p : parts)
+        if (!nurZiffern(p.trimmed()) || p.trimmed().size() > 4)
+            return {};
+    const int d = parts[0].trimmed().toInt();
+    const int m = parts[1].trimmed().toInt();
+    int y = parts[2].trimmed().toInt();
     if (parts[2].trimmed().size() <= 2) {
         if (!nichtNach.isValid())
             y += y >= 90 ? 1900 : 2000;
@@ -282,35 +297,27 @@ DatumText STRDATE2DATE(edk::RunContext& context, const QString& textIn, bool lTe
 namespace
 {
 
-// The number at the start of `piece`: its leading digits; -1 when it does not start with one.
-int fuehrendeZahl(QStringView piece)
-{
-    int n = 0, digits = 0;
-    for (QChar c : piece) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            break;
-        if (++digits > 6)
-            return -1;
-        n = n * 10 + (c.unicode() - '0');
-    }
-    return digits ? n : -1;
-}
-
-bool nurZiffern(QStringView s)
-{
-    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-}
-
-// Day, month and year pieces combined by value; null unless they name a real date from year 100.
+// Day, month and year pieces combined by value; null unless each piece is digits only (a letter
+// among them makes no date, whatever digits lead) and they name a real date from year 100.
 QDate ausStuecken(QStringView tag, QStringView monat, QStringView jahr)
 {
-    const int d = fuehrendeZahl(tag), m = fuehrendeZahl(monat), y = fuehrendeZahl(jahr);
+    if (!nurZiffern(tag) || !nurZiffern(monat) || !nurZiffern(jahr) || tag.size() > 2 ||
+        monat.size() > 2 || jahr.size() != 4)
+        return {};
+    const int d = tag.toInt(), m = monat.toInt(), y = jahr.toInt();
     if (d < 1 || m < 1 || y < 100)
         return {};
     const QDate date(y, m, d);
     return date.isValid() ? date : QDate();
+}
+
+// What may follow the day of yyyy-mm-dd: nothing, a time ("T10:30", " 10:30:00", with
+// fractions of a second) and a zone ("Z", "+01:00", "-01:00") as XML and SQL write them.
+bool zeitAnhang(QStringView rest)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^(?:[T ][0-9]{2}:[0-9]{2}(?::[0-9]{2}(?:\\.[0-9]+)?)?)?(?:Z|[+-][0-9]{2}:[0-9]{2})?$"));
+    return rest.isEmpty() || form.match(rest).hasMatch();
 }
 
 // dd.mm.yy(yy) with digits only; other year lengths are no date.
@@ -334,10 +341,28 @@ QDate XSTRING2DATE(const QString& textIn, const QDate& nichtNach)
     if (text.count(QLatin1Char('-')) == 2 && text.indexOf(QLatin1Char('-')) == 2)
         return punktDatum(QString(text).replace(QLatin1Char('-'), QLatin1Char('.')), nichtNach);
     for (const QChar sep : {QLatin1Char('-'), QLatin1Char('/')}) {
-        if (text.count(sep) == 2 && text.indexOf(sep) == 4) {
+        if (text.indexOf(sep) == 4) {
+            // yyyy-m(m)-d(d), the day of one or two digits followed by nothing but a time or zone.
             const qsizetype zweiter = text.indexOf(sep, 5);
-            return ausStuecken(v.mid(zweiter + 1), v.mid(5, 2), v.left(4));
+            if (zweiter < 0)
+                return {};
+            qsizetype tagEnde = zweiter + 1;
+            while (tagEnde < text.size() && tagEnde < zweiter + 3 &&
+                   text[tagEnde] >= QLatin1Char('0') && text[tagEnde] <= QLatin1Char('9'))
+                ++tagEnde;
+            if (!zeitAnhang(v.mid(tagEnde)))
+                return {};
+            return ausStuecken(v.mid(zweiter + 1, tagEnde - zweiter - 1), v.mid(5, zweiter - 5),
+                               v.left(4));
         }
+    }
+    if (text.size() == 8 && !nurZiffern(v)) {
+        // d.m.yyyy, d-m-yyyy and d/m/yyyy with a one-digit day and month.
+        const QChar sep = v[1];
+        if (v[3] != sep ||
+            (sep != QLatin1Char('.') && sep != QLatin1Char('-') && sep != QLatin1Char('/')))
+            return {};
+        return ausStuecken(v.left(1), v.mid(2, 1), v.mid(4));
     }
     if (text.size() == 8) {
         // yyyymmdd first (a year from 100), then ddmmyyyy; read by value, since Qt's date

@@ -82,7 +82,8 @@ DatumText STRDATE2DATE(edk::RunContext& context, const QString& text, bool lText
 
 // Run-wide date format dd.mm.yyyy; the null date gives the blank mask "  .  .    ".
 QString DTOC(const QDate& d);
-// Reads dd.mm.yyyy (two-digit years: 90..99 = 1990s, 00..89 = 2000s); null when invalid.
+// Reads dd.mm.yyyy (two-digit years: 90..99 = 1990s, 00..89 = 2000s); null when invalid or when
+// a part holds anything but digits (blanks around it aside).
 // With `nichtNach` given (a birth date is never after today), a two-digit year takes the
 // century that puts the date on or before that day instead.
 QDate CTOD(const QString& text, const QDate& nichtNach = QDate());
@@ -99,9 +100,11 @@ QDate SQLDATUM2DATE(const QString& text);
 // dd.mm.yyyy, dd-mm-yyyy (both read like CTOD, two-digit years from 1990), yyyy-mm-dd,
 // yyyy/mm/dd, yyyymmdd and ddmmyyyy. The first form whose shape the trimmed text has decides,
 // also when it names no valid date. In yyyy-mm-dd and yyyy/mm/dd the day is the number that
-// follows the second separator, so a trailing time ("2024-03-15T10:30") is ignored. Pieces count
-// by the digits at their start; a piece that does not start with a digit, a year below 100 and
-// an impossible date give the null QDate. Shows nothing, never fails. `nichtNach` as for CTOD.
+// follows the second separator; after it only a time and zone ("2024-03-15T10:30",
+// "2004-01-01+01:00") may follow. Every piece is digits only: a piece with a letter among its
+// digits ("2004-06-1O", "1O061999") or a character after the day ("2004-06-10x"), a year below
+// 100 and an impossible date give the null QDate. Shows nothing, never fails. `nichtNach` as for
+// CTOD.
 QDate XSTRING2DATE(const QString& text, const QDate& nichtNach = QDate());
 
 } // namespace edk

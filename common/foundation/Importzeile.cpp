@@ -17,13 +17,12 @@ constexpr int kFruehestesJahr = 1900;
 
 ImportDatum importDatum(const QString& text, const QDate& nichtNach)
 {
-    QString t = text.trimmed();
+    const QString t = text.trimmed();
     // The blank mask of an empty date ("  .  .    ") is an empty date too.
     if (std::none_of(t.cbegin(), t.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
         return {};
-    // An XML date may carry a time or a zone after its ten characters ("-01:00" included).
-    if (t.size() > 10 && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-'))
-        t.truncate(10);
+    // An XML date's time or zone after yyyy-mm-dd ("-01:00" included) is read by XSTRING2DATE;
+    // any other character after the day makes the text no date.
     const QDate d = XSTRING2DATE(t, nichtNach);
     if (!d.isValid() || d.year() < kFruehestesJahr)
         return {QDate(), false};
@@ -131,6 +130,89 @@ QString utf16OhneMarkeText()
     return QStringLiteral("Die Datei ist in UTF-16 ohne Byte-Reihenfolge-Markierung (BOM) "
                           "geschrieben und kann so nicht gelesen werden. Speichern Sie sie als "
                           "UTF-8 oder als UTF-16 mit Markierung.");
+}
+
+QString zusammengesetzt(const QString& text)
+{
+    // Combining marks start at U+0300; a text below that has nothing to compose.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300; }))
+        return text;
+    return text.normalized(QString::NormalizationForm_C);
+}
+
+int utf8Laenge(QByteArrayView bytes, qsizetype i)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    const unsigned char b = p[i];
+    if (b < 0x80)
+        return 1;
+    int folge = 0;
+    unsigned char min = 0x80, max = 0xBF; // the allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        folge = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        folge = 2;
+        if (b == 0xE0)
+            min = 0xA0; // no overlong form
+        else if (b == 0xED)
+            max = 0x9F; // no surrogate
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        folge = 3;
+        if (b == 0xF0)
+            min = 0x90;
+        else if (b == 0xF4)
+            max = 0x8F; // nothing beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (i + folge >= n || p[i + 1] < min || p[i + 1] > max)
+        return 0;
+    for (int k = 2; k <= folge; ++k)
+        if ((p[i + k] & 0xC0) != 0x80)
+            return 0;
+    return folge + 1;
+}
+
+Utf8Bild utf8Bild(QByteArrayView bytes)
+{
+    Utf8Bild b;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (qsizetype i = 0; i < bytes.size();) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const int l = utf8Laenge(bytes, i);
+        if (l == 0) {
+            ++b.fremd;
+            ++i;
+            continue;
+        }
+        // U+0590 to U+07FF: lead bytes 0xD6 (from its second half) to 0xDF.
+        if (l == 2 && (p[i] > 0xD6 || (p[i] == 0xD6 && p[i + 1] >= 0x90))) {
+            ++b.zufall;
+        } else {
+            if (b.zeichen++ == 0)
+                b.erstesZeichen = i;
+        }
+        i += l;
+    }
+    return b;
+}
+
+QByteArrayView wortUm(QByteArrayView bytes, qsizetype at)
+{
+    const auto grenze = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '"' || c == '\'' ||
+               c == '<' || c == '>' || c == ';';
+    };
+    qsizetype von = at, bis = at;
+    while (von > 0 && at - von < 30 && !grenze(bytes[von - 1]))
+        --von;
+    while (bis < bytes.size() && bis - at < 30 && !grenze(bytes[bis]))
+        ++bis;
+    return bytes.sliced(von, bis - von);
 }
 
 void Zurueckgehaltene::merken(const QString& wer, const QString& befund)

@@ -83,6 +83,30 @@ QString utf16Text(QByteArrayView bytes, Textmarke m);
 // The refusal of a UTF-16 file without its byte-order mark, for the reader's box.
 QString utf16OhneMarkeText();
 
+// `text` with its letters composed (Unicode NFC): a letter followed by a combining mark, as Mac
+// tools write "ü", is the one letter it shows. A text without a combining mark is returned as it
+// is, without the cost of the normalisation.
+QString zusammengesetzt(const QString& text);
+
+// The length of the valid UTF-8 sequence that begins at byte `i` of `bytes` (1 for ASCII), or 0
+// when none does (no overlong form, no surrogate, nothing beyond U+10FFFF, nothing cut off).
+int utf8Laenge(QByteArrayView bytes, qsizetype i);
+// What a text file's bytes beyond ASCII are when read as UTF-8. A byte pair of a single-byte code
+// page can form a valid UTF-8 sequence by chance: "ß" or "Ü" followed by a no-break space, "“" or
+// "–" in Windows-1252 is a two-byte sequence of the Hebrew to NKo scripts (U+0590 to U+07FF),
+// which no name of this program's files is written in. Such a sequence counts as `zufall`; every
+// other valid sequence beyond ASCII as `zeichen`.
+struct Utf8Bild {
+    qsizetype zeichen = 0;        // valid sequences beyond ASCII, but for those by chance
+    qsizetype zufall = 0;         // valid two-byte sequences of U+0590 to U+07FF
+    qsizetype fremd = 0;          // bytes beyond ASCII that begin no valid sequence
+    qsizetype erstesZeichen = -1; // the offset of the first of `zeichen`
+};
+Utf8Bild utf8Bild(QByteArrayView bytes);
+// The bytes around offset `at` up to the next blank, quote, "<", ">", ";" or line end on each
+// side (at most 30 bytes each way): the word a finding shows in both of its readings.
+QByteArrayView wortUm(QByteArrayView bytes, qsizetype at);
+
 // The caption of an import run's closing box: "FERTIG !" only when every record the run wrote
 // reached the table; `nichtGespeichert` records that did not (the protocol names them) make it say
 // so instead, so that a run with lost writes is never reported as done.

@@ -237,6 +237,9 @@ QString Importwerte::befund(const StructField& feld, const QString& wert) const
     const StructField* f = &feld;
     if (f->type == 'N' || f->type == 'F')
         return zahlBefund(*f, wert);
+    if (f->type == 'D')
+        return edk::importDatum(wert).lesbar ? QString()
+                                             : edk::datumBefund(QStringLiteral("Wert"), wert);
     if (f->type != 'C' && f->type != 'M')
         return {};
     const bool mehrzeilig = f->type == 'M';

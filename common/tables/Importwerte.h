@@ -15,7 +15,9 @@
 // - an exam number (PNR, PNR_G) that is not of the form the program gives one: digits, with at
 //   most one capital letter in front (the prefix of the xHandwerk numbering);
 // - in a number field, a text that is no number, or a number whose digits the field cannot keep
-//   (zahlBefund).
+//   (zahlBefund);
+// - in a date field, a text that names no date (edk::importDatum: "2004-06-1O" with the letter
+//   O is none).
 // Each finding names the reason and shows the value with the code of every character that cannot
 // be shown ("Steuer, Stella[0x01]", edk::gezeigterWert); an over-long value is shown as far as
 // the field holds it.

@@ -64,50 +64,10 @@ QStringList csvSaetze(const QString& text, bool anfuehrung)
     return out;
 }
 
-namespace
-{
-
-// The length of the valid UTF-8 sequence that begins at `i` (1 for ASCII), or 0 when none does
-// (no overlong form, no surrogate, nothing beyond U+10FFFF, nothing cut off at the end).
-int utf8Laenge(const unsigned char* p, qsizetype n, qsizetype i)
-{
-    const unsigned char b = p[i];
-    if (b < 0x80)
-        return 1;
-    int folge = 0;
-    unsigned char min = 0x80, max = 0xBF; // the allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-        folge = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        folge = 2;
-        if (b == 0xE0)
-            min = 0xA0; // no overlong form
-        else if (b == 0xED)
-            max = 0x9F; // no surrogate
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        folge = 3;
-        if (b == 0xF0)
-            min = 0x90;
-        else if (b == 0xF4)
-            max = 0x8F; // nothing beyond U+10FFFF
-    } else {
-        return 0;
-    }
-    if (i + folge >= n || p[i + 1] < min || p[i + 1] > max)
-        return 0;
-    for (int k = 2; k <= folge; ++k)
-        if ((p[i + k] & 0xC0) != 0x80)
-            return 0;
-    return folge + 1;
-}
-
-} // namespace
-
 bool gueltigesUtf8(QByteArrayView bytes)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     for (qsizetype i = 0; i < bytes.size();) {
-        const int l = utf8Laenge(p, bytes.size(), i);
+        const int l = utf8Laenge(bytes, i);
         if (l == 0)
             return false;
         i += l;
@@ -117,9 +77,8 @@ bool gueltigesUtf8(QByteArrayView bytes)
 
 bool utf8Zeichen(QByteArrayView bytes)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     for (qsizetype i = 0; i < bytes.size();) {
-        const int l = utf8Laenge(p, bytes.size(), i);
+        const int l = utf8Laenge(bytes, i);
         if (l > 1)
             return true;
         i += l == 0 ? 1 : l;
@@ -158,12 +117,29 @@ CsvKodierung csvKodierung(QByteArrayView bytes)
 {
     CsvKodierung k;
     k.marke = textmarke(bytes);
-    // A file with a UTF-8 character is UTF-8, also with stray bytes of another code page: those
-    // become U+FFFD, whose rows are held back with the encoding named (kodierungsBefund), and
-    // every other row arrives as written. Read as a single-byte code page, each UTF-8 character
-    // would arrive as two or three wrong ones.
-    k.utf8 = k.marke == Textmarke::Utf8 || k.marke == Textmarke::Utf16LE ||
-             k.marke == Textmarke::Utf16BE || (k.marke == Textmarke::Keine && utf8Zeichen(bytes));
+    switch (k.marke) {
+    case Textmarke::Utf16LE:
+    case Textmarke::Utf16BE:
+        k.utf8 = true;
+        return k;
+    case Textmarke::Utf16OhneMarke:
+        return k;
+    case Textmarke::Utf8:
+        // The mark decides; bytes that are no UTF-8 beside it make the file one that mixes.
+        k.utf8 = true;
+        k.gemischt = utf8Bild(bytes.sliced(3)).fremd > 0;
+        return k;
+    case Textmarke::Keine:
+        break;
+    }
+    // Without a mark: UTF-8 when every byte beyond ASCII belongs to a valid UTF-8 sequence. A
+    // file with bytes that are no UTF-8 is read in the single-byte code page: its valid pairs of
+    // the Hebrew to NKo range are letters of that code page followed by a no-break space or a
+    // quotation mark or dash ("ß“"), and with other UTF-8 characters beside them the file mixes
+    // code pages, which KodierungsPruefung refuses row by row.
+    const Utf8Bild u = utf8Bild(bytes);
+    k.utf8 = u.fremd == 0 && u.zeichen + u.zufall > 0;
+    k.gemischt = u.fremd > 0 && u.zeichen > 0;
     return k;
 }
 
@@ -190,10 +166,20 @@ bool deutscherBuchstabe(QChar c)
 }
 
 // A character no name or address holds: a C1 control (a byte the code page leaves undefined), a
-// line or block of a box drawing.
-bool rahmenOderSteuer(char16_t u)
+// line or block of a box drawing, or a sign that stands where other single-byte code pages
+// have letters ("§" is the "ß" of a Mac file, "¦" and "´" are the "Š" and "Ž" of ISO-8859-15, "¤"
+// its "€", "…" and "†" the "Ö" and "Ü" of a Mac file, "÷" and "³" the "ö" and "ü" of an ANSI file
+// read as OEM).
+bool keinNamenszeichen(char16_t u)
 {
-    return (u >= 0x80 && u <= 0x9F) || (u >= 0x2500 && u <= 0x25A0);
+    if ((u >= 0x80 && u <= 0x9F) || (u >= 0x2500 && u <= 0x25A0))
+        return true;
+    return QStringView(u"¤¦§¨¬¯´¸¹²³¼½¾×÷…†‡‰Ÿ").contains(QChar(u));
+}
+
+bool nurAscii(const QString& t)
+{
+    return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
 } // namespace
@@ -204,17 +190,41 @@ KodierungsPruefung::KodierungsPruefung(QByteArrayView bytes, bool oem)
 {
     const CsvKodierung k = csvKodierung(bytes);
     utf8_ = k.utf8;
+    gemischt_ = k.gemischt;
     name_ = kodierungsName(k, oem);
     if (utf8_)
         return;
     // A file with a German letter of its code page is written in it: its other letters beyond
     // ASCII are what they read as.
-    for (const QChar c : QString::fromStdString(
-             sys::toUtf8(std::string_view(bytes.data(), size_t(bytes.size())), eigene_)))
-        if (deutscherBuchstabe(c)) {
-            deutsch_ = true;
+    const QString text = QString::fromStdString(
+        sys::toUtf8(std::string_view(bytes.data(), size_t(bytes.size())), eigene_));
+    deutsch_ = std::any_of(text.cbegin(), text.cend(), deutscherBuchstabe);
+    // One character of another code page anywhere tells how the whole file is written: every
+    // row beyond ASCII is held back, not only the rows where it shows.
+    for (const QChar c : text)
+        if (fremd(c)) {
+            fremdesZeichen_ = QString(c);
             break;
         }
+}
+
+bool KodierungsPruefung::fremd(QChar c) const
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return false;
+    if (keinNamenszeichen(u))
+        return true;
+    if (deutsch_)
+        return false;
+    // The byte of this character is a German letter in the other code page: the file is likely
+    // written in that one ("á" in ANSI is "ß" in OEM).
+    const unsigned char b = sys::fromUnicode(u, eigene_);
+    if (b == 0)
+        return false;
+    const QString a = QString::fromStdString(
+        sys::toUtf8(std::string_view(reinterpret_cast<const char*>(&b), 1), andere_));
+    return a.size() == 1 && deutscherBuchstabe(a[0]);
 }
 
 QString KodierungsPruefung::befund(const QString& satz) const
@@ -222,36 +232,42 @@ QString KodierungsPruefung::befund(const QString& satz) const
     const auto gelesen = [&] {
         return QStringLiteral(" in der als ") + name_ + QStringLiteral(" gelesenen Datei");
     };
+    const QString zeile = gezeigterWert(satz.trimmed());
+    if (gemischt_) {
+        // Neither reading holds for the whole file: no row beyond ASCII is stored in either.
+        if (nurAscii(satz))
+            return {};
+        QString b = QStringLiteral("Die Datei mischt Zeichensätze (UTF-8-Zeichen und Bytes, "
+                                   "die kein UTF-8 sind), als ") +
+                    name_ + QStringLiteral(" gelesen >") + zeile + QLatin1Char('<');
+        if (!utf8_) {
+            // The row's bytes again, read as UTF-8: the other reading the user can compare.
+            QByteArray roh;
+            for (const QChar c : satz.trimmed())
+                roh += char(sys::fromUnicode(c.unicode(), eigene_));
+            b += QStringLiteral(", als UTF-8 gelesen >") + gezeigterWert(QString::fromUtf8(roh)) +
+                 QLatin1Char('<');
+        }
+        return b;
+    }
     if (utf8_) {
         if (!satz.contains(QChar(0xFFFD)))
             return {};
         return QStringLiteral("Byte ohne Zeichen") + gelesen() +
-               QStringLiteral(" (die Datei mischt Zeichensätze) >") +
-               gezeigterWert(satz.trimmed()) + QLatin1Char('<');
+               QStringLiteral(" (die Datei mischt Zeichensätze) >") + zeile + QLatin1Char('<');
     }
-    for (const QChar c : satz) {
-        const char16_t u = c.unicode();
-        if (u < 0x80)
-            continue;
-        bool fremd = rahmenOderSteuer(u);
-        if (!fremd && !deutsch_) {
-            // The byte of this character is a German letter in the other code page: the file is
-            // likely written in that one ("á" in ANSI is "ß" in OEM).
-            const unsigned char b = sys::fromUnicode(u, eigene_);
-            const std::string anders =
-                b == 0
-                    ? std::string()
-                    : sys::toUtf8(std::string_view(reinterpret_cast<const char*>(&b), 1), andere_);
-            const QString a = QString::fromStdString(anders);
-            fremd = a.size() == 1 && deutscherBuchstabe(a[0]);
+    if (fremdesZeichen_.isEmpty() || nurAscii(satz))
+        return {};
+    QString zeichen = fremdesZeichen_;
+    for (const QChar c : satz)
+        if (fremd(c)) {
+            zeichen = QString(c);
+            break;
         }
-        if (fremd)
-            return QStringLiteral("Zeichen >") + gezeigterWert(QString(c)) +
-                   QStringLiteral("< kommt in keinem Namen vor") + gelesen() +
-                   QStringLiteral(" (ist sie in einem anderen Zeichensatz geschrieben?) >") +
-                   gezeigterWert(satz.trimmed()) + QLatin1Char('<');
-    }
-    return {};
+    return QStringLiteral("Zeichen >") + gezeigterWert(zeichen) +
+           QStringLiteral("< kommt in keinem Namen vor") + gelesen() +
+           QStringLiteral(" (ist sie in einem anderen Zeichensatz geschrieben?) >") + zeile +
+           QLatin1Char('<');
 }
 
 QString csvDateiText(QByteArrayView bytes, bool oem)
@@ -259,17 +275,17 @@ QString csvDateiText(QByteArrayView bytes, bool oem)
     const CsvKodierung k = csvKodierung(bytes);
     switch (k.marke) {
     case Textmarke::Utf8:
-        return QString::fromUtf8(bytes.sliced(3));
+        return zusammengesetzt(QString::fromUtf8(bytes.sliced(3)));
     case Textmarke::Utf16LE:
     case Textmarke::Utf16BE:
-        return utf16Text(bytes, k.marke);
+        return zusammengesetzt(utf16Text(bytes, k.marke));
     case Textmarke::Utf16OhneMarke:
         return {};
     case Textmarke::Keine:
         break;
     }
     if (k.utf8)
-        return QString::fromUtf8(bytes);
+        return zusammengesetzt(QString::fromUtf8(bytes));
     return QString::fromStdString(
         sys::toUtf8(std::string_view(bytes.data(), size_t(bytes.size())),
                     oem ? sys::CodePage::Oem850 : sys::CodePage::Ansi1252));
@@ -279,11 +295,16 @@ bool CsvLeser::naechster(QString& satz, qsizetype grenze)
 {
     satz.clear();
     for (;;) {
-        if (pos_ == puffer_.size() && !nachfuellen())
+        if (pos_ == puffer_.size() && !nachfuellen()) {
+            satz = zusammengesetzt(satz);
             return !satz.isEmpty() && !zuGross_;
+        }
         while (pos_ < puffer_.size()) {
-            if (teiler_.zeichen(puffer_[pos_++], satz))
+            if (teiler_.zeichen(puffer_[pos_++], satz)) {
+                // A letter written with a combining mark is the letter it shows.
+                satz = zusammengesetzt(satz);
                 return true;
+            }
             if (satz.size() > grenze) {
                 zuLang_ = true;
                 return true;

@@ -1,11 +1,12 @@
 // Reading of ";"-separated files record by record, for the CSV import. The bytes (at most the
 // size cap, whatever the source) are read first and their encoding decided once for the whole
-// file: UTF-8 or UTF-16 (LE, BE) after its byte-order mark, and UTF-8 when the file holds a
-// valid UTF-8 character beyond ASCII (a spreadsheet's "CSV UTF-8" without the mark, also with
-// stray bytes of another code page in it); otherwise ANSI (CP1252) or, with the OEM box, OEM
-// (CP850). A UTF-16 file without its mark is not read at all (utf16OhneMarke). A file is never
-// read in the other code, so nothing is stored garbled. The text is then decoded a block at a
-// time and cut into records at line ends outside quoted fields.
+// file: UTF-8 or UTF-16 (LE, BE) after its byte-order mark, and UTF-8 when every byte beyond
+// ASCII belongs to a valid UTF-8 character (a spreadsheet's "CSV UTF-8" without the mark);
+// otherwise ANSI (CP1252) or, with the OEM box, OEM (CP850), also when a few byte pairs happen to
+// form UTF-8 characters ("ß" before a no-break space). A UTF-16 file without its mark is not read
+// at all (utf16OhneMarke). A file is never read in the other code, so nothing is stored garbled.
+// The text is then decoded a block at a time and cut into records at line ends outside quoted
+// fields.
 //
 // A byte that is no character of the file's encoding comes out as a character the import's
 // pre-check refuses (common/tables/Importwerte.h): U+FFFD for a broken UTF-8 sequence, the C1
@@ -54,11 +55,13 @@ bool gueltigesUtf8(QByteArrayView bytes);
 // True when `bytes` hold a valid UTF-8 sequence beyond ASCII, whatever else they hold.
 bool utf8Zeichen(QByteArrayView bytes);
 
-// The encoding a file's bytes are read in, decided once for the whole file as described above:
-// the mark's, else UTF-8 (`utf8`) when utf8Zeichen, else the single-byte code page.
+// The encoding a file's bytes are read in, decided once for the whole file: the mark's, else
+// UTF-8 (`utf8`) when every byte beyond ASCII belongs to a valid UTF-8 sequence, else the
+// single-byte code page (`gemischt` when the file holds UTF-8 characters as well, utf8Bild).
 struct CsvKodierung {
     Textmarke marke = Textmarke::Keine;
-    bool utf8 = false; // UTF-8 (with or without its mark) or UTF-16, read as Unicode
+    bool utf8 = false;     // UTF-8 (with or without its mark) or UTF-16, read as Unicode
+    bool gemischt = false; // UTF-8 characters beside bytes that are no UTF-8 (utf8Bild)
 };
 CsvKodierung csvKodierung(QByteArrayView bytes);
 // The encoding's name as a finding gives it: "UTF-8", "UTF-16", "ANSI (CP1252)", "OEM (CP850)"
@@ -66,14 +69,18 @@ CsvKodierung csvKodierung(QByteArrayView bytes);
 QString kodierungsName(const CsvKodierung& k, bool oem);
 
 // The check of a file's records against the encoding it was read in, made before their values
-// are checked: a record is held back with the encoding named when
-// - the file is read as UTF-8 and the record holds a byte that is no UTF-8 character (the file
-//   mixes encodings);
-// - the file is read in a single-byte code page and the record holds a character no name or
-//   address holds: a C1 control (a byte the code page leaves undefined, as an OEM umlaut read as
-//   ANSI), a box-drawing line or block (an ANSI umlaut read as OEM), or, in a file without any
-//   German letter of its code page, a character whose byte is a German letter of the other code
-//   page ("á" read as ANSI is "ß" in OEM).
+// are checked. The encoding is one for the whole file, and so is the verdict: a record is held
+// back with the encoding named when
+// - the file mixes UTF-8 characters with bytes that are no UTF-8 (csvKodierung): every record
+//   beyond ASCII, named in both readings where the file is read in its single-byte code page;
+// - the file is read as UTF-8 after its mark and the record holds a byte that is no UTF-8;
+// - the file is read in a single-byte code page and any record of it holds a character no name
+//   or address holds: then every record beyond ASCII, the one that shows it named with that
+//   character. Such characters are a C1 control (a byte the code page leaves undefined, as an
+//   OEM umlaut read as ANSI), a box-drawing line or block (an ANSI umlaut read as OEM), a sign
+//   another single-byte code page has a letter for ("§", "¦", "´", "¤", "…", "†", "÷", "³"), or,
+//   in a file without any German letter of its code page, a character whose byte is a German
+//   letter of the other code page ("á" read as ANSI is "ß" in OEM).
 class KodierungsPruefung
 {
   public:
@@ -83,10 +90,14 @@ class KodierungsPruefung
     QString befund(const QString& satz) const;
 
   private:
-    bool utf8_ = false;
+    // A character of the single-byte reading that no name holds (see above).
+    bool fremd(QChar c) const;
+
+    bool utf8_ = false, gemischt_ = false;
     QString name_;
     sys::CodePage eigene_, andere_;
     bool deutsch_ = false;
+    QString fremdesZeichen_; // the file's first character of another code page, or empty
 };
 
 // The text of a whole file's bytes in that encoding (`oem`: CP850 over CP1252), its mark left

@@ -67,11 +67,17 @@ CsvUmwandlung csvUmwandeln(const CsvImport& m, const tables::Structure& struktur
         for (const auto& [i, f, spaetester] : spalten) {
             const QString text = i < zeile.size() ? zeile[i] : QString();
             switch (f.type) {
-            case 'D':
-                // The reader all imports share; a text that names no date gives the null date,
-                // which the preview's check names as a faulty date.
-                werte << importDatum(text, spaetester).datum;
+            case 'D': {
+                // The reader all imports share. A text that names no date stays text: the
+                // preview's check (Importwerte) names it and holds its row back, instead of an
+                // empty date stored in its place.
+                const ImportDatum d = importDatum(text, spaetester);
+                if (d.lesbar)
+                    werte << d.datum;
+                else
+                    werte << text;
                 break;
+            }
             case 'N':
                 // A text that is no number the field keeps whole stays text: the preview's
                 // check (Importwerte) names it and holds its row back.

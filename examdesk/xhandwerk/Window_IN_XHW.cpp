@@ -193,14 +193,16 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
                                                      "konvertiert werden."));
             XML_STRING_.clear();
             ui_->TXT107->setText(importXmlDatei());
+            QString grund;
             if (!XMLKONVERT(
                     context_, this, ui_->SLE4->text(), ordner, datei, xsltZeitlimitMs,
                     [this] { context_.ui().processEvents(); },
-                    [this] { return abbruch_.requested(); })) {
+                    [this] { return abbruch_.requested(); }, &grund)) {
                 context_.ui().information(
                     this, QStringLiteral("Fehler"),
-                    QStringLiteral("die XML-Datei konnte nicht konvertiert werden, "
-                                   "ABBRUCH !"));
+                    QStringLiteral("die XML-Datei konnte nicht konvertiert werden") +
+                        (grund.isEmpty() ? QString() : QStringLiteral(" (") + grund + ')') +
+                        QStringLiteral(", ABBRUCH !"));
                 return;
             }
             konvertiert = true;

@@ -35,20 +35,25 @@ QString importXmlDatei()
 
 bool xmlKopfOk(const QString& text, bool& utf8)
 {
+    // Only the version is required: without an encoding the file is UTF-8 by the XML rules.
     const QString kopf = TAGEINZEL2STRING(text, {"<?xml", "?>", true, {}}).toUpper();
-    utf8 = kopf.contains(QLatin1String("UTF-8"));
-    return kopf.contains(QLatin1String("VERSION=")) && kopf.contains(QLatin1String("ENCODING="));
+    utf8 = kopf.contains(QLatin1String("UTF-8")) || !kopf.contains(QLatin1String("ENCODING="));
+    return kopf.contains(QLatin1String("VERSION="));
 }
 
 namespace
 {
 
 // The declaration at the very start of a text ("<?xml" and white space up to "?>"): its range,
-// and the value of its encoding pseudo-attribute with where it stands (-1: none).
+// and the value of its encoding pseudo-attribute with where it stands (-1: none). `kaputt`: the
+// declaration names an encoding in a form XML does not allow (an empty name, a name that does
+// not begin with a letter or holds other characters than letters, digits, ".", "_" and "-", or
+// the encoding without a value in quotes).
 struct Deklaration {
     qsizetype ende = -1; // index of "?>", -1 without a declaration
     QString kodierung;
     qsizetype wertAb = -1, wertLaenge = 0;
+    bool kaputt = false;
 };
 
 Deklaration deklaration(const QString& text)
@@ -59,12 +64,18 @@ Deklaration deklaration(const QString& text)
     d.ende = text.indexOf(QLatin1String("?>"));
     if (d.ende < 0)
         return d;
+    const QStringView kopf = QStringView(text).left(d.ende);
     static const QRegularExpression re(QStringLiteral("\\sencoding\\s*=\\s*([\"'])([^\"']*)\\1"));
-    const QRegularExpressionMatch m = re.match(QStringView(text).left(d.ende));
+    const QRegularExpressionMatch m = re.match(kopf);
     if (m.hasMatch()) {
-        d.kodierung = m.captured(2).trimmed();
+        d.kodierung = m.captured(2);
         d.wertAb = m.capturedStart(2);
         d.wertLaenge = m.capturedLength(2);
+        static const QRegularExpression name(QStringLiteral("^[A-Za-z][A-Za-z0-9._-]*$"));
+        d.kaputt = !name.match(d.kodierung).hasMatch();
+    } else {
+        static const QRegularExpression wort(QStringLiteral("\\sencoding\\b"));
+        d.kaputt = wort.match(kopf).hasMatch();
     }
     return d;
 }
@@ -92,7 +103,7 @@ Familie familie(const QString& name)
 
 QString kodierungFehler(const QString& name)
 {
-    return QStringLiteral("die XML-Datei nennt die Zeichenkodierung >") + name +
+    return QStringLiteral("die XML-Datei nennt die Zeichenkodierung >") + gezeigterWert(name) +
            QStringLiteral("<, die das Programm nicht liest (lesbar sind UTF-8, UTF-16 mit "
                           "Markierung, ISO-8859-1 und Windows-1252). Speichern Sie die Datei "
                           "als UTF-8, ABBRUCH !");
@@ -103,44 +114,97 @@ Dateitext abgelehnt(QString fehler)
     return {QString(), std::move(fehler)};
 }
 
-Dateitext alsUtf8(QByteArrayView bytes)
+QString ansiText(QByteArrayView bytes)
+{
+    return QString::fromStdString(
+        sys::toUtf8(std::string_view(bytes.data(), size_t(bytes.size())), sys::CodePage::Ansi1252));
+}
+
+// `genannt`: the encoding the declaration names; empty for a file without one.
+Dateitext alsUtf8(QByteArrayView bytes, bool genannt)
 {
     if (!bytes.isValidUtf8())
-        return abgelehnt(QStringLiteral("die XML-Datei ist als UTF-8 geschrieben, enthält aber "
-                                        "Bytes, die kein UTF-8 sind, ABBRUCH !"));
+        return abgelehnt(
+            genannt ? QStringLiteral("die XML-Datei ist als UTF-8 geschrieben, enthält aber "
+                                     "Bytes, die kein UTF-8 sind, ABBRUCH !")
+                    : QStringLiteral("die XML-Datei nennt keine Zeichenkodierung und ist damit "
+                                     "als UTF-8 zu lesen, enthält aber Bytes, die kein UTF-8 "
+                                     "sind. Nennen Sie die Kodierung der Datei in ihrer "
+                                     "XML-Deklaration (encoding=\"...\"), ABBRUCH !"));
     return {QString::fromUtf8(bytes), {}};
+}
+
+// Text files in the encodings the program does not read, told by their first bytes: UTF-32
+// (with its mark or a "<" with three zero bytes) and EBCDIC ("<?xm" in EBCDIC).
+QString fremdeFamilie(QByteArrayView b)
+{
+    if (b.startsWith(QByteArrayView("\xFF\xFE\0\0", 4)) ||
+        b.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)) ||
+        b.startsWith(QByteArrayView("<\0\0\0", 4)) || b.startsWith(QByteArrayView("\0\0\0<", 4)))
+        return QStringLiteral("UTF-32");
+    if (b.startsWith("\x4C\x6F\xA7\x94"))
+        return QStringLiteral("EBCDIC");
+    return {};
 }
 
 } // namespace
 
 Dateitext dateiLesen(QByteArrayView bytes)
 {
+    if (const QString f = fremdeFamilie(bytes); !f.isEmpty())
+        return abgelehnt(QStringLiteral("die XML-Datei ist in ") + f +
+                         QStringLiteral(" geschrieben, das das Programm nicht liest (lesbar "
+                                        "sind UTF-8, UTF-16 mit Markierung, ISO-8859-1 und "
+                                        "Windows-1252). Speichern Sie die Datei als UTF-8, "
+                                        "ABBRUCH !"));
     const Textmarke marke = textmarke(bytes);
     if (marke == Textmarke::Utf16OhneMarke)
         return abgelehnt(utf16OhneMarkeText() + QStringLiteral(" ABBRUCH !"));
     // The mark decides, whatever the declaration names (a tool that re-encoded the file may
     // have left it): the converter gets the characters read by the mark.
     if (marke == Textmarke::Utf8)
-        return alsUtf8(bytes.sliced(3));
+        return alsUtf8(bytes.sliced(3), true);
     if (marke == Textmarke::Utf16LE || marke == Textmarke::Utf16BE)
         return {utf16Text(bytes, marke), {}};
     // Without a mark the declaration is read in the ASCII its first characters must be in.
     const QByteArrayView anfang = bytes.first(std::min<qsizetype>(bytes.size(), 512));
-    const QString genannt = deklaration(QString::fromLatin1(anfang)).kodierung;
-    switch (familie(genannt)) {
+    const Deklaration d = deklaration(QString::fromLatin1(anfang));
+    if (d.kaputt)
+        return abgelehnt(
+            QStringLiteral("die XML-Deklaration der Datei nennt die Zeichenkodierung nicht in "
+                           "gültiger Form (") +
+            gezeigterWert(QString::fromLatin1(anfang.first(std::min<qsizetype>(d.ende, 120)))) +
+            QStringLiteral("?>), ABBRUCH !"));
+    switch (familie(d.kodierung)) {
     case Familie::Utf8:
-        return alsUtf8(bytes);
+        return alsUtf8(bytes, true);
     case Familie::Keine:
-    case Familie::Ansi:
-        return {QString::fromStdString(sys::toUtf8(
-                    std::string_view(bytes.data(), size_t(bytes.size())), sys::CodePage::Ansi1252)),
-                {}};
+        // XML without a named encoding is UTF-8 (or UTF-16 with its mark).
+        return alsUtf8(bytes, false);
+    case Familie::Ansi: {
+        // Bytes that are UTF-8 characters under a single-byte name: the file was re-encoded
+        // without its declaration, and read as named its umlauts would arrive as two letters.
+        const Utf8Bild u = utf8Bild(bytes);
+        if (u.zeichen > 0) {
+            const QByteArrayView wort = wortUm(bytes, u.erstesZeichen);
+            return abgelehnt(
+                QStringLiteral("die XML-Datei nennt die Zeichenkodierung >") +
+                gezeigterWert(d.kodierung) + QStringLiteral("<, enthält aber UTF-8-Zeichen: als ") +
+                gezeigterWert(d.kodierung) + QStringLiteral(" gelesen >") +
+                gezeigterWert(ansiText(wort)) + QStringLiteral("<, als UTF-8 gelesen >") +
+                gezeigterWert(QString::fromUtf8(wort)) +
+                QStringLiteral("<. Nennen Sie in der XML-Deklaration die "
+                               "Kodierung, in der die Datei geschrieben ist, "
+                               "ABBRUCH !"));
+        }
+        return {ansiText(bytes), {}};
+    }
     case Familie::Utf16:
         return abgelehnt(utf16OhneMarkeText() + QStringLiteral(" ABBRUCH !"));
     case Familie::Fremd:
         break;
     }
-    return abgelehnt(kodierungFehler(genannt));
+    return abgelehnt(kodierungFehler(d.kodierung));
 }
 
 QString dateiText(const QByteArray& bytes)
@@ -193,10 +257,53 @@ int nummerLaenge(const Nummerierung& n, int anzahl)
     return int(n.prefix.size()) + std::max(n.stellen, nummerStellen(n.start, anzahl));
 }
 
+namespace
+{
+
+// The last line of a program's error output that says something ("xsltproc: ...: parser error
+// : Entity 'x' not defined" of the lines it writes about one fault).
+QString letzteZeile(const QString& ausgabe)
+{
+    QStringList zeilen =
+        ausgabe.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < zeilen.size(); ++i) {
+        const QString z = zeilen.at(i).trimmed();
+        // xsltproc names the fault on a line of its own and then shows the place with a caret.
+        if (z.contains(QLatin1String("error"), Qt::CaseInsensitive) ||
+            z.contains(QLatin1String("Fehler"), Qt::CaseInsensitive))
+            return gezeigterWert(z, 200);
+    }
+    return zeilen.isEmpty() ? QString() : gezeigterWert(zeilen.constLast().trimmed(), 200);
+}
+
+// Why the converter's run failed, for the window's box.
+QString laufGrund(const QString& programm, const sys::ProcessResult& r, int zeitlimitMs)
+{
+    const QString name = QStringLiteral("das Programm >") + programm + QLatin1Char('<');
+    if (!r.started)
+        return name + QStringLiteral(" konnte nicht gestartet werden: ") + r.error;
+    if (r.cancelled)
+        return QStringLiteral("die Konvertierung wurde abgebrochen");
+    if (r.timedOut)
+        return name + QStringLiteral(" war nach ") + QString::number(zeitlimitMs / 1000) +
+               QStringLiteral(" Sekunden nicht fertig");
+    const QString meldung = letzteZeile(r.errorOutput);
+    return name +
+           (r.finished ? QStringLiteral(" endete mit dem Code ") + QString::number(r.exitCode)
+                       : QStringLiteral(" brach ab")) +
+           (meldung.isEmpty() ? QString() : QStringLiteral(": ") + meldung);
+}
+
+} // namespace
+
 bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando,
                 const QString& ordnerIn, const QString& eingabe, int zeitlimitMs,
-                const std::function<void()>& pump, const std::function<bool()>& abbrechen)
+                const std::function<void()>& pump, const std::function<bool()>& abbrechen,
+                QString* grundOut)
 {
+    QString ersatz;
+    QString& grund = grundOut ? *grundOut : ersatz;
+    grund.clear();
     // Style sheet, jar files and a program named with a path come from the program's own
     // folder, never from the folder of the file being imported: a file placed beside it must
     // not decide what runs.
@@ -245,22 +352,44 @@ bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando,
     QTemporaryDir arbeit(context.tempFolder().isEmpty()
                              ? QDir::tempPath() + QStringLiteral("/xslt-XXXXXX")
                              : QDir(context.tempFolder()).filePath(QStringLiteral("xslt-XXXXXX")));
-    if (!arbeit.isValid())
+    if (!arbeit.isValid()) {
+        grund = QStringLiteral("der Arbeitsordner im Temp-Ordner konnte nicht angelegt werden: ") +
+                arbeit.errorString();
         return false;
+    }
     for (const QString& datei : benoetigt)
-        if (!QFile::copy(programmOrdner.filePath(datei), arbeit.filePath(datei)))
+        if (!QFile::copy(programmOrdner.filePath(datei), arbeit.filePath(datei))) {
+            grund = QStringLiteral("die Datei >") + datei +
+                    QStringLiteral("< konnte nicht in den Arbeitsordner kopiert werden");
             return false;
+        }
     const QString ausgabe = ordner + kImportXml;
     QFile::remove(ausgabe);
+    {
+        // The result goes beside the input: a folder that takes no file fails here, named.
+        QFile probe(ausgabe);
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            grund = QStringLiteral("die Datei >") + QDir::toNativeSeparators(ausgabe) +
+                    QStringLiteral("< kann nicht angelegt werden: ") + probe.errorString();
+            return false;
+        }
+        probe.close();
+        QFile::remove(ausgabe);
+    }
     // The file is read once; what is checked is what the converter gets.
     QByteArray bytes;
     {
         QFile f(QFileInfo(eingabe).isAbsolute() ? eingabe : QDir(ordner).absoluteFilePath(eingabe));
-        if (!f.open(QIODevice::ReadOnly))
+        if (!f.open(QIODevice::ReadOnly)) {
+            grund = QStringLiteral("die Datei >") + QDir::toNativeSeparators(f.fileName()) +
+                    QStringLiteral("< kann nicht gelesen werden: ") + f.errorString();
             return false;
+        }
         bytes = f.read(kMaxXmlBytes + 1);
-        if (bytes.size() > kMaxXmlBytes)
+        if (bytes.size() > kMaxXmlBytes) {
+            grund = QStringLiteral("die Datei ist größer als %1 MB").arg(kMaxXmlBytes >> 20);
             return false;
+        }
     }
     const Dateitext gelesen = dateiLesen(bytes);
     if (!gelesen.fehler.isEmpty()) {
@@ -278,8 +407,12 @@ bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando,
     {
         QFile kopie(ein);
         if (!kopie.open(QIODevice::WriteOnly) || kopie.write(eingabeText) != eingabeText.size() ||
-            !kopie.flush())
+            !kopie.flush()) {
+            grund = QStringLiteral("die Kopie der Datei im Arbeitsordner konnte nicht geschrieben "
+                                   "werden: ") +
+                    kopie.errorString();
             return false;
+        }
     }
     QStringList args;
     sys::WaitOptions w;
@@ -306,12 +439,20 @@ bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando,
     w.timeoutMs = zeitlimitMs;
     w.pump = pump;
     w.cancelled = abbrechen;
+    w.keepErrorOutput = true;
     const sys::ProcessResult r = sys::runAndWait(gefunden, args, arbeit.path(), w);
     if (!r.ok()) {
         QFile::remove(ausgabe); // never take a half-written result
+        grund = laufGrund(programm, r, zeitlimitMs);
         return false;
     }
-    return QFileInfo(ausgabe).size() > 0;
+    if (QFileInfo(ausgabe).size() > 0)
+        return true;
+    const QString meldung = letzteZeile(r.errorOutput);
+    grund = QStringLiteral("das Programm >") + programm +
+            QStringLiteral("< hinterließ keine Datei >") + kImportXml + QLatin1Char('<') +
+            (meldung.isEmpty() ? QString() : QStringLiteral(": ") + meldung);
+    return false;
 }
 
 QString speicherText()

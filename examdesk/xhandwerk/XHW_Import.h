@@ -51,8 +51,8 @@ namespace edk::xhw
 // take whole.
 enum class Dateiform { Teilnahme, Meldung, Keine, MehrereTeilnahmen };
 
-// The declaration from "<?xml" to "?>" upper-cased names VERSION= and ENCODING=; `utf8` tells
-// whether it names UTF-8.
+// The declaration from "<?xml" to "?>" upper-cased names VERSION=; `utf8` tells whether it names
+// UTF-8 or no encoding (then the file is UTF-8 by the XML rules).
 bool xmlKopfOk(const QString& text, bool& utf8);
 // Whether a participant file's text is well-formed XML, read by an XML parser that loads no DTD
 // and no external entity: one root element and nothing but comments, processing instructions
@@ -77,10 +77,14 @@ XmlBefund xmlPruefen(const QString& text);
 Dateiform dateiform(const QString& text);
 // A participant file's characters, decoded once, as every later reader gets them: by its
 // byte-order mark (UTF-8, UTF-16 LE or BE), else by the encoding its declaration names (UTF-8, or
-// ISO-8859-1, Windows-1252 and US-ASCII read as the ANSI code page), else the ANSI code page.
-// `fehler` (then `text` is empty) names why a file is refused: an encoding this program does not
-// decode itself (UTF-7, ISO-2022-JP, EBCDIC, an unknown name), UTF-16 without its mark, or bytes
-// that are not the UTF-8 the file names. A mark decides whatever the declaration names.
+// ISO-8859-1, Windows-1252 and US-ASCII read as the ANSI code page), else, by the XML rules, as
+// UTF-8 (a declaration without an encoding, or none). `fehler` (then `text` is empty) names why a
+// file is refused: an encoding this program does not decode itself (UTF-7, ISO-2022-JP, an unknown
+// name), a file in UTF-32 or EBCDIC (told by its first bytes and named), UTF-16 without its mark,
+// a declaration that names its encoding in a form XML does not allow (encoding=""), bytes that
+// are not the UTF-8 the file names or is read in, or a single-byte name over bytes that hold
+// UTF-8 characters (the finding shows a word in both readings: "MÃ¼ller" and "Müller"). A mark
+// decides whatever the declaration names.
 struct Dateitext {
     QString text;
     QString fehler; // "die XML-Datei ..., ABBRUCH !" for the window's box
@@ -177,11 +181,14 @@ QString importXmlDatei();
 // box "Fehler" names why). Refuses with the box "Problem" when the program is not found or a
 // needed file is missing from the program folder. A stale "Import.xml" is removed first. True when
 // the program ended with code 0 within `zeitlimitMs` and left a non-empty "Import.xml". `pump`
-// serves the windows while it waits; `abbrechen` ends the program.
+// serves the windows while it waits; `abbrechen` ends the program. A failure without a box of its
+// own puts its cause into `grund` (when given) for the caller's box: a folder that takes no
+// "Import.xml", a file that cannot be read or copied, or the converter's end with its exit code
+// and the line of its error output that names the fault.
 bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando, const QString& ordner,
                 const QString& eingabe, int zeitlimitMs = 10000,
-                const std::function<void()>& pump = {},
-                const std::function<bool()>& abbrechen = {});
+                const std::function<void()>& pump = {}, const std::function<bool()>& abbrechen = {},
+                QString* grund = nullptr);
 
 // --- Write step -----------------------------------------------------------------------------
 

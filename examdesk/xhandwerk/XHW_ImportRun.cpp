@@ -115,11 +115,13 @@ class ParticipantImportRun
             QStringLiteral("Prüfung Teil ") + a_.teil + QStringLiteral(" im Zeitraum ") +
             a_.zeitraum + CRLF + a_.anzahl + QStringLiteral(" Prüflinge einlesebereit.") + CRLF;
         // A failed write tells its own box, naming the file and why.
-        return WRITE_STREAM(context_, owner_, kopf, imp_.CPDATEI, true, true);
+        return WRITE_STREAM(context_, owner_, protokollAnsi(kopf), imp_.CPDATEI, true, true);
     }
     void schreibeLog(const QString& text)
     {
-        (void)WRITE_STREAM(context_, owner_, text, imp_.CPDATEI); // a failure tells its own box
+        // A letter the ANSI code page lacks is written as its code point ("[U+0131]"), never
+        // as "?": the protocol names what the run refused.
+        (void)WRITE_STREAM(context_, owner_, protokollAnsi(text), imp_.CPDATEI);
     }
     // The converted file goes and the cancel request is reset, however the run ended.
     void ende()

@@ -10,6 +10,7 @@
 // its ancestors. The participant form's namespace is that of its element "Teilnahme"; an element
 // with a name the reader knows in another namespace is skipped and named, a participant element
 // in another namespace held back and named with its line.
+#include "common/foundation/Importzeile.h"
 #include "examdesk/xhandwerk/Funktionen_XML.h"
 #include "examdesk/xhandwerk/XHW_Import.h"
 
@@ -313,8 +314,11 @@ QString text(std::string_view utf8)
 }
 
 // The text of element `e`: its character data with references decoded (those that cannot be
-// resolved noted in `offen`, when given) and its CDATA sections as written, trimmed.
-QString wert(pugi::xml_node e, QStringList* offen)
+// resolved noted in `offen`, when given) and its CDATA sections as written, trimmed, its letters
+// composed (NFC: a "u" with a combining diaeresis, as Mac tools write it, is the "ü" it shows).
+// An element inside it ("<xi:include>") is no part of a value: it is named in `befunde` (when
+// given), which holds the participant back, instead of dropped without a word.
+QString wert(pugi::xml_node e, QStringList* offen, QStringList* befunde = nullptr)
 {
     QString r;
     for (pugi::xml_node c : e.children()) {
@@ -322,8 +326,12 @@ QString wert(pugi::xml_node e, QStringList* offen)
             r += xmlWert(text(c.value()), offen);
         else if (c.type() == pugi::node_cdata)
             r += text(c.value());
+        else if (c.type() == pugi::node_element && befunde)
+            *befunde << QStringLiteral("Element >") + gezeigterWert(text(c.name())) +
+                            QStringLiteral("< in >") + gezeigterWert(text(e.name())) +
+                            QStringLiteral("< ist kein Teil des Werts");
     }
-    return r.trimmed();
+    return zusammengesetzt(r.trimmed());
 }
 
 // An attribute's value with its references decoded.
@@ -414,6 +422,9 @@ Teilnehmer teilnehmer(pugi::xml_node p, const std::string& ns)
     QStringList& offen = t.offeneVerweise;
     // The participant's own values are its children: none of them is the firm's street,
     // postcode or town inside "Betriebsadresse".
+    const auto wert = [&](pugi::xml_node e, QStringList* verweise) {
+        return xhw::wert(e, verweise, &t.befunde);
+    };
     const auto eigen = [&](const char* name, QStringList* verweise) {
         return wert(kind(p, name, ns), verweise);
     };

@@ -56,20 +56,33 @@ ProcessResult runAndWait(const QString& program, const QStringList& arguments,
     ProcessResult r;
     QProcess p;
     if (options.outputFile.isEmpty()) {
-        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setProcessChannelMode(options.keepErrorOutput ? QProcess::SeparateChannels
+                                                        : QProcess::MergedChannels);
     } else {
         p.setStandardOutputFile(options.outputFile, QIODevice::Truncate);
-        p.setStandardErrorFile(QProcess::nullDevice());
+        if (!options.keepErrorOutput)
+            p.setStandardErrorFile(QProcess::nullDevice());
     }
     p.setStandardInputFile(QProcess::nullDevice());
     if (!start(p, program, arguments, workDir, r))
         return r;
+    QByteArray fehler;
+    const auto lesen = [&] {
+        p.readAllStandardOutput(); // the program's output is not kept
+        if (options.keepErrorOutput) {
+            fehler += p.readAllStandardError();
+            if (fehler.size() > 4096)
+                fehler = fehler.right(4096);
+        } else {
+            p.readAllStandardError();
+        }
+    };
     QElapsedTimer clock;
     clock.start();
     while (!p.waitForFinished(50) && p.state() != QProcess::NotRunning) {
         if (options.pump)
             options.pump();
-        p.readAll(); // the program's output is not kept
+        lesen();
         r.cancelled = options.cancelled && options.cancelled();
         r.timedOut = !r.cancelled && options.timeoutMs >= 0 && clock.elapsed() > options.timeoutMs;
         if (r.cancelled || r.timedOut) {
@@ -80,6 +93,8 @@ ProcessResult runAndWait(const QString& program, const QStringList& arguments,
         }
     }
     finish(p, r);
+    lesen();
+    r.errorOutput = QString::fromLocal8Bit(fehler);
     return r;
 }
 

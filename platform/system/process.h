@@ -19,6 +19,8 @@ struct ProcessResult {
     QString error;          // the platform's text when it could not be started or crashed
     bool timedOut = false;  // ended by us after the time limit
     bool cancelled = false; // ended by us on the caller's request
+    // With WaitOptions::keepErrorOutput: the program's error output (at most its last 4 KB).
+    QString errorOutput;
     // True when the program ran and ended with exit code 0.
     bool ok() const { return started && finished && exitCode == 0; }
 };
@@ -37,8 +39,11 @@ struct WaitOptions {
     std::function<void()> pump;
     std::function<bool()> cancelled;
     // When set, the program's standard output goes into this file (created anew); its error
-    // output is still discarded.
+    // output is still discarded unless kept.
     QString outputFile;
+    // Keeps the program's error output apart from its standard output (which is discarded when
+    // it goes into no file) in ProcessResult::errorOutput, for a box that says why it failed.
+    bool keepErrorOutput = false;
 };
 ProcessResult runAndWait(const QString& program, const QStringList& arguments,
                          const QString& workDir, const WaitOptions& options);

@@ -36,6 +36,30 @@ TEST(Importzeile, DatesInEveryFormTheProgramWritesAndTextsThatNameNone)
         {QStringLiteral("01012"), QDate(), false},
         {QStringLiteral("unbekannt"), QDate(), false},
         {QStringLiteral("20.04.1345"), QDate(), false},
+        // a letter among the digits, or a character after the day, names no date: not the date
+        // its leading digits make
+        {QStringLiteral("2004-06-1O"), QDate(), false}, // letter O
+        {QStringLiteral("2004-06-3l"), QDate(), false}, // letter l
+        {QStringLiteral("2004-O6-10"), QDate(), false},
+        {QStringLiteral("20O4-06-10"), QDate(), false},
+        {QStringLiteral("2004-06-10x"), QDate(), false},
+        {QStringLiteral("2004-06-10T"), QDate(), false},
+        {QStringLiteral("2004-06-10+1"), QDate(), false},
+        {QStringLiteral("1O061999"), QDate(), false},
+        {QStringLiteral("1006199O"), QDate(), false},
+        {QStringLiteral("1O.06.1999"), QDate(), false},
+        {QStringLiteral("10.06.1999x"), QDate(), false},
+        {QStringLiteral("10.06.+1999"), QDate(), false},
+        {QStringLiteral("10-06-1999x"), QDate(), false},
+        {QStringLiteral("2004/06/1O"), QDate(), false},
+        // its neighbours that stay dates
+        {QStringLiteral("2004-06-10"), QDate(2004, 6, 10), true},
+        {QStringLiteral("2004-6-1"), QDate(2004, 6, 1), true},
+        {QStringLiteral("2004-06-10Z"), QDate(2004, 6, 10), true},
+        {QStringLiteral("2004-06-10T08:15:00.5+02:00"), QDate(2004, 6, 10), true},
+        {QStringLiteral("10061999"), QDate(1999, 6, 10), true},
+        {QStringLiteral("19990610"), QDate(1999, 6, 10), true},
+        {QStringLiteral("10.6.1999"), QDate(1999, 6, 10), true},
     };
     for (const auto& f : faelle) {
         const ImportDatum d = importDatum(f.text);

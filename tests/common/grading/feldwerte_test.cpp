@@ -42,3 +42,43 @@ TEST(Feldwerte, ALogicalFieldTakesOnlyValuesThatNameALogical)
         }
     }
 }
+
+// A date field takes a text only when each of its parts is digits: a letter among the digits
+// ("2004-06-1O" with the letter O) or after the day is no date, not the date its leading digits
+// make. The DBF import and the browser's append of another file convert through here.
+TEST(Feldwerte, ADateFieldTakesOnlyTextsThatNameADate)
+{
+    tables::StructField datum;
+    datum.name = QStringLiteral("LZ1DATUM");
+    datum.type = 'D';
+    datum.length = 8;
+    struct Case {
+        const char* text;
+        QDate taken; // null: refused, unless the text is empty
+    } cases[] = {
+        {"2004-06-10", QDate(2004, 6, 10)},
+        {"10.06.2004", QDate(2004, 6, 10)},
+        {"20040610", QDate(2004, 6, 10)},
+        {"10062004", QDate(2004, 6, 10)},
+        {"2004-06-1O", {}},
+        {"2004-06-3l", {}},
+        {"20O4-06-10", {}},
+        {"2004-06-10x", {}},
+        {"1O062004", {}},
+        {"1O.06.2004", {}},
+        {"10.06.2004x", {}},
+        {"10.06.-2004", {}},
+    };
+    for (const Case& c : cases) {
+        QVariant out = QStringLiteral("unberührt");
+        const bool taken =
+            edk::feldwerte::umwandeln(QVariant(QString::fromLatin1(c.text)), datum, out);
+        EXPECT_EQ(taken, c.taken.isValid()) << c.text;
+        if (taken) {
+            EXPECT_EQ(out.toDate(), c.taken) << c.text;
+        }
+    }
+    QVariant leer;
+    EXPECT_TRUE(edk::feldwerte::umwandeln(QVariant(QStringLiteral("   ")), datum, leer));
+    EXPECT_TRUE(leer.toDate().isNull());
+}

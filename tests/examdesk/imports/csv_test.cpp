@@ -205,9 +205,12 @@ TEST_F(ImportsCsv, Utf8IsReadAsUtf8WithOrWithoutItsMark)
 }
 
 // A row whose text does not fit the encoding the file is read in is held back at reading, named
-// with its line and the encoding, in a box and (through the run) in the protocol; the other rows
-// are read as written. A file with UTF-8 characters is UTF-8 also when it holds more stray bytes
-// of another code page than UTF-8 characters. Files written by Python's codecs.
+// with its line and the encoding, in a box and (through the run) in the protocol. The encoding is
+// decided for the whole file, and so is the verdict: once one row shows another code page (a
+// character no name holds, UTF-8 characters beside bytes that are none), every row beyond ASCII
+// is held back, and only ASCII rows are read. A few byte pairs of a single-byte file that happen
+// to be UTF-8 ("ß" before a no-break space, "“" or "–") leave it a single-byte file. Files written
+// by Python's codecs.
 TEST_F(ImportsCsv, RowsThatDoNotFitTheFilesEncodingAreHeldBackWithItNamed)
 {
     const QString kopf = QStringLiteral("AVNR;NAME\r\n");
@@ -221,37 +224,66 @@ TEST_F(ImportsCsv, RowsThatDoNotFitTheFilesEncodingAreHeldBackWithItNamed)
     };
     const QString mischt = QStringLiteral("Byte ohne Zeichen in der als UTF-8 gelesenen Datei "
                                           "(die Datei mischt Zeichensätze) >");
+    const QString gemischt = QStringLiteral("Die Datei mischt Zeichensätze (UTF-8-Zeichen und "
+                                            "Bytes, die kein UTF-8 sind), als ANSI (CP1252) "
+                                            "gelesen >");
+    const QString fremdAnsi = QStringLiteral(
+        "< kommt in keinem Namen vor in der als ANSI (CP1252) gelesenen Datei (ist sie in einem "
+        "anderen Zeichensatz geschrieben?) >");
     const Fall faelle[] = {
-        {"utf8_ein_fremdes_byte.csv",
-         {{kopf + "1;Müller, Paul\r\n", "utf-8"}, {"2;Grad 20°\r\n", "cp1252"}},
+        // UTF-8 characters beside a byte that is none: no row beyond ASCII is stored in either
+        // reading, each named in both.
+        {"gemischt_ein_fremdes_byte.csv",
+         {{kopf + "1;Müller, Paul\r\n", "utf-8"}, {"2;Grad 20°\r\n3;Paul\r\n", "cp1252"}},
          false,
-         {"Müller, Paul"},
-         {{3, mischt + "2;Grad 20[U+FFFD]<"}}},
-        {"utf8_mehr_fremde_bytes.csv",
+         {"Paul"},
+         {{2, gemischt + "1;MÃ¼ller, Paul<, als UTF-8 gelesen >1;Müller, Paul<"},
+          {3, gemischt + "2;Grad 20°<, als UTF-8 gelesen >2;Grad 20[U+FFFD]<"}}},
+        {"gemischt_mehr_fremde_bytes.csv",
          {{kopf + "1;Müller\r\n", "utf-8"},
           {"2;Weiß\r\n3;Öl\r\n", "cp1252"},
-          {"4;Jörg\r\n", "utf-8"}},
+          {"4;Jörg\r\n5;Paul\r\n", "utf-8"}},
          true,
-         {"Müller", "Jörg"},
-         {{3, mischt}, {4, mischt}}},
-        {"utf8_kaputt_am_ende.csv",
-         {{kopf + "1;Kühn\r\n2;K", "utf-8"}, {"ö", "cp1252"}},
+         {"Paul"},
+         {{2, "Die Datei mischt Zeichensätze (UTF-8-Zeichen und Bytes, die kein UTF-8 sind), "
+              "als OEM (CP850) gelesen >"},
+          {3, "Die Datei mischt"},
+          {4, "Die Datei mischt"},
+          {5, "Die Datei mischt"}}},
+        {"gemischt_kaputt_am_ende.csv",
+         {{kopf + "0;Paul\r\n1;Kühn\r\n2;K", "utf-8"}, {"ö", "cp1252"}},
          false,
-         {"Kühn"},
-         {{3, mischt + "2;K[U+FFFD]<"}}},
+         {"Paul"},
+         {{3, gemischt + "1;KÃ¼hn<"}, {4, gemischt + "2;Kö<, als UTF-8 gelesen >2;K[U+FFFD]<"}}},
+        // After its mark the file is UTF-8, and a byte that is none makes it one that mixes.
+        {"utf8_mark_mit_fremdem_byte.csv",
+         {{QStringLiteral("\uFEFF") + kopf + "1;Müller\r\n", "utf-8"},
+          {"2;Weiß\r\n3;Paul\r\n", "cp1252"}},
+         false,
+         {"Paul"},
+         {{2, "Die Datei mischt Zeichensätze (UTF-8-Zeichen und Bytes, die kein UTF-8 sind), "
+              "als UTF-8 gelesen >1;Müller<"},
+          {3, "Die Datei mischt Zeichensätze (UTF-8-Zeichen und Bytes, die kein UTF-8 sind), "
+              "als UTF-8 gelesen >2;Wei[U+FFFD]<"}}},
+        // A correct Windows-1252 file whose "ß" happens to stand before a no-break space, "“"
+        // or "–": those pairs are UTF-8 by chance, the file is read as what it is.
+        {"ansi_sz_vor_nbsp.csv",
+         {{kopf + "1;Weiß\u00A0Paul\r\n2;Müller\r\n3;Jörg „Groß“\r\n4;Groß–Bauer\r\n", "cp1252"}},
+         false,
+         {"Weiß\u00A0Paul", "Müller", "Jörg „Groß“", "Groß–Bauer"},
+         {}},
         // An OEM umlaut read as ANSI is a byte CP1252 leaves undefined.
         {"oem_als_ansi.csv",
          {{kopf + "1;Jürgen\r\n2;Paul\r\n", "cp850"}},
          false,
          {"Paul"},
-         {{2, "Zeichen >[0x81]< kommt in keinem Namen vor in der als ANSI (CP1252) gelesenen "
-              "Datei (ist sie in einem anderen Zeichensatz geschrieben?) >1;J[0x81]rgen<"}}},
+         {{2, "Zeichen >[0x81]" + fremdAnsi + "1;J[0x81]rgen<"}}},
         // The OEM "ß" read as ANSI is "á".
         {"oem_nur_sz.csv",
          {{kopf + "1;Strauß\r\n2;Paul\r\n", "cp850"}},
          false,
          {"Paul"},
-         {{2, "Zeichen >á< kommt in keinem Namen vor in der als ANSI (CP1252) gelesenen Datei"}}},
+         {{2, "Zeichen >á" + fremdAnsi}}},
         // ANSI umlauts read as OEM: "ü" is "³", "Ä" a line of a box.
         {"ansi_als_oem.csv",
          {{kopf + "1;Müller\r\n2;Ärger\r\n3;Paul\r\n", "cp1252"}},
@@ -259,11 +291,31 @@ TEST_F(ImportsCsv, RowsThatDoNotFitTheFilesEncodingAreHeldBackWithItNamed)
          {"Paul"},
          {{2, "Zeichen >³< kommt in keinem Namen vor in der als OEM (CP850) gelesenen Datei"},
           {3, "Zeichen >─< kommt in keinem Namen vor in der als OEM (CP850) gelesenen Datei"}}},
+        // A Mac file: its "ß" is "§" in ANSI; the row whose letters read as letters ("Jörg" is
+        // "Jšrg") is held back too, since the file is not ANSI.
+        {"mac_roman.csv",
+         {{kopf + "1;Strauß, Hans\r\n2;Hauptstraße\r\n3;Jörg\r\n4;Paul\r\n", "mac_roman"}},
+         false,
+         {"Paul"},
+         {{2, "Zeichen >§" + fremdAnsi + "1;Strau§, Hans<"},
+          {3, "Zeichen >§" + fremdAnsi + "2;Hauptstra§e<"},
+          {4, "Zeichen >š" + fremdAnsi + "3;Jšrg<"}}},
+        // ISO-8859-15: "Š" and "Ž" are "¦" and "´" in ANSI, "€" is "¤".
+        {"iso_8859_15.csv",
+         {{kopf + "1;Žak, Šimon\r\n2;Müller\r\n3;Paul\r\n", "iso8859_15"}},
+         false,
+         {"Paul"},
+         {{2, "Zeichen >´" + fremdAnsi + "1;´ak, ¦imon<"}, {3, "Zeichen >´" + fremdAnsi}}},
+        {"iso_8859_15_euro.csv",
+         {{kopf + "1;Bau €\r\n2;Paul\r\n", "iso8859_15"}},
+         false,
+         {"Paul"},
+         {{2, "Zeichen >¤" + fremdAnsi}}},
         // Beside German letters of its code page an accented letter is what it reads as.
         {"ansi_mit_akzent.csv",
-         {{kopf + "1;Müller\r\n2;Sánchez\r\n", "cp1252"}},
+         {{kopf + "1;Müller\r\n2;Sánchez\r\n3;Šimon\r\n", "cp1252"}},
          false,
-         {"Müller", "Sánchez"},
+         {"Müller", "Sánchez", "Šimon"},
          {}},
     };
     for (const Fall& f : faelle) {

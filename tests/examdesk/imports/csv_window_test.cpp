@@ -206,9 +206,73 @@ TEST_F(ImportsCsvWindow, NamesArriveAsWrittenOrTheFileIsHeldWithAFinding)
     }
 }
 
+// A birth date with a letter among its digits, or a character after its day, is no date: its row
+// is held back in the preview with the value named, never stored with the date its leading
+// digits make or with an empty date. Its neighbours, the forms the program writes and an empty
+// date, go in. The table is read back with python3-dbfread.
+TEST_F(ImportsCsvWindow, ADateWithALetterAmongItsDigitsHoldsItsRowBack)
+{
+    const struct {
+        const char* text;
+        const char* gespeichert; // GEBDATUM as dbfread gives it; nullptr: held back
+    } faelle[] = {
+        {"2004-06-1O", nullptr},      {"2004-06-3l", nullptr}, {"20O4-06-10", nullptr},
+        {"2004-06-10x", nullptr},     {"1O.06.2004", nullptr}, {"2004-06-10", "2004-06-10"},
+        {"10.06.2004", "2004-06-10"},
+    };
+    int n = 0;
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.text);
+        const QString avnr = QString::number(8001 + n++);
+        const QString csv = aus + "Pruefung_2024WI_T1_" + avnr + ".csv";
+        writeAll(csv, "AVNR;NAME;STRASSE;PLZ;ORT;GEBDATUM\r\n" + avnr.toLatin1() +
+                          ";Dora Datum;Weg 1;12345;Ort;" + f.text + "\r\n");
+        const QJsonArray vorher = dbfread(dp + "PRUEFUNG.DBF");
+        CSVIN_WND w(context, nullptr);
+        w.modell().pruefVerzoegerung = 0;
+        ASSERT_TRUE(w.SETUP());
+        ui->paths = {csv, QString()};
+        w.PSHDATEI();
+        ui->replies.push_back(ui::Reply::Yes);
+        w.PSHFELDER();
+        QString hinweise;
+        bool ausfuehrbar = false;
+        ui->dialogHandlers.push_back([&](QDialog& d) {
+            auto& p = static_cast<IMPORT_WND&>(d);
+            p.timerTick();
+            hinweise = p.form().MLE1->toPlainText();
+            p.form().LISTVIEW1->selectAll();
+            ausfuehrbar = p.form().PSHOK->isEnabled();
+            if (!ausfuehrbar) {
+                p.PSHCANCEL();
+                return p.result();
+            }
+            p.PSHOK();
+            return p.result();
+        });
+        w.PSHOK();
+        const QJsonArray nachher = dbfread(dp + "PRUEFUNG.DBF");
+        if (!f.gespeichert) {
+            EXPECT_FALSE(ausfuehrbar) << hinweise.toStdString();
+            EXPECT_TRUE(hinweise.contains(QStringLiteral("Zeile >2< Spalte >GEBDATUM< Wert >") +
+                                          QString::fromLatin1(f.text) +
+                                          QStringLiteral("< ist kein gültiges Datum")))
+                << hinweise.toStdString();
+            EXPECT_EQ(nachher, vorher);
+        } else {
+            EXPECT_TRUE(ausfuehrbar) << hinweise.toStdString();
+            ASSERT_EQ(nachher.size(), vorher.size() + 1);
+            EXPECT_EQ(nachher.last().toObject()["AVNR"].toString(), avnr);
+            EXPECT_EQ(nachher.last().toObject()["GEBDATUM"].toString(),
+                      QString::fromLatin1(f.gespeichert));
+        }
+        w.PSHCANCEL();
+    }
+}
+
 // A file with rows that would not arrive as written: a UTF-8 file with one stray byte of
-// another code page is read as UTF-8 and the row with the byte is held back at reading, named
-// with the encoding in a box; a row with a character the table cannot hold stands beside good
+// another code page has every row beyond ASCII held back at reading, named with both readings in
+// a box; a row with a character the table cannot hold stands beside good
 // rows, and the preview names it (never "keine Fehler"). "Ausführen" is open with only the good
 // rows marked, the good rows arrive as written (read back with python3-dbfread) and the protocol
 // names the row held back.
@@ -229,14 +293,18 @@ TEST_F(ImportsCsvWindow, HeldBackRowsAreNamedAndTheMarkedGoodRowsGoIn)
         bool beimLesen = false;     // held back at reading
     };
     const Fall faelle[] = {
+        // UTF-8 beside a stray byte of another code page: the file holds no reading for its
+        // rows beyond ASCII, the UTF-8 row is held back as well and only the ASCII row goes in.
         {"utf8 with a stray byte",
-         kopf + QStringLiteral("5001;Jürgen Kühn;Weg 1;12345;Köln;Bäckerei Möller\r\n").toUtf8() +
+         kopf + "5001;Gerd Gut;Weg 1;12345;Ort;Firma\r\n" +
+             QStringLiteral("5003;Jürgen Kühn;Weg 1;12345;Köln;Bäckerei Möller\r\n").toUtf8() +
              "5002;Ren\xE9"
              "e Roth;Weg 2;12345;Ort;Firma\r\n",
-         0, "5001", "Jürgen Kühn", "Köln", "Bäckerei Möller", "5002",
-         "Zeile >3<: Byte ohne Zeichen in der als UTF-8 gelesenen Datei (die Datei mischt "
-         "Zeichensätze) >5002;Ren[U+FFFD]e Roth;Weg 2;12345;Ort;Firma<",
-         "Zeile >3<: Byte ohne Zeichen in der als UTF-8 gelesenen Datei", true},
+         0, "5001", "Gerd Gut", "Ort", "Firma", "5002",
+         "Zeile >4<: Die Datei mischt Zeichensätze (UTF-8-Zeichen und Bytes, die kein UTF-8 "
+         "sind), als ANSI (CP1252) gelesen >5002;Renée Roth;Weg 2;12345;Ort;Firma<, als UTF-8 "
+         "gelesen >5002;Ren[U+FFFD]e Roth;Weg 2;12345;Ort;Firma<",
+         "Zeile >3<: Die Datei mischt Zeichensätze", true},
         {"a character the table cannot hold",
          kopf + QStringLiteral("6001;Anna Łódź;Weg 1;12345;Ort;F\r\n"
                                "6002;Bernd Bär;Weg 2;12345;Münster;Möbel Groß\r\n")
@@ -297,6 +365,7 @@ TEST_F(ImportsCsvWindow, HeldBackRowsAreNamedAndTheMarkedGoodRowsGoIn)
         for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
             neu[v.toObject()["AVNR"].toString()] = v.toObject();
         EXPECT_EQ(neu.count(QString::fromLatin1(f.zurueckAvnr)), 0u);
+        EXPECT_EQ(neu.count(QStringLiteral("5003")), 0u);
         const QString gut = QString::fromLatin1(f.gutAvnr);
         ASSERT_EQ(neu.count(gut), 1u);
         EXPECT_EQ(neu[gut]["NAME"].toString(), QString::fromUtf8(f.gutName));

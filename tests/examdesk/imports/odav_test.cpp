@@ -475,8 +475,9 @@ namespace
 
 // A row whose text does not fit the encoding the file is read in is held back and named with
 // the encoding; the others arrive as written. A UTF-8 file with one stray byte of another code
-// page is read as UTF-8, an OEM file (read as ANSI) gives no row with garbled umlauts. Files
-// written by Python's codecs, the table read back with dbfread.
+// page has no reading for its rows beyond ASCII (both are named), an OEM file (read as ANSI)
+// gives no row with garbled umlauts. Files written by Python's codecs, the table read back with
+// dbfread.
 TEST_F(ImportsOdav, RowsThatDoNotFitTheFilesEncodingAreHeldBackWithItNamed)
 {
     const auto zeile = [](const QString& avnr, const QString& name, const QString& ort) {
@@ -488,14 +489,16 @@ TEST_F(ImportsOdav, RowsThatDoNotFitTheFilesEncodingAreHeldBackWithItNamed)
         std::vector<std::pair<QString, QString>> teile;
         QStringList gespeichert;
         const char* befund; // the protocol names the row held back with it
+        int zurueck = 1;    // rows held back
     };
     const Fall faelle[] = {
         {"utf-8 with one stray byte",
          {{kopf + zeile("A1", "Paul Müller", "Ort"), "utf-8"},
-          {zeile("A2", "Grad Celsius", "20° Nord"), "cp1252"}},
-         {"Müller, Paul"},
-         "Fehlerhafte Daten im Satz >2< (Ausb.VertragNr. > A2): Byte ohne Zeichen in der als "
-         "UTF-8 gelesenen Datei (die Datei mischt Zeichensätze)"},
+          {zeile("A2", "Grad Celsius", "20° Nord") + zeile("A3", "Paul Roth", "Ort"), "cp1252"}},
+         {"Roth, Paul"},
+         "Fehlerhafte Daten im Satz >1< (Ausb.VertragNr. > A1): Die Datei mischt Zeichensätze "
+         "(UTF-8-Zeichen und Bytes, die kein UTF-8 sind), als ANSI (CP1252) gelesen >",
+         2},
         {"OEM read as ANSI",
          {{kopf + zeile("B1", "Jürgen Roth", "Ort") + zeile("B2", "Paul Roth", "Ort"), "cp850"}},
          {"Roth, Paul"},
@@ -506,6 +509,16 @@ TEST_F(ImportsOdav, RowsThatDoNotFitTheFilesEncodingAreHeldBackWithItNamed)
          {"Roth, Paul"},
          "Fehlerhafte Daten im Satz >1< (Ausb.VertragNr. > C1): Zeichen >á< kommt in keinem "
          "Namen vor in der als ANSI (CP1252) gelesenen Datei"},
+        // A Mac file: its "ß" is "§" in ANSI, and the row whose letters only look right is held
+        // back with it.
+        {"Mac Roman read as ANSI",
+         {{kopf + zeile("D1", "Hans Strauß", "Ort") + zeile("D2", "Jörg Roth", "Ort") +
+               zeile("D3", "Paul Roth", "Ort"),
+           "mac_roman"}},
+         {"Roth, Paul"},
+         "Fehlerhafte Daten im Satz >1< (Ausb.VertragNr. > D1): Zeichen >§< kommt in keinem "
+         "Namen vor in der als ANSI (CP1252) gelesenen Datei",
+         2},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -514,7 +527,7 @@ TEST_F(ImportsOdav, RowsThatDoNotFitTheFilesEncodingAreHeldBackWithItNamed)
         pyTeile(datei, f.teile);
         ASSERT_TRUE(m.dateiLesen(nullptr, datei)) << ui->log().join('\n').toStdString();
         const OdavErgebnis r = m.lauf(nullptr);
-        EXPECT_EQ(r.zurueckgehalten, 1);
+        EXPECT_EQ(r.zurueckgehalten, f.zurueck);
         QStringList gespeichert;
         for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
             gespeichert << v.toObject()["NAME"].toString();

@@ -26,7 +26,9 @@ TEST(XhwImportFile, DeclarationFormAndExaminationTag)
     EXPECT_TRUE(utf8);
     EXPECT_TRUE(xmlKopfOk(QStringLiteral("<?xml version='1.0' encoding='ISO-8859-1'?>"), utf8));
     EXPECT_FALSE(utf8);
-    EXPECT_FALSE(xmlKopfOk(QStringLiteral("<?xml version=\"1.0\"?><a/>"), utf8));
+    // Without an encoding the declaration is whole: the file is UTF-8 by the XML rules.
+    EXPECT_TRUE(xmlKopfOk(QStringLiteral("<?xml version=\"1.0\"?><a/>"), utf8));
+    EXPECT_TRUE(utf8);
     EXPECT_FALSE(xmlKopfOk(QStringLiteral("<a/>"), utf8));
 
     EXPECT_EQ(dateiform(QStringLiteral("<Teilnahme x=\"1\"></Teilnahme>")), Dateiform::Teilnahme);
