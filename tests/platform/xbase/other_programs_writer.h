@@ -27,8 +27,8 @@ class OtherProgramsWriter
         unsigned char head[12] = {};
         const int fd = ::open(table.c_str(), O_RDWR | O_CLOEXEC);
         EXPECT_EQ(::pread(fd, head, sizeof head, 0), ssize_t(sizeof head));
-        const xbase::LockRange r = xbase::recordLockRange(scheme, recno, uint32_t(head[8] | head[9] << 8),
-                                            uint32_t(head[10] | head[11] << 8));
+        const xbase::LockRange r = xbase::recordLockRange(
+            scheme, recno, uint32_t(head[8] | head[9] << 8), uint32_t(head[10] | head[11] << 8));
         EXPECT_EQ(::pipe(to_), 0);
         EXPECT_EQ(::pipe(from_), 0);
         std::fflush(nullptr);

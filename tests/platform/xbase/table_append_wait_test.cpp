@@ -41,10 +41,8 @@ class AppendLockHolder
             ::close(to_[1]);
             ::close(from_[0]);
             const int fd = ::open(table.c_str(), O_RDWR | O_CLOEXEC);
-            const char held = fd >= 0 && ofdLock(fd, appendLockRange(scheme), LockKind::Write,
-                                                 false)
-                                  ? 'y'
-                                  : 'n';
+            const char held =
+                fd >= 0 && ofdLock(fd, appendLockRange(scheme), LockKind::Write, false) ? 'y' : 'n';
             if (::write(from_[1], &held, 1) != 1)
                 _exit(1);
             ::fcntl(to_[0], F_SETFL, O_NONBLOCK);
