@@ -207,7 +207,12 @@ class XDb final : public Db
     bool lockRefusedForGood() const override
     {
         return err_.code != xbase::ErrorCode::None && err_.code != xbase::ErrorCode::LockFailed &&
+               err_.code != xbase::ErrorCode::LockBlocked &&
                err_.code != xbase::ErrorCode::AccessDenied;
+    }
+    QString lockRefusedCause() const override
+    {
+        return err_.code == xbase::ErrorCode::LockBlocked ? q(err_.message) : QString();
     }
     // A table under its file lock writes its batch at the unlock: its result counts.
     bool doUnlockAll() override { return t_->unlockAll(&err_); }

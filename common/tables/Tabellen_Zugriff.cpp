@@ -158,6 +158,17 @@ int ZEITSCHLEIFE(edk::RunContext& context, int seconds)
     return seconds;
 }
 
+namespace
+{
+// The box of a lock refused for a cause waiting cannot end.
+QString refusedForGood(bool file, const Db& server)
+{
+    return (file ? QStringLiteral("Die Datei konnte zur Speicherung nicht verriegelt werden:")
+                 : QStringLiteral("Der Satz konnte zur Speicherung nicht verriegelt werden:")) +
+           kCrLf + server.lastError();
+}
+} // namespace
+
 bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& kind)
 {
     return LOCK(context, owner, server, kind, {});
@@ -181,27 +192,32 @@ bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& k
     if (tryLock())
         return true;
     if (server->lockRefusedForGood()) {
-        context.ui().error(
-            owner, QStringLiteral("Problem"),
-            (file ? QStringLiteral("Die Datei konnte zur Speicherung nicht verriegelt werden:")
-                  : QStringLiteral("Der Satz konnte zur Speicherung nicht verriegelt werden:")) +
-                kCrLf + server->lastError());
+        context.ui().error(owner, QStringLiteral("Problem"), refusedForGood(file, *server));
         return false;
     }
     const QString caption =
         file ? QStringLiteral("Datei-Verriegelung") : QStringLiteral("Satz-Verriegelung");
-    const QString text =
-        (file ? QStringLiteral("Die Datei konnte zur Speicherung nicht verriegelt werden ")
-              : QStringLiteral("Der Satz konnte zur Speicherung nicht verriegelt werden ")) +
-        kCrLf + (which.isEmpty() ? QString() : which + kCrLf) + kCrLf +
-        QStringLiteral("Möchten Sie es erneut versuchen ?");
+    // The question names a cause other than another workstation's lock, as the last refusal
+    // gave it (it may change from try to try).
+    const auto text = [&] {
+        const QString cause = server->lockRefusedCause();
+        return (file ? QStringLiteral("Die Datei konnte zur Speicherung nicht verriegelt werden ")
+                     : QStringLiteral("Der Satz konnte zur Speicherung nicht verriegelt werden ")) +
+               kCrLf + (which.isEmpty() ? QString() : which + kCrLf) +
+               (cause.isEmpty() ? QString() : cause + kCrLf) + kCrLf +
+               QStringLiteral("Möchten Sie es erneut versuchen ?");
+    };
     int counter = 0;
     for (;;) {
         if (tryLock())
             return true;
+        if (server->lockRefusedForGood()) {
+            context.ui().error(owner, QStringLiteral("Problem"), refusedForGood(file, *server));
+            return false;
+        }
         counter += ZEITSCHLEIFE(context, 1);
         if (counter == 10) {
-            if (!context.ui().askYesNo(owner, caption, text, ui::Reply::Yes))
+            if (!context.ui().askYesNo(owner, caption, text(), ui::Reply::Yes))
                 return false;
             counter = 0;
         }
@@ -210,7 +226,10 @@ bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& k
 
 QString lockRefusedNote(const Db& server, const QString& heldElsewhere, const QString& consequence)
 {
-    return server.lockRefusedForGood() ? consequence : heldElsewhere + kCrLf + consequence;
+    if (server.lockRefusedForGood())
+        return consequence;
+    const QString cause = server.lockRefusedCause();
+    return (cause.isEmpty() ? heldElsewhere : cause) + kCrLf + consequence;
 }
 
 bool ADD_REC(edk::RunContext& context, QWidget* owner, Db* server)

@@ -38,16 +38,19 @@ std::unique_ptr<Db> openOwn(edk::RunContext& context, const QString& name, bool 
 std::unique_ptr<Db>* slotFor(const edk::RunContext& context, const QString& name);
 
 // "F..." locks the file, "R..." the current record; retries once a second and asks after every
-// ten waits whether to go on. False when the user answered No or the kind is neither.
+// ten waits whether to go on, naming the cause of the last refusal when it is not another
+// workstation (Db::lockRefusedCause) in a line above the question. False when the user answered
+// No, the kind is neither, or the lock was refused for good (a box names why).
 bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& kind);
 // The same; the question names the record or file in `which` (a line of its own, below the
 // sentence that the lock was refused).
 bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& kind,
           const QString& which);
 // What a caller tells after LOCK returned false, `consequence` saying what became of the change:
-// that another workstation holds the lock (`heldElsewhere`, a line of its own above it), unless
-// LOCK refused the lock for a cause that waiting cannot end (Db::lockRefusedForGood) and named
-// in its own box; another workstation has no part in that, and only the consequence is told.
+// that another workstation holds the lock (`heldElsewhere`, a line of its own above it), or the
+// cause the refusal named instead (Db::lockRefusedCause: another program's lock), unless LOCK
+// refused the lock for a cause that waiting cannot end (Db::lockRefusedForGood) and named in its
+// own box; another workstation has no part in that, and only the consequence is told.
 QString lockRefusedNote(const Db& server, const QString& heldElsewhere, const QString& consequence);
 // Waits `seconds` whole seconds while the windows stay alive; returns `seconds`.
 int ZEITSCHLEIFE(edk::RunContext& context, int seconds);

@@ -19,6 +19,10 @@ enum class ErrorCode {
     ReadFailed,
     WriteFailed,
     LockFailed,
+    // A lock refused for a cause its message names and that may end, other than another open of
+    // this engine holding it: another program's record lock that keeps an index file a writer
+    // left marked from its rebuild.
+    LockBlocked,
     NoSuchField,
     TypeMismatch,
     ValueTooLong,

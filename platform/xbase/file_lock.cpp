@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <vector>
 
 namespace xbase
 {
@@ -248,24 +249,37 @@ bool ofdLockedByOther(int fd, LockRange r, LockKind kind)
 
 bool processLockedByOther(int fd, LockRange r)
 {
-    // The system names one conflicting lock at a time: the search goes on behind each open file
-    // description lock (whose holder it gives as -1) until a lock of a process or the range's end.
-    off_t from = r.start;
-    const off_t end = r.start + r.length;
-    while (from < end) {
+    // The system names one conflicting lock per question, the first it keeps, which need not be
+    // the lowest: an open file description lock (whose holder it gives as -1) may lie above a
+    // process's lock that it did not name. So both sides of each such lock are asked again, until
+    // a process's lock is named or every piece of the range is free of any but such locks. Each
+    // answer takes a lock's span out of the pieces still to ask, so the questions are at most
+    // twice the open file description locks on the range, plus one.
+    std::vector<LockRange> pieces{r};
+    while (!pieces.empty()) {
+        const LockRange piece = pieces.back();
+        pieces.pop_back();
+        if (piece.length <= 0)
+            continue;
         struct flock fl {
         };
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;
-        fl.l_start = from;
-        fl.l_len = end - from;
+        fl.l_start = piece.start;
+        fl.l_len = piece.length;
         if (io::lock(fd, F_OFD_GETLK, &fl) != 0)
             return true; // what cannot be asked counts as held
         if (fl.l_type == F_UNLCK)
-            return false;
-        if (fl.l_pid != -1 || fl.l_len == 0)
+            continue;
+        if (fl.l_pid != -1)
             return true;
-        from = std::max(from + 1, fl.l_start + fl.l_len);
+        const off_t end = piece.start + piece.length;
+        const off_t lockStart = std::max(piece.start, fl.l_start);
+        const off_t lockEnd = fl.l_len == 0 ? end : std::min(end, fl.l_start + fl.l_len);
+        if (lockEnd <= lockStart)
+            return true; // an answer outside the question: taken as held
+        pieces.push_back({piece.start, lockStart - piece.start});
+        pieces.push_back({lockEnd, end - lockEnd});
     }
     return false;
 }
@@ -296,6 +310,28 @@ bool ofdLockTimed(int fd, LockRange r, LockKind kind, int timeoutMs)
         // on for the rest of the time).
         if (errno != EINTR || std::chrono::steady_clock::now() >= end)
             return false;
+    }
+}
+
+LockWait ofdLockWhileProgressing(int fd, LockRange r, LockKind kind, int stallMs, int limitMs,
+                                 const std::function<uint64_t()>& progress)
+{
+    if (ofdLock(fd, r, kind, false))
+        return LockWait::Taken;
+    const auto start = std::chrono::steady_clock::now();
+    uint64_t seen = progress();
+    for (;;) {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count();
+        if (spent >= limitMs)
+            return LockWait::Busy;
+        if (ofdLockTimed(fd, r, kind, int(std::min<long long>(stallMs, limitMs - spent))))
+            return LockWait::Taken;
+        const uint64_t now = progress();
+        if (now == seen)
+            return LockWait::Stuck;
+        seen = now;
     }
 }
 

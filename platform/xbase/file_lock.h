@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <sys/types.h>
 #include <utility>
 
@@ -84,6 +85,16 @@ bool processLockedByOther(int fd, LockRange r);
 // process's signal dispositions are left as they were.
 bool ofdLockTimed(int fd, LockRange r, LockKind kind, int timeoutMs);
 
+// How a wait for a lock ended: taken; refused once `limitMs` passed while the holder kept
+// working; refused because the holder changed nothing for a whole `stallMs`.
+enum class LockWait { Taken, Busy, Stuck };
+// Waits for a lock as long as its holder makes progress: `progress` gives a value that changes
+// whenever the holder writes what the lock guards (the files' sizes and change times). The wait
+// goes on stall by stall (ofdLockTimed, `stallMs` each) while that value moved during the last
+// one, at most `limitMs` in all.
+LockWait ofdLockWhileProgressing(int fd, LockRange r, LockKind kind, int stallMs, int limitMs,
+                                 const std::function<uint64_t()>& progress);
+
 // A lock held by a scope: `release` gives it back when the scope ends, by a return or by an
 // exception that passes, unless it was handed on (keep: another owner gives it back now) or
 // given back before (release). hold() marks a lock taken after the guard was made.
@@ -97,6 +108,7 @@ template <class Release> class HeldLock
     HeldLock& operator=(const HeldLock&) = delete;
     ~HeldLock() { release(); }
     void hold() { held_ = true; }
+    bool held() const { return held_; }
     void keep() { held_ = false; }
     void release()
     {

@@ -68,7 +68,13 @@ void rewriteTree(SharedIndexFile& file, const TreeLayout& tree)
     const uint64_t end = front + tree.pageBytes;
     // Behind the old tree and behind the new tree's final place: neither is touched there.
     const uint64_t aside = std::max(roundUp(oldSize, tree.pageSize), end);
-    const auto sync = [&] { syncData(file); };
+    // Whether the headers on file, and the pages they point at, are on the disk: not from a
+    // header write until the sync after it.
+    bool headOnDisk = true;
+    const auto sync = [&] {
+        syncData(file);
+        headOnDisk = true;
+    };
     // Which tree the headers on file point at: the old one, the new one (at either place), or
     // none that can be told (a header write failed and left neither the old nor the new bytes).
     enum class Points { Old, New, Unknown };
@@ -82,6 +88,7 @@ void rewriteTree(SharedIndexFile& file, const TreeLayout& tree)
             const std::vector<unsigned char> now = headOnFile(file, front);
             if (now == head) {
                 points = Points::New;
+                headOnDisk = false;
                 tree.adopt(base, true);
             } else if (now != before || now.empty()) {
                 points = Points::Unknown;
@@ -89,6 +96,7 @@ void rewriteTree(SharedIndexFile& file, const TreeLayout& tree)
             throw;
         }
         points = Points::New;
+        headOnDisk = false;
         tree.adopt(base, true);
         before = head;
     };
@@ -109,14 +117,17 @@ void rewriteTree(SharedIndexFile& file, const TreeLayout& tree)
         file.clearMark();
     } catch (...) {
         // Back to a file as usable as before: the old tree as it stood (its mark as it was), or
-        // the new tree unmarked once the headers point at it. Headers that cannot be told keep
-        // the mark, so that the file is rebuilt before anyone trusts it.
+        // the new tree unmarked once the headers point at it and they are on the disk with its
+        // pages. Headers that cannot be told, or that a failed sync leaves unknown on the disk,
+        // keep the mark, so that the file is rebuilt before anyone trusts it; so does the mark
+        // of a writer that died in the middle of its change, which goes only with a rebuild that
+        // ended whole.
         try {
             if (points == Points::Old) {
                 file.truncate(oldSize);
                 if (!wasMarked)
                     file.clearMark();
-            } else if (points == Points::New) {
+            } else if (points == Points::New && headOnDisk && !wasMarked) {
                 file.clearMark();
             }
         } catch (const std::exception&) {

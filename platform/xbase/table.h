@@ -115,7 +115,9 @@ class Table final : public RecordView
     Table& operator=(const Table&) = delete;
 
     // How long a writer waits for the update lock of the index and memo files (default 30000 ms)
-    // and for the append lock (default 2000 ms, never more than the index wait). A value <= 0
+    // and for the append lock: as long as its holder makes progress (its writes change the
+    // table's, memo's or index files' sizes or times), at most the index wait; refused after
+    // 2000 ms (never more than the index wait) in which the holder changed nothing. A value <= 0
     // restores the defaults. Tests make it short.
     static void setLockTimeout(int ms);
     static int lockTimeout();
@@ -438,7 +440,17 @@ class Table final : public RecordView
     void takeBackIndexChanges(std::vector<IndexChange>& done,
                               const std::function<bool()>& putBack = {});
     void recoverIndexes();
-    void rebuildLeftIndexes();
+    // True when another xBase program's record lock kept a marked file from its rebuild (it
+    // stood through the wait, or was taken while the file was built).
+    bool rebuildLeftIndexes();
+    // Takes the append lock, waiting while its holder makes progress (ofdLockWhileProgressing
+    // over progressStamp(): stall by stall of appendLockWait(), at most the index wait in all).
+    // False with err (LockFailed, `refused`) when refused; when the holder changed nothing for a
+    // whole stall, a sentence behind `refused` says so.
+    bool takeAppendLock(Error* err, const std::string& refused);
+    // A value that changes whenever anybody writes the table, its memo file or an attached index
+    // file (their sizes and change times).
+    uint64_t progressStamp() const;
     [[nodiscard]] bool endIndexChanges(Error& err);
     void undoIndexFiles(const std::function<bool()>& putBack);
     [[nodiscard]] bool flushIndexesAndUnlock(Error& err, const std::function<bool()>& putBack = {});

@@ -52,9 +52,9 @@ bool Table::appendImage(std::string image, Error& err)
     // follow with its first flush, as on an exclusive open, instead of blank keys now that the
     // flush would replace.
     const bool deferKeys = shared && fileLocked_;
-    if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, appendLockWait()))
-        return fail(&err, ErrorCode::LockFailed,
-                    "Die Tabelle " + path_ + " kann zum Anhängen nicht gesperrt werden.");
+    if (takeLock &&
+        !takeAppendLock(&err, "Die Tabelle " + path_ + " kann zum Anhängen nicht gesperrt werden."))
+        return false;
     const auto appendHeld = heldRange(fd_, appendLock, takeLock);
     struct HeldFlag {
         bool& held;
@@ -285,9 +285,8 @@ bool Table::discardAppended(Error& err)
     countAfterSharedAppend_ = 0;
     const LockRange appendLock = appendLockRange(scheme_);
     const bool takeLock = shared && !fileLocked_;
-    if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, appendLockWait()))
-        return fail(&err, ErrorCode::LockFailed,
-                    "Die Tabelle " + path_ + " kann nicht gesperrt werden.");
+    if (takeLock && !takeAppendLock(&err, "Die Tabelle " + path_ + " kann nicht gesperrt werden."))
+        return false;
     const auto appendHeld = heldRange(fd_, appendLock, takeLock);
     refreshCount();
     if (recno_ != count_) {

@@ -72,8 +72,23 @@ bool Table::lockIndexes(bool write, Error& err)
             unlockIndexes();
             rebuildingIndexes_ = true;
             const HeldLock rebuilt([this] { rebuildingIndexes_ = false; });
-            rebuildLeftIndexes();
-            return lockIndexes(true, err);
+            const bool heldOff = rebuildLeftIndexes();
+            if (!lockIndexes(true, err))
+                return false;
+            const auto marked = std::find_if(indexes_.begin(), indexes_.end(),
+                                             [](const auto& s) { return s->index->interrupted(); });
+            if (heldOff && marked != indexes_.end()) {
+                // Not damage: the file is rebuilt at the first lock after that program's writer
+                // has added its keys, so a save may try again.
+                unlockIndexes();
+                return fail(&err, ErrorCode::LockBlocked,
+                            "Ein anderes Programm hält einen Satz der Tabelle " + path_ +
+                                " gesperrt, während ihre Indexdatei " + (*marked)->index->path() +
+                                " nach einer nicht beendeten Änderung neu aufgebaut werden muss. "
+                                "Sie wird neu aufgebaut, sobald das andere Programm die Sperre "
+                                "aufhebt.");
+            }
+            return true;
         }
     }
     return true;
@@ -152,17 +167,17 @@ void Table::recoverIndexes()
 // file stays refused for the start's repair) while room for a record stands behind the count
 // (which records belong to the table is the count repair's to decide, dbf_tail.h), for a file
 // with several tags (the others would be lost), or when a lock cannot be had in time.
-void Table::rebuildLeftIndexes()
+bool Table::rebuildLeftIndexes()
 {
     if (mode_ != ShareMode::Shared || readOnly_ || batchOpen_ || !backlog_.empty())
-        return;
+        return false;
     const LockRange appendLock = appendLockRange(scheme_);
     const bool takeLock = !fileLocked_ && !appendLockHeld_;
-    if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, appendLockWait()))
-        return;
+    if (takeLock && !takeAppendLock(nullptr, {}))
+        return false;
     const auto appendHeld = heldRange(fd_, appendLock, takeLock);
     if (!refreshCount() || roomBehindCount())
-        return;
+        return false;
     // Nobody may stand between a record and its keys while the files are built from the
     // records. This engine writes a record and its keys under the index locks; another xBase
     // program writes an appended or changed record under its record lock before it takes the
@@ -176,7 +191,7 @@ void Table::rebuildLeftIndexes()
         std::chrono::steady_clock::now() + std::chrono::milliseconds(appendLockWait());
     while (processLockedByOther(fd_, records)) {
         if (failAt("index.rebuild.wait") || std::chrono::steady_clock::now() >= until)
-            return;
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const IndexOwners owners = indexOwners();
@@ -213,9 +228,56 @@ void Table::rebuildLeftIndexes()
             const unsigned char on = 1;
             if (pwriteAll(fd, &on, 1, off_t(detail::kChangeMarkOffset)))
                 detail::syncData(fd, "index.sync", path);
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+bool Table::takeAppendLock(Error* err, const std::string& refused)
+{
+    const LockWait got =
+        ofdLockWhileProgressing(fd_, appendLockRange(scheme_), LockKind::Write, appendLockWait(),
+                                indexLockWait(), [this] { return progressStamp(); });
+    if (got == LockWait::Taken)
+        return true;
+    if (got == LockWait::Busy)
+        return fail(err, ErrorCode::LockFailed, refused);
+    const int seconds = std::max(1, (appendLockWait() + 500) / 1000);
+    return fail(err, ErrorCode::LockFailed,
+                refused + " Ein anderer Arbeitsplatz oder ein anderes Programm hält sie seit " +
+                    std::to_string(seconds) + (seconds == 1 ? " Sekunde" : " Sekunden") +
+                    " gesperrt, ohne an ihr oder ihren Index- und Memodateien etwas zu ändern: "
+                    "Es kommt nicht weiter.");
+}
+
+uint64_t Table::progressStamp() const
+{
+    uint64_t h = 1469598103934665603ULL; // FNV-1a over the files' sizes and change times
+    const auto mix = [&h](uint64_t v) {
+        for (int k = 0; k < 8; ++k) {
+            h ^= (v >> (8 * k)) & 0xFF;
+            h *= 1099511628211ULL;
+        }
+    };
+    const auto add = [&](const struct stat& st) {
+        mix(uint64_t(st.st_size));
+        mix(uint64_t(st.st_mtim.tv_sec));
+        mix(uint64_t(st.st_mtim.tv_nsec));
+    };
+    struct stat st {
+    };
+    if (io::fstat(fd_, &st) == 0)
+        add(st);
+    std::vector<std::string> paths;
+    if (memo_.isOpen())
+        paths.push_back(memo_.path());
+    for (const auto& s : indexes_)
+        paths.push_back(s->index->path());
+    for (const std::string& p : paths)
+        if (::stat(p.c_str(), &st) == 0)
+            add(st);
+    return h;
 }
 
 void Table::unlockIndexes()

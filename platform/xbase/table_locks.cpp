@@ -41,6 +41,26 @@ bool Table::lockRecord(uint32_t recno, Error& err)
                             " ist von einem anderen Benutzer gesperrt.");
         held.hold();
     }
+    // An index file this object last found marked by a writer that died in the middle of its
+    // change is put right now (lockIndexes): while another program's record lock keeps it from
+    // its rebuild, no save could go through, so the record lock is refused with that cause and
+    // may be asked for again. Any other refusal is left to the save, which names it.
+    if (held.held() && !indexLocksHeld() &&
+        std::any_of(indexes_.begin(), indexes_.end(),
+                    [](const auto& s) { return s->index->interrupted(); })) {
+        Error e;
+        bool ok = false;
+        {
+            const auto indexLocks = indexLockGuard();
+            ok = lockIndexes(true, e);
+            if (ok)
+                unlockIndexes();
+        }
+        if (!ok && e.code == ErrorCode::LockBlocked) {
+            err = e;
+            return false;
+        }
+    }
     recordLocks_.insert(recno);
     held.keep(); // the table's record locks hold it until unlock or close
     // What another workstation wrote before the lock; an exclusive open, or one under its own

@@ -39,6 +39,7 @@ class ForwardingDb : public tables::Db
     bool lockFile() override { return d_->lockFile(); }
     bool lockRecord() override { return d_->lockRecord(); }
     bool lockRefusedForGood() const override { return d_->lockRefusedForGood(); }
+    QString lockRefusedCause() const override { return d_->lockRefusedCause(); }
     bool doUnlockAll() override { return d_->unlockAll(); }
     bool appendBlank() override { return d_->appendBlank(); }
     bool deleteRecord() override { return d_->deleteRecord(); }

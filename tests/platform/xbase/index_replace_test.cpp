@@ -6,6 +6,7 @@
 // whole and new, or marked for the rebuild, never one that nobody can open or that is silently
 // wrong; the other engine writes into what a killed rebuild left and both engines find every
 // record afterwards.
+#include "index_replace_fixture.h"
 #include "peer_engine.h"
 #include "table_test_util.h"
 
@@ -34,6 +35,7 @@
 
 using namespace xbase;
 using namespace table_test;
+using namespace index_replace;
 using testsupport::runsAsRoot;
 
 namespace
@@ -46,23 +48,6 @@ struct Way {
     bool inPlace;
 };
 const Way kWays[] = {{"renamed", false}, {"in_place", true}};
-
-// The table a run works on: makeIndexedSample's, with its two index files (by NAME, by ORT).
-struct Fixture {
-    std::string path;
-    std::vector<std::string> indexes;
-    IndexFormat format = IndexFormat::CDX;
-};
-
-bool openWithIndexes(Table& t, const Fixture& f, ShareMode mode, Error& e)
-{
-    if (!t.open(f.path, mode, false, e))
-        return false;
-    for (const auto& i : f.indexes)
-        if (!t.openIndex(i, e))
-            return false;
-    return true;
-}
 
 IndexOptions byField(const char* field)
 {
@@ -121,13 +106,6 @@ const RebuildRun kRuns[] = {
      }},
 };
 
-// A step of an index file (a write, a sync, a rename), which the sweeps count; the reads of
-// records are not counted.
-bool indexStep(std::string_view at)
-{
-    return at.substr(0, 6) == "index." && at != "index.rename.refused";
-}
-
 // The hook of a run: the rename over an old file refused for the in-place way; every step of an
 // index file goes to `step`.
 void hookFor(const Way& way, const std::function<bool(std::string_view)>& step)
@@ -145,26 +123,6 @@ int killedAt(int n, const Way& way, const std::function<bool()>& run)
     return killedAtStep(n, indexStep, run, [inPlace = way.inPlace](std::string_view at) {
         return inPlace && at == "index.rename.refused";
     });
-}
-
-// Each index file of `f` is marked for the rebuild, or opens and agrees with the table's
-// records; returns how many are marked.
-int expectNoneSilentlyWrong(const Fixture& f)
-{
-    int marked = 0;
-    for (const auto& i : f.indexes) {
-        if (Index::changeInterrupted(i)) {
-            ++marked;
-            continue;
-        }
-        Table t;
-        Error err;
-        EXPECT_TRUE(t.open(f.path, ShareMode::Exclusive, true, err)) << err.message;
-        EXPECT_TRUE(t.openIndex(i, err))
-            << i << ": an unmarked file nobody can open: " << err.message;
-        EXPECT_TRUE(t.check(err)) << i << ": silently wrong: " << err.message;
-    }
-    return marked;
 }
 
 // The start's rebuild of what is marked, then a writer that appends and saves: nobody is kept
@@ -188,22 +146,9 @@ class ReplacedIndex : public ::testing::TestWithParam<std::tuple<DriverCase, Way
     void SetUp() override { fixture = makeFixture(10); }
     const Way& way() const { return std::get<1>(GetParam()); }
 
-    // A fresh table of the sample rows written `copies` times with its two index files.
     Fixture makeFixture(int copies)
     {
-        for (const auto& f : QDir(dir.path()).entryList(QDir::Files))
-            QFile::remove(dir.file(f));
-        Fixture f;
-        makeIndexedSample(dir, std::get<0>(GetParam()), "T.DBF", copies, f.path, f.indexes);
-        f.format = std::get<0>(GetParam()).index;
-        // Saves of a workstation: the files differ from what a rebuild writes.
-        Table t;
-        Error err;
-        EXPECT_TRUE(openSharedWithIndexes(t, f.path, f.indexes, err) &&
-                    renameRecord(t, 1, "Zander, Erste", err) &&
-                    renameRecord(t, 7, "Adler, Zweite", err) && t.close(&err))
-            << err.message;
-        return f;
+        return makeReplaceFixture(dir, std::get<0>(GetParam()), copies);
     }
 
     testsupport::TempDir dir;
@@ -435,136 +380,6 @@ TEST_P(ReplacedIndex, AWorkstationThatReadTheOldFilesReadsTheRebuiltOnes)
     EXPECT_TRUE(reader.check(err)) << err.message;
     EXPECT_TRUE(reader.close(&err)) << err.message;
     EXPECT_EQ(expectNoneSilentlyWrong(fixture), 0);
-}
-
-// Another xBase program's writer of record `recno`: a process that holds the record's lock the
-// way such programs lock (a lock of the process, fcntl F_SETLK), as it does from the record it
-// writes until its keys are in; told through a pipe when to take and give back the lock.
-class OtherProgramsWriter
-{
-  public:
-    OtherProgramsWriter(const std::string& table, LockScheme scheme, uint32_t recno)
-    {
-        unsigned char head[12] = {};
-        const int fd = ::open(table.c_str(), O_RDWR | O_CLOEXEC);
-        EXPECT_EQ(::pread(fd, head, sizeof head, 0), ssize_t(sizeof head));
-        const LockRange r = recordLockRange(scheme, recno, uint32_t(head[8] | head[9] << 8),
-                                            uint32_t(head[10] | head[11] << 8));
-        EXPECT_EQ(::pipe(to_), 0);
-        EXPECT_EQ(::pipe(from_), 0);
-        std::fflush(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(to_[1]);
-            ::close(from_[0]);
-            char c = 0;
-            while (::read(to_[0], &c, 1) == 1) {
-                struct flock fl {
-                };
-                fl.l_type = c == 'L' ? F_WRLCK : F_UNLCK;
-                fl.l_whence = SEEK_SET;
-                fl.l_start = r.start;
-                fl.l_len = r.length;
-                const char ok = ::fcntl(fd, F_SETLKW, &fl) == 0 ? 'y' : 'n';
-                if (::write(from_[1], &ok, 1) != 1)
-                    break;
-            }
-            _exit(0);
-        }
-        ::close(fd);
-        ::close(to_[0]);
-        ::close(from_[1]);
-    }
-    ~OtherProgramsWriter()
-    {
-        ::close(to_[1]); // the child ends at the end of its pipe
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        ::close(from_[0]);
-    }
-    bool lock() { return ask('L'); }
-    bool unlock() { return ask('U'); }
-
-  private:
-    bool ask(char c)
-    {
-        char ok = 0;
-        return ::write(to_[1], &c, 1) == 1 && ::read(from_[0], &ok, 1) == 1 && ok == 'y';
-    }
-    pid_t pid_ = -1;
-    int to_[2] = {-1, -1};
-    int from_[2] = {-1, -1};
-};
-
-// A live workstation's rebuild gives another xBase program's writer no key twice. Such a
-// program writes an appended or changed record under its record lock before it takes the index
-// lock and then adds the record's key; a rebuild from the records in between would hold that key
-// already. The rebuild waits for such a lock; while it stands (the wait given up here at once)
-// or when it is taken while a file is built, the files stay marked and are rebuilt at the first
-// lock after it was given back. A record lock of one of this engine's workstations (which writes
-// a record and its keys under the index locks) does not hold the rebuild up.
-TEST_P(ReplacedIndex, ALiveRebuildLeavesAnotherProgramsWriterNoKeyTwice)
-{
-    if (!way().inPlace)
-        GTEST_SKIP() << "a live workstation rebuilds in place";
-    enum class Other { None, Stands, GivenBackInTheWait, TakenInTheBuild };
-    const struct {
-        const char* label;
-        Other other;
-        bool ours, rebuilt;
-    } kCases[] = {
-        {"another program's record lock that stands", Other::Stands, false, false},
-        {"another program's record lock given back in the wait", Other::GivenBackInTheWait, false,
-         true},
-        {"another program's record lock taken while a file is built", Other::TakenInTheBuild, false,
-         false},
-        {"a record lock of a workstation of this engine", Other::None, true, true},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.label);
-        fixture = makeFixture(10);
-        leaveADeadWritersMark(fixture.path, fixture.indexes);
-        Error err;
-        Table mine;
-        ASSERT_TRUE(mine.open(fixture.path, ShareMode::Shared, false, err)) << err.message;
-        auto other = std::make_unique<OtherProgramsWriter>(fixture.path, mine.lockScheme(), 3);
-        if (c.ours) {
-            ASSERT_TRUE(mine.go(3, &err) && mine.lockRecord(err)) << err.message;
-        }
-        if (c.other == Other::Stands || c.other == Other::GivenBackInTheWait) {
-            ASSERT_TRUE(other->lock());
-        }
-        int waited = 0, taken = 0;
-        setFaultHook([&](std::string_view step) {
-            if (step == "index.rebuild.wait") {
-                ++waited;
-                return c.other == Other::Stands ||
-                       (c.other == Other::GivenBackInTheWait && !other->unlock());
-            }
-            if (c.other == Other::TakenInTheBuild && taken == 0 && step == "index.write")
-                taken = other->lock() ? 1 : -1;
-            return false;
-        });
-        Table next;
-        ASSERT_TRUE(openSharedWithIndexes(next, fixture.path, fixture.indexes, err) &&
-                    next.setOrder(1, &err))
-            << err.message;
-        next.seek("Tot", false, &err);
-        setFaultHook({});
-        EXPECT_EQ(waited > 0, c.other == Other::Stands || c.other == Other::GivenBackInTheWait);
-        EXPECT_EQ(taken, c.other == Other::TakenInTheBuild ? 1 : 0);
-        for (const auto& i : fixture.indexes)
-            EXPECT_EQ(Index::changeInterrupted(i), !c.rebuilt) << i;
-
-        ASSERT_TRUE(other->unlock());
-        ASSERT_TRUE(mine.close(&err)) << err.message;
-        EXPECT_TRUE(next.seek("Tot", false, &err))
-            << "not rebuilt once the lock was given back: " << err.message;
-        EXPECT_TRUE(next.check(err)) << err.message;
-        ASSERT_TRUE(next.close(&err)) << err.message;
-        other.reset(); // its open keeps an exclusive open out
-        EXPECT_EQ(expectNoneSilentlyWrong(fixture), 0);
-    }
 }
 
 // An index file under a link (a member of a group folder links INNR.CDX to a file of another

@@ -406,20 +406,25 @@ int keyLockCall(const std::string& folder, const char* driver)
 
 // The other engine's writer held between its record and its keys (strace delays its lock of
 // the first index file after it appended and wrote its record under its record lock) while a
-// workstation of this engine puts right what a dead writer left: the rebuild waits for that
-// writer's record lock (or leaves the files marked for a later lock), so that its keys are not
-// added to files that hold them already. Both engines' checks find one key per record once it
-// is done; a rebuild under the writer left the NTX files a key twice.
+// writer of this engine dies in the middle of its change and a workstation of this engine puts
+// right what it left: the rebuild waits for that writer's record lock (or leaves the files marked
+// for a later lock), so that its keys are not added to files that hold them already, also where
+// a record lock of this engine taken by a workstation opened before that program (which the
+// system names first) stands above that program's lock. Both engines' checks find one key per
+// record once it is done; a rebuild under the writer left the NTX files a key twice.
 TEST_P(AfterACrash, TheOtherEnginesWriterBetweenItsRecordAndItsKeysGetsNoKeyTwice)
 {
     const Format& format = GetParam();
-    const int call = keyLockCall(folder, format.driver);
-    if (call == 0)
-        GTEST_SKIP() << "strace cannot hold the other engine's writer";
+    const struct {
+        const char* label;
+        bool oursAbove; // a workstation opened before that program appends and keeps its lock
+    } kCases[] = {
+        {"no record lock of ours", false},
+        {"one of our record locks taken earlier above the other program's lock", true},
+    };
     const auto openShared = [&](Table& t, Error& err) {
         return openSharedWithIndexes(t, path, indexes, err);
     };
-    leaveADeadWritersMark(path, indexes);
     const auto count = [&] {
         unsigned char b[8] = {};
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -428,45 +433,61 @@ TEST_P(AfterACrash, TheOtherEnginesWriterBetweenItsRecordAndItsKeysGetsNoKeyTwic
             ::close(fd);
         return read ? uint32_t(b[4] | b[5] << 8 | b[6] << 16 | uint32_t(b[7]) << 24) : 0u;
     };
-    const uint32_t before = count();
-
-    Crew crew;
-    const std::string out = folder + "/hload.out";
-    const pid_t w = startPeer("/usr/bin/strace",
-                              {"-o", "/dev/null", "-e", "trace=fcntl", "-e",
-                               "inject=fcntl:delay_enter=1500000:when=" + std::to_string(call),
-                               kPeerDir + "/hload", folder, format.driver, "9", "1"},
-                              out);
-    ASSERT_GT(w, 0);
-    crew.add(w);
-    // The writer has appended its record: it is in its delay until its keys.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (count() == before && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(count(), before + 1) << "the other engine's writer did not append";
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    {
-        Table next;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(makePeerTable(dir, format));
+        const int call = keyLockCall(folder, format.driver);
+        if (call == 0)
+            GTEST_SKIP() << "strace cannot hold the other engine's writer";
+        const uint32_t before = count();
+        Table ours;
         Error err;
-        ASSERT_TRUE(openShared(next, err) && next.setOrder(1, &err)) << err.message;
-        next.seek("TOT", false, &err); // the rebuild waits for the writer or is left for later
-    }
-    ASSERT_TRUE(crew.waitAll(until + std::chrono::seconds(20)));
-    EXPECT_EQ(crew.status(w), 0) << readText(out);
+        ASSERT_TRUE(openShared(ours, err)) << err.message;
 
-    // The next save of this engine puts right what is still marked.
-    Table t;
-    Error err;
-    ASSERT_TRUE(openShared(t, err)) << err.message;
-    EXPECT_TRUE(t.appendRecord([&](Error& x) { return t.putString("NAME", "Weiter", x); }, err) &&
-                t.unlockAll(&err))
-        << err.message;
-    for (const auto& i : indexes)
-        EXPECT_FALSE(Index::changeInterrupted(i)) << i;
-    EXPECT_TRUE(t.check(err)) << err.message;
-    ASSERT_TRUE(t.close(&err)) << err.message;
-    std::string report;
-    EXPECT_EQ(peerCheck(folder, format.driver, report), 0) << report;
+        Crew crew;
+        const std::string out = folder + "/hload.out";
+        const pid_t w = startPeer("/usr/bin/strace",
+                                  {"-o", "/dev/null", "-e", "trace=fcntl", "-e",
+                                   "inject=fcntl:delay_enter=1500000:when=" + std::to_string(call),
+                                   kPeerDir + "/hload", folder, format.driver, "9", "1"},
+                                  out);
+        ASSERT_GT(w, 0);
+        crew.add(w);
+        // The writer has appended its record: it is in its delay until its keys.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (count() == before && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(count(), before + 1) << "the other engine's writer did not append";
+        if (c.oursAbove) {
+            // Appended behind that program's record, its lock kept until the end.
+            ASSERT_TRUE(
+                ours.appendRecord([&](Error& x) { return ours.putString("NAME", "Oben", x); }, err))
+                << err.message;
+        }
+        leaveADeadWritersMark(path, indexes);
+        {
+            Table next;
+            ASSERT_TRUE(openShared(next, err) && next.setOrder(1, &err)) << err.message;
+            next.seek("TOT", false, &err); // the rebuild waits for the writer or is left for later
+        }
+        ASSERT_TRUE(crew.waitAll(until + std::chrono::seconds(20)));
+        EXPECT_EQ(crew.status(w), 0) << readText(out);
+        ASSERT_TRUE(ours.unlockAll(&err) && ours.close(&err)) << err.message;
+
+        // The next save of this engine puts right what is still marked.
+        Table t;
+        ASSERT_TRUE(openShared(t, err)) << err.message;
+        EXPECT_TRUE(
+            t.appendRecord([&](Error& x) { return t.putString("NAME", "Weiter", x); }, err) &&
+            t.unlockAll(&err))
+            << err.message;
+        for (const auto& i : indexes)
+            EXPECT_FALSE(Index::changeInterrupted(i)) << i;
+        EXPECT_TRUE(t.check(err)) << err.message;
+        ASSERT_TRUE(t.close(&err)) << err.message;
+        std::string report;
+        EXPECT_EQ(peerCheck(folder, format.driver, report), 0) << report;
+    }
 }
 
 // A batch of this engine under the table's file lock, killed at any of its steps, then one
