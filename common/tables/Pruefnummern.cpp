@@ -24,15 +24,32 @@ QString pruefnummerSchluessel(const QString& periode, const QString& nummer)
     return p + QLatin1Char('|') + n;
 }
 
+QString kettenStamm(const QString& tindex)
+{
+    return tindex.left(22);
+}
+
+QString kettenSchluessel(const QString& avnr, const QString& tindex)
+{
+    const QString a = avnr.trimmed(), stamm = kettenStamm(tindex).trimmed();
+    if (a.isEmpty() || stamm.isEmpty())
+        return {};
+    return a + QLatin1Char('|') + stamm;
+}
+
 Pruefnummer Pruefnummer::ausSatz(Db& db)
 {
     auto feld = [&](const char* name) {
         const QString f = QString::fromLatin1(name);
         return db.hasField(f) ? db.str(f).trimmed() : QString();
     };
-    return {feld("JAHR"), feld("PNR"), feld("JAHR_G"), feld("PNR_G"),
+    return {feld("JAHR"),
+            feld("PNR"),
+            feld("JAHR_G"),
+            feld("PNR_G"),
             QStringLiteral("Satz ") + QString::number(db.recno()) + QStringLiteral(" (") +
-                feld("NAME") + QLatin1Char(')')};
+                feld("NAME") + QLatin1Char(')'),
+            kettenSchluessel(feld("AVNR"), feld("TINDEX"))};
 }
 
 QString Pruefnummern::Halter::genannt() const
@@ -46,7 +63,7 @@ void Pruefnummern::eintragen(int teil, const QString& key, const Halter& h)
 {
     if (key.isEmpty())
         return;
-    belegt_[teil].emplace(key, h); // the first holder stays the one named
+    belegt_[teil].emplace(key, h); // the first holder stays the one named (equal_range order)
     if (h.recno)
         schluesselVon(teil, h.recno) = key;
 }
@@ -74,10 +91,10 @@ void Pruefnummern::lesen()
         // One pass over the table that writes nothing: its records are read in windows, their
         // fields by position (as Pruefnummer::ausSatz reads them by name).
         const std::unique_ptr<Db::Pass> pass = db_->readPass();
-        int stelle[5];
-        for (int k = 0; k < 5; ++k)
-            stelle[k] = db_->fieldPos(
-                QString::fromLatin1(std::array{"JAHR", "PNR", "JAHR_G", "PNR_G", "NAME"}[k]));
+        int stelle[7];
+        for (int k = 0; k < 7; ++k)
+            stelle[k] = db_->fieldPos(QString::fromLatin1(
+                std::array{"JAHR", "PNR", "JAHR_G", "PNR_G", "NAME", "AVNR", "TINDEX"}[k]));
         const auto feld = [&](int k) {
             return stelle[k] >= 0 ? db_->strAt(stelle[k]).trimmed() : QString();
         };
@@ -85,7 +102,7 @@ void Pruefnummern::lesen()
             if (!db_->goTo(i) || db_->deleted())
                 continue;
             // The name only: the text that names the record is made when a finding needs it.
-            const Halter h{i, feld(4), true};
+            const Halter h{i, feld(4), true, kettenSchluessel(feld(5), feld(6))};
             eintragen(0, pruefnummerSchluessel(feld(0), feld(1)), h);
             eintragen(1, pruefnummerSchluessel(feld(2), feld(3)), h);
         }
@@ -105,8 +122,13 @@ QString Pruefnummern::pruefen(const Pruefnummer& row, uint32_t eigener)
     for (int teil = 0; teil < 2; ++teil) {
         if (keys[teil].isEmpty())
             continue;
-        const auto it = belegt_[teil].find(keys[teil]);
-        if (it == belegt_[teil].end() || (eigener && it->second.recno == eigener))
+        // The first holder that is neither the record the row updates nor of the row's chain.
+        const auto [von, bis] = belegt_[teil].equal_range(keys[teil]);
+        const auto it = std::find_if(von, bis, [&](const auto& h) {
+            return !(eigener && h.second.recno == eigener) &&
+                   (row.kette.isEmpty() || h.second.kette != row.kette);
+        });
+        if (it == bis)
             continue;
         befund += QStringLiteral("Prüfnummer Teil %1 >").arg(teil + 1) + nummern[teil] +
                   QStringLiteral("< ist im Zeitraum ") + perioden[teil] +
@@ -126,20 +148,27 @@ void Pruefnummern::merken(const Pruefnummer& row, uint32_t recno)
             // The record's former number of this part is free again.
             QString& alt = schluesselVon(teil, recno);
             if (!alt.isEmpty() && alt != keys[teil]) {
-                const auto h = belegt_[teil].find(alt);
-                if (h != belegt_[teil].end() && h->second.recno == recno)
+                const auto [von, bis] = belegt_[teil].equal_range(alt);
+                if (const auto h = std::find_if(
+                        von, bis, [&](const auto& x) { return x.second.recno == recno; });
+                    h != bis)
                     belegt_[teil].erase(h);
                 alt.clear();
             }
         }
         if (keys[teil].isEmpty())
             continue;
-        const auto it = belegt_[teil].find(keys[teil]);
-        if (it != belegt_[teil].end() && it->second.recno == 0 && recno) {
-            it->second = {recno, row.wer}; // the row has its record now
+        const auto [von, bis] = belegt_[teil].equal_range(keys[teil]);
+        if (recno && std::any_of(von, bis, [&](const auto& x) { return x.second.recno == recno; }))
+            continue; // the record holds it already
+        if (const auto it = std::find_if(
+                von, bis,
+                [&](const auto& x) { return x.second.recno == 0 && x.second.kette == row.kette; });
+            it != bis && recno) {
+            it->second = {recno, row.wer, false, row.kette}; // the row has its record now
             schluesselVon(teil, recno) = keys[teil];
         } else {
-            eintragen(teil, keys[teil], {recno, row.wer});
+            eintragen(teil, keys[teil], {recno, row.wer, false, row.kette});
         }
     }
 }

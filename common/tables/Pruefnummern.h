@@ -6,7 +6,9 @@
 // so that two rows of one file with one number are caught as well as a row whose number a
 // stored candidate holds. Numbers are compared trimmed and without regard to case; a number of
 // digits only counts by its value ("01" is "1"). A row without a period or without a number is
-// not checked.
+// not checked. The records of one chain (the same AVNR and the same first 22 characters of the
+// time index: one person's attempts) do not count against each other: a repeat of Teil 2 keeps
+// the first attempt's Teil-1 period and number.
 #pragma once
 
 #include "common/tables/Tabellen_Engine.h"
@@ -24,9 +26,16 @@ struct Pruefnummer {
     QString jahr, pnr;   // Teil 1
     QString jahrG, pnrG; // Teil 2
     QString wer;         // how a finding names the row ("Satz 5 (Muster, Max)")
+    QString kette{};     // the chain of the row (kettenSchluessel); empty: none
     // The numbers of the current record of `db`; `wer` names its record number and name.
     static Pruefnummer ausSatz(Db& db);
 };
+
+// The first characters of a time index that name a repeater's chain; the rest numbers the
+// attempt ("_00", "_01", ...).
+QString kettenStamm(const QString& tindex);
+// The chain a record with this AVNR and time index belongs to; empty when either is empty.
+QString kettenSchluessel(const QString& avnr, const QString& tindex);
 
 class Pruefnummern
 {
@@ -58,6 +67,7 @@ class Pruefnummern
         uint32_t recno = 0; // 0: a row of the run without a record yet
         QString wer;        // how a finding names it; for a stored record (`gespeichert`) its name
         bool gespeichert = false; // read from the table: named "Satz <recno> (<wer>)"
+        QString kette{};          // its chain (kettenSchluessel); empty: none
         QString genannt() const;
     };
     void lesen();
@@ -70,7 +80,9 @@ class Pruefnummern
 
     Db* db_ = nullptr;
     bool gelesen_ = false;
-    std::unordered_map<QString, Halter> belegt_[2]; // per part: period + number -> holder
+    // Per part: period + number -> its holders, the first named; more than one only where
+    // they are of one chain, or where the table held the number twice already.
+    std::unordered_multimap<QString, Halter> belegt_[2];
     // Per part: each record's key by its number (empty: none).
     std::vector<QString> vonSatz_[2];
     QString& schluesselVon(int teil, uint32_t recno);

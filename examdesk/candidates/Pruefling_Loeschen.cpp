@@ -31,6 +31,27 @@ void tabellenLoeschen(groups::Services* groups, QWidget* owner, tables::Db& db)
                                          db.str(QStringLiteral("JAHR_G")).trimmed()});
 }
 
+// The deletions of `db` (opened alone) on the disk before the task tables of the deleted
+// records `saetze` go: a run cut off in between leaves tables of records already deleted (their
+// copies in the hand-over folder), never a candidate in the table without his tables. A flush
+// that fails keeps the tables, said in a box.
+void tabellenNachDenLoeschungen(RunContext& context, groups::Services* groups, QWidget* owner,
+                                tables::Db& db, const std::vector<uint32_t>& saetze)
+{
+    if (saetze.empty())
+        return;
+    if (!db.flush()) {
+        context.ui().error(owner, QStringLiteral("Fehler"),
+                           QStringLiteral("Die Löschungen konnten nicht gespeichert werden; die "
+                                          "Tabellen der Prüflinge bleiben im Datenpfad.") +
+                               kCrLf + db.lastError());
+        return;
+    }
+    for (const uint32_t recno : saetze)
+        if (db.goTo(recno))
+            tabellenLoeschen(groups, owner, db);
+}
+
 void packenUndPruefen(RunContext& context, QWidget* owner, tables::Db& db)
 {
     // A pack that fails leaves the deleted records marked; they stay out of every list.
@@ -148,10 +169,9 @@ bool loescheSatz(RunContext& context, groups::Services* groups, QWidget* owner, 
         const long vrecno = long(db.num(QStringLiteral("VRECNO")));
         if (vrecno > 0)
             oeffnen(uint32_t(vrecno));
-        db.goTo(recno);
-        tabellenLoeschen(groups, owner, db);
         if (chain.size() > 1 && chain[chain.size() - 2].recno != uint32_t(std::max(vrecno, 0L)))
             oeffnen(chain[chain.size() - 2].recno);
+        tabellenNachDenLoeschungen(context, groups, owner, db, {recno});
         if (!geoeffnet)
             context.ui().information(
                 owner, QStringLiteral("Fehler"),
@@ -188,6 +208,7 @@ bool loescheListe(RunContext& context, groups::Services* groups, QWidget* owner,
     tables::Db& db = *eigen;
     indexeAnhaengen(context, db);
     db.setOrder(0);
+    std::vector<uint32_t> geloescht;
     for (const ListenZeile& row : rows) {
         const uint32_t recno = row.value(kRecno - 1).toUInt();
         if (recno == 0)
@@ -218,8 +239,9 @@ bool loescheListe(RunContext& context, groups::Services* groups, QWidget* owner,
                                    ui::Reply::No))
             continue;
         if (db.deleteRecord())
-            tabellenLoeschen(groups, owner, db);
+            geloescht.push_back(recno);
     }
+    tabellenNachDenLoeschungen(context, groups, owner, db, geloescht);
     packenUndPruefen(context, owner, db);
     return true;
 }

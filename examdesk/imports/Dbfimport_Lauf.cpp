@@ -297,12 +297,16 @@ class Zeilenimport
                 return l_.schreiben(doppelt);
             }
         }
-        // A row whose exam number is taken in its period stays out, named; the others go on.
-        const tables::Pruefnummer nummer{quellWert(s, "JAHR"), quellWert(s, "PNR"),
-                                         quellWert(s, "JAHR_G"), quellWert(s, "PNR_G"),
-                                         QStringLiteral("Datensatz ") + QString::number(i) +
-                                             QStringLiteral(" der Datei (") + quellWert(s, "NAME") +
-                                             QLatin1Char(')')};
+        // A row whose exam number is taken in its period (by a record of another chain) stays
+        // out, named; the others go on.
+        const tables::Pruefnummer nummer{
+            quellWert(s, "JAHR"),
+            quellWert(s, "PNR"),
+            quellWert(s, "JAHR_G"),
+            quellWert(s, "PNR_G"),
+            QStringLiteral("Datensatz ") + QString::number(i) + QStringLiteral(" der Datei (") +
+                quellWert(s, "NAME") + QLatin1Char(')'),
+            tables::kettenSchluessel(quellWert(s, "AVNR"), quellWert(s, "TINDEX"))};
         if (const QString befund = in_.kandidaten ? nummern_->pruefen(nummer) : QString();
             !befund.isEmpty())
             return l_.schreiben(QStringLiteral("Datensatz ") + QString::number(i) +

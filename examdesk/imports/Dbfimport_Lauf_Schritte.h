@@ -19,6 +19,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/groups/Services.h"
 #include "examdesk/imports/Dbf_Zeichensatz.h"
+#include "examdesk/imports/Dbfimport_Rueckweg.h"
 #include "examdesk/imports/Dbfimport_Tabellen.h"
 #include "examdesk/imports/Dbfimport_Werte.h"
 #include "examdesk/imports/Dbfimport_Zieltausch.h"
@@ -394,6 +395,21 @@ struct Lauf {
         }
         if (!protDatei.anlegen(r.protokoll, kopf)) // told by the protocol's own box
             return;
+        // Candidates bring their task tables after their records: a record in the data path
+        // says so until the tables are taken over, so that the next start finishes a run cut
+        // off in between (Dbfimport_Rueckweg.h).
+        if (in.kandidaten && !rueckwegAnlegen(context_, w, in.datei, in.gewaehlt))
+            return; // told by the write's own box; nothing written
+        struct Rueckweg {
+            Lauf& l;
+            bool uebernommen = false;
+            // A run that wrote no record, or took the tables over, leaves nothing to finish.
+            ~Rueckweg()
+            {
+                if (l.in.kandidaten && (uebernommen || (l.r.importiert == 0 && !l.getauscht)))
+                    (void)rueckwegWeg(l.context_, l.w);
+            }
+        } rueckweg{*this};
         const bool weiter = in.leeren && in.alle ? ganzeDatei() : zeilenweise();
         if (!weiter || fehler || !protokollFlush())
             return;
@@ -429,6 +445,7 @@ struct Lauf {
         if (in.kandidaten) {
             const TabellenErgebnis t = TABELLENUEBERNAHME(context_, w, in.datei, in.gewaehlt,
                                                           genommen, r.protokoll, gruppen);
+            rueckweg.uebernommen = true;
             if (t.abbruch)
                 return;
             r.teil1 = t.teil1;

@@ -17,6 +17,7 @@
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
+#include "examdesk/imports/Dbfimport_Rueckweg.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/startup/CompositionRoot.h"
@@ -279,6 +280,8 @@ void APP::START()
     // A move-out cut off in the middle is taken back or finished (with a box); one that cannot
     // be finished now keeps its record for the next start or move-out.
     (void)tools::auslagerungNachholen(context, shell_.get());
+    // A way back cut off between its records and their task tables brings the tables now.
+    (void)imports::rueckwegNachholen(context, shell_.get(), composition_.groups());
     tables::HOLEBERUFE(context, shell_.get());
     if (!tables::PRUEFZEITSTRUC(context, shell_.get()) || !GUELTIGEVERSION(context, shell_.get())) {
         end(19);

@@ -7,9 +7,11 @@
 // the whole chain in the candidate table with its tables and takes its copies back. The
 // candidate table itself is not written while the run copies: only once the new table is on the
 // disk, and the run's record in the data path says so (Auslagerung_Journal.h), are the moved
-// records removed and the set-aside originals deleted, so that a run cut off anywhere is taken
-// back or finished by the next start or move-out, and no record or table stands in two places.
-// The protocol gets each chain's lines as soon as the chain is through.
+// records removed (by a pack that builds every index file anew, the chain pointers of the
+// records that stay renumbered with it) and the set-aside originals deleted, so that a run cut
+// off anywhere is taken back or finished by the next start or move-out, and no record or table
+// stands in two places. The protocol gets each chain's lines as soon as the chain is through,
+// and is on the disk before the closing box.
 #include "common/foundation/CancelToken.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
@@ -23,6 +25,7 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/tables/Abbruchreste.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/Pruefnummern.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -171,10 +174,6 @@ QString beiseite(const Tabelle& t)
     return t.alt + QStringLiteral(".AUS~");
 }
 
-// The first characters of a time index that name a repeater's chain; the rest numbers the
-// attempt ("_00", "_01", ...).
-constexpr qsizetype kKettenStamm = 22;
-
 // The records of one chain and what the run has done with each of them so far: the task
 // tables copied, the originals set aside and the record appended to the new table.
 struct Gruppe {
@@ -295,9 +294,11 @@ class Auslagerung
             return false;
         }
         db_ = eigen_.get();
-        const int order = db_->attachIndex(tables::dataPath(context_) + QStringLiteral("INTIND") +
-                                           tables::indexExtension(context_));
-        if (order <= 0 || !db_->setOrder(order)) {
+        // Every index file is attached, so that the closing pack builds them anew with the table
+        // before the table is given back.
+        int order = 0;
+        if (!kandidatenIndexeAnhaengen(context_, *db_, &order) || order <= 0 ||
+            !db_->setOrder(order)) {
             db_->closeUnchanged(); // nothing written yet
             problem(QStringLiteral("Die Datei PRUEFUNG konnte nicht geöffnet werden!"));
             return false;
@@ -380,9 +381,9 @@ class Auslagerung
                 break;
             context_.ui().processEvents();
             if (!db_->goTo(r) || db_->deleted() || !db_->log(QStringLiteral("OK")) ||
-                db_->str(QStringLiteral("JAHR_G")) > period_)
+                entscheidenderZeitraum() > period_)
                 continue;
-            Gruppe g{db_->str(QStringLiteral("TINDEX")).left(kKettenStamm), {}};
+            Gruppe g{tables::kettenStamm(db_->str(QStringLiteral("TINDEX"))), {}};
             if (g.stamm.trimmed().isEmpty() || ketten_.contains(g.stamm) || !db_->seek(g.stamm))
                 continue;
             ketten_.insert(g.stamm);
@@ -394,11 +395,19 @@ class Auslagerung
         }
     }
 
+    // The period that decides whether the record the table stands on is old enough: its Teil-2
+    // period, or its Teil-1 period where it has none.
+    QString entscheidenderZeitraum()
+    {
+        const QString teil2 = db_->str(QStringLiteral("JAHR_G"));
+        return teil2.trimmed().isEmpty() ? db_->str(QStringLiteral("JAHR")) : teil2;
+    }
+
     // The undeleted records of the chain the table stands on, in record order.
     std::vector<uint32_t> gruppeLesen(const QString& stamm)
     {
         std::vector<uint32_t> saetze;
-        for (; !db_->eof() && db_->str(QStringLiteral("TINDEX")).left(kKettenStamm) == stamm;
+        for (; !db_->eof() && tables::kettenStamm(db_->str(QStringLiteral("TINDEX"))) == stamm;
              db_->skip())
             if (!db_->deleted())
                 saetze.push_back(db_->recno());
@@ -611,6 +620,7 @@ class Auslagerung
                 return allesZurueck(false);
             }
         journal_.fertig = true;
+        journal_.verweise = verweiseNachDemPacken(*db_, markieren_);
         if (!DATEI_ERSETZEN(context_, owner_, journal_.text(),
                             auslagerungsJournalDatei(context_))) {
             db_->closeUnchanged(); // nothing written to it yet
@@ -620,7 +630,7 @@ class Auslagerung
         bool ok = true;
         for (const uint32_t r : markieren_)
             ok = ok && db_->goTo(r) && db_->deleteRecord();
-        ok = ok && db_->pack();
+        ok = ok && packenUndVerweisen(*db_, journal_.verweise);
         const QString warum = db_->lastError();
         ok = db_->close() && ok;
         if (!ok) {
@@ -688,8 +698,15 @@ class Auslagerung
                               QStringLiteral("Es wurden ") + QString::number(tabellen2_) +
                               QStringLiteral(" zugehörige Teil2-Tabellen ausgelagert.");
         // The move-out is done whether its protocol could be written or not; a failed write told
-        // its own box.
+        // its own box. The protocol is on the disk before the closing box says the run is over.
         protokoll(text_ + kCrLf + summe + kCrLf);
+        if (!protokollFehler_ && QFileInfo(protokoll_).isFile()) {
+            xbase::FileStepFailure fehler;
+            if (!dateiSyncen(protokoll_, "moveout", &fehler)) {
+                protokollFehler_ = true;
+                problem(dateiSchrittText(fehler));
+            }
+        }
         if (zu)
             context_.ui().information(owner_, QStringLiteral("Fertig"), summe);
         else

@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 namespace edk::tools
 {
 
@@ -158,7 +160,7 @@ bool abschliessen(RunContext& context, QWidget* owner, const AuslagerungsJournal
                                               "abgeschlossen."));
         return false;
     }
-    bool ok = true;
+    bool ok = kandidatenIndexeAnhaengen(context, *db);
     int markiert = 0;
     for (uint32_t r = 1; ok && r <= db->recordCount(); ++r) {
         ok = db->goTo(r);
@@ -169,7 +171,7 @@ bool abschliessen(RunContext& context, QWidget* owner, const AuslagerungsJournal
         ok = db->deleteRecord();
         ++markiert;
     }
-    ok = ok && (markiert == 0 || db->pack());
+    ok = ok && packenUndVerweisen(*db, j.verweise);
     const QString warum = db->lastError();
     ok = db->close() && ok;
     if (!ok) {
@@ -209,6 +211,66 @@ bool abschliessen(RunContext& context, QWidget* owner, const AuslagerungsJournal
 
 } // namespace
 
+std::vector<AuslagerungsJournal::Verweis> verweiseNachDemPacken(tables::Db& db,
+                                                                const std::vector<uint32_t>& weg)
+{
+    const QSet<uint32_t> wegSet(weg.begin(), weg.end());
+    const uint32_t n = db.recordCount();
+    // The number each record that stays has after the pack; 0 for those packed out.
+    std::vector<uint32_t> neu(size_t(n) + 1, 0);
+    uint32_t naechste = 0;
+    for (uint32_t r = 1; r <= n; ++r)
+        if (db.goTo(r) && !db.deleted() && !wegSet.contains(r))
+            neu[r] = ++naechste;
+    std::vector<AuslagerungsJournal::Verweis> out;
+    for (uint32_t r = 1; r <= n; ++r) {
+        if (neu[r] == 0 || !db.goTo(r))
+            continue;
+        const double alt = db.num(QStringLiteral("VRECNO"));
+        if (alt <= 0)
+            continue;
+        const uint32_t vorher = alt <= double(n) ? neu[uint32_t(alt)] : 0;
+        if (double(vorher) != alt)
+            out.push_back({neu[r], db.str(QStringLiteral("TINDEX")), vorher});
+    }
+    return out;
+}
+
+bool kandidatenIndexeAnhaengen(RunContext& context, tables::Db& db, int* intind)
+{
+    std::vector<tables::IndexOrder> orders;
+    for (const tables::IndexOrder& o : tables::indexOrders())
+        if (o.table == QLatin1String("PRUEFUNG"))
+            orders.push_back(o);
+    orders.push_back(tables::persnrOrder());
+    for (const tables::IndexOrder& o : orders) {
+        const QString datei = tables::dataPath(context) + o.order + tables::indexExtension(context);
+        if (!QFileInfo::exists(datei))
+            continue;
+        const int order = db.attachIndex(datei);
+        if (order <= 0 && !db.markIndexStale(datei))
+            return false;
+        if (intind && o.order == QLatin1String("INTIND"))
+            *intind = std::max(order, 0);
+    }
+    return true;
+}
+
+bool packenUndVerweisen(tables::Db& db, const std::vector<AuslagerungsJournal::Verweis>& verweise)
+{
+    if (!db.pack())
+        return false;
+    // The pack renumbered the records: each earlier attempt is named by its new number, on the
+    // record the pointer was made for.
+    bool ok = db.setOrder(0);
+    for (const AuslagerungsJournal::Verweis& v : verweise)
+        if (ok && db.goTo(v.satz) && !db.deleted() &&
+            db.str(QStringLiteral("TINDEX")) == v.tindex &&
+            uint32_t(std::max(db.num(QStringLiteral("VRECNO")), 0.0)) != v.vrecno)
+            ok = db.putNum(QStringLiteral("VRECNO"), double(v.vrecno)) && db.flush();
+    return ok;
+}
+
 QByteArray AuslagerungsJournal::text() const
 {
     QString t = kKopf + QLatin1Char('\n') +
@@ -218,6 +280,9 @@ QByteArray AuslagerungsJournal::text() const
         t += QStringLiteral("S\t") + tindex + QLatin1Char('\t') + avnr + QLatin1Char('\n');
     for (const QString& a : abgelegt)
         t += QStringLiteral("T\t") + a + QLatin1Char('\n');
+    for (const Verweis& v : verweise)
+        t += QStringLiteral("V\t") + QString::number(v.satz) + QLatin1Char('\t') + v.tindex +
+             QLatin1Char('\t') + QString::number(v.vrecno) + QLatin1Char('\n');
     return (t + kEnde + QLatin1Char('\n')).toUtf8();
 }
 
@@ -241,6 +306,12 @@ std::optional<AuslagerungsJournal> AuslagerungsJournal::lesen(const QByteArray& 
         else if (teile.size() == 2 && teile[0] == QLatin1String("T") &&
                  teile[1].endsWith(QLatin1String(".AUS~")))
             j.abgelegt << teile[1];
+        else if (bool satzOk = false, vrecnoOk = false;
+                 teile.size() == 4 && teile[0] == QLatin1String("V") &&
+                 (j.verweise.push_back(
+                      {teile[1].toUInt(&satzOk), teile[2], teile[3].toUInt(&vrecnoOk)}),
+                  satzOk && vrecnoOk && j.verweise.back().satz > 0))
+            continue;
         else
             return std::nullopt;
     }

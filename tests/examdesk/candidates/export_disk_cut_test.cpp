@@ -5,7 +5,8 @@
 // candidate and every task table of theirs in the data path or whole in the hand-over folder,
 // never in neither place; once the closing box said the records were moved out, the hand-over
 // folder holds every one of them and every task table whole; once the deletion was over, none of
-// them is left in the candidate table. The independent xBase engine reads the hand-over folder's
+// them is left in the candidate table; a candidate left in it keeps his task tables in the data
+// path. The independent xBase engine reads the hand-over folder's
 // table on a sample of the cuts where it holds a record alone.
 #include "examdesk/support/candidates_fixture.h"
 #include "examdesk/support/lebende_saetze.h"
@@ -22,6 +23,8 @@
 #include "../../platform/xbase/peer_engine.h"
 
 #include <QDirIterator>
+#include <QHash>
+#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -65,7 +68,8 @@ class CandidateExportDiskCut : public candtest::CandidatesTest
   protected:
     RemovingGroups removing;
     QString tabDir;
-    QStringList tabs; // the listed candidates' task tables, by file name
+    QStringList tabs;                // the listed candidates' task tables, by file name
+    QHash<QString, QString> avnrDer; // the AVNR of each task table's candidate
 
     void SetUp() override
     {
@@ -79,8 +83,10 @@ class CandidateExportDiskCut : public candtest::CandidatesTest
         add("PRUEFUNG", {a, kandidat("4712", "Berg, Bernd", "2024SO", "02", "2025WI", "02")});
         for (const auto& [name, avnr] :
              {std::pair{"Müller, Hans", "4711"}, {"Berg, Bernd", "4712"}})
-            for (const char* gp : {"24SO1GP1_", "24SO1GP1_Planung_"})
+            for (const char* gp : {"24SO1GP1_", "24SO1GP1_Planung_"}) {
                 tabs << QString::fromLatin1(gp) + removing.taskTableKey(name, avnr) + ".TAB";
+                avnrDer[tabs.back()] = QString::fromLatin1(avnr);
+            }
         for (const QString& t : tabs)
             importstest_write(tabDir + t, inhalt(t));
     }
@@ -113,8 +119,9 @@ class CandidateExportDiskCut : public candtest::CandidatesTest
 
     // What is wrong with the task tables as a cut left them: each whole in the data path or in
     // the hand-over folder; in the hand-over folder whole once the export said it was done; in
-    // the data path no more once the deletion was over.
-    std::string tabellenFehler(bool fertig, bool geloescht)
+    // the data path no more once the deletion was over; in the data path while its candidate
+    // (AVNR in `lebend`) is in the candidate table.
+    std::string tabellenFehler(bool fertig, bool geloescht, const QSet<QString>& lebend)
     {
         const QString kopien =
             ordner() + "2024SO_AUS_ALLE_T1/Tabellen/" + QDir(tabDir).dirName() + "/";
@@ -132,6 +139,9 @@ class CandidateExportDiskCut : public candtest::CandidatesTest
                        t.toStdString();
             if (geloescht && daheim)
                 return "a task table is left in the data path after the deletion: " +
+                       t.toStdString();
+            if (lebend.contains(avnrDer.value(t)) && !daheim)
+                return "a candidate in the table is left without his task table: " +
                        t.toStdString();
         }
         return {};
@@ -158,6 +168,9 @@ class CandidateExportDiskCut : public candtest::CandidatesTest
             return "the hand-over folder's table cannot be read after the export said it was "
                    "done";
         bool alleinDraussen = false;
+        QSet<QString> lebend;
+        for (const QString& s : *daheim)
+            lebend.insert(s.section(QLatin1Char('|'), 0, 0));
         for (const QString& s : vorher) {
             const size_t d = daheim->count(s), z = draussen ? draussen->count(s) : 0;
             if (d + z == 0)
@@ -171,7 +184,7 @@ class CandidateExportDiskCut : public candtest::CandidatesTest
         }
         if (daheim->size() > vorher.size())
             return "a record of no one in the candidate table";
-        if (const std::string t = tabellenFehler(fertig, geloescht); !t.empty())
+        if (const std::string t = tabellenFehler(fertig, geloescht, lebend); !t.empty())
             return t;
         if (const std::string f = kandidatentest::indexFehler(
                 context(), dp, kandidatentest::kandidatenIndexe(dp), false, {});

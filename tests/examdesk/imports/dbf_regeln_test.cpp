@@ -227,6 +227,47 @@ TEST_F(ImportsDbfRegeln, ExamNumbersStayUniqueInTheirPeriod)
     }
 }
 
+// The records of one chain (the same AVNR and the same first 22 characters of the time index)
+// do not count against each other's numbers: a Teil-2 repeat keeps its first attempt's Teil-1
+// period and number, in the file and against the stored attempt; a record of another chain under
+// that number stays out, named.
+TEST_F(ImportsDbfRegeln, RecordsOfOneChainDoNotCountAgainstEachOthersNumbers)
+{
+    const QString stamm = "20200101_101010_000001";
+    const Satz erster = {{"AVNR", "K1"}, {"NAME", "Kette"},        {"JAHR", "2022SO"},
+                         {"PNR", "90"},  {"JAHR_G", "2022SO"},     {"PNR_G", "90"},
+                         {"OK", "F"},    {"TINDEX", stamm + "_00"}};
+    Satz wieder = erster;
+    wieder["JAHR_G"] = "2022WI";
+    wieder["WH"] = "21";
+    wieder["OK"] = "T";
+    wieder["TINDEX"] = stamm + "_01";
+    Satz fremd = wieder;
+    fremd["AVNR"] = "K2";
+    fremd["NAME"] = "Fremd";
+    fremd["PNR_G"] = "91";
+    fremd["TINDEX"] = "20200101_101010_000002_00";
+    pyDbf(aus + "KOPIE.DBF", "fp", {erster, wieder, fremd});
+    for (const Weg& w : kWege) {
+        SCOPED_TRACE(w.name);
+        frisch({});
+        const DbfLaufErgebnis r = einlesen(aus + "KOPIE.DBF", w);
+        EXPECT_TRUE(r.beendet) << ui->log().join("\n").toStdString();
+        const QString p = protokoll(r);
+        EXPECT_EQ(namen(), (QStringList{"Kette", "Kette"})) << p.toStdString();
+        EXPECT_TRUE(
+            p.contains("Datensatz 3, AVNummer K2 ** Fremd nicht zugefügt: Prüfnummer Teil 1 "
+                       ">90< ist im Zeitraum 2022SO schon vergeben an "))
+            << p.toStdString();
+    }
+    // The repeat comes back beside its stored first attempt, row by row into the shared table.
+    pyDbf(aus + "KOPIE.DBF", "fp", {wieder});
+    frisch({erster});
+    const DbfLaufErgebnis r = einlesen(aus + "KOPIE.DBF", kWege[0]);
+    EXPECT_TRUE(r.beendet) << ui->log().join("\n").toStdString();
+    EXPECT_EQ(namen(), (QStringList{"Kette", "Kette"})) << protokoll(r).toStdString();
+}
+
 // The closing re-index checks the chains of repeating candidates: what its repair would change
 // in stored candidates is asked first ("Nein" by default) and the protocol says what was done.
 TEST_F(ImportsDbfRegeln, TheClosingChainCheckAsksBeforeItWritesStoredCandidates)

@@ -4,7 +4,8 @@
 // cut anywhere in the way back or the save leaves, the next start (its data path, table and index
 // checks, its clean-up of cut-off runs) finds every record of the move-out folder whole there and
 // at most once in the candidate table, every record that stayed once, no record half written,
-// every task table whole in the move-out folder and in the data path only beside its record; once
+// every task table whole in the move-out folder and in the data path beside its record, never
+// without it (the start takes over the tables of a way back cut off before them); once
 // the way back said it was done, every record and table back in the data path. The way back done
 // again after the start (as the user does when the first one was cut off) brings every record
 // once and every task table with it. On a sample of the cuts the independent xBase engine reads
@@ -15,6 +16,9 @@
 
 #include "examdesk/imports/Dbfimport.h"
 #include "examdesk/imports/Dbfimport_Lauf.h"
+#include "examdesk/imports/Dbfimport_Rueckweg.h"
+
+#include "../../platform/xbase/table_test_util.h"
 
 #include <algorithm>
 #include <optional>
@@ -67,8 +71,8 @@ class MoveOutWayBackCut : public toolstest::MoveOutCutTest
     }
 
     // What is wrong with the task tables ("" when nothing): each whole in the move-out folder; in
-    // the data path whole, a moved one only while its record is back among `daheim`, every moved
-    // one with `alle`.
+    // the data path whole, a moved one only while its record is back among `daheim` and always
+    // when it is, every moved one with `alle`.
     std::string tabellenFehler(const std::multiset<QString>& daheim, bool alle)
     {
         for (const Tab& t : tabellen()) {
@@ -89,6 +93,8 @@ class MoveOutWayBackCut : public toolstest::MoveOutCutTest
                                             [&](const QString& s) { return s.startsWith(wer); });
             if (QFileInfo::exists(hier) && !satzDa)
                 return "a table came back without its record: " + n;
+            if (satzDa && !QFileInfo::exists(hier))
+                return "a record came back without its table: " + n;
             if (alle && !QFileInfo::exists(hier))
                 return "a table did not come back with its record: " + n;
         }
@@ -124,6 +130,10 @@ class MoveOutWayBackCut : public toolstest::MoveOutCutTest
     {
         if (const std::string f = startFehler(); !f.empty())
             return f;
+        // The start finishes a way back cut off before its tables.
+        if (!edk::imports::rueckwegNachholen(context, nullptr, groups) ||
+            QFile::exists(dp + "RUECKWEG.LAUF"))
+            return "the start leaves the way back's record: " + ui->log().join(" | ").toStdString();
         if (datensaetze(ziel() + "PRUEFUNG.DBF") != draussenVorher)
             return "the move-out folder's table changed";
         std::optional<std::multiset<QString>> daheim = datensaetze(dp + "PRUEFUNG.DBF");
@@ -201,4 +211,86 @@ TEST_F(MoveOutWayBackCut, TheWayBackAndASaveAfterItCutByAPowerCutLoseNothingAndT
                                   return naechsterStart(*vorher, *draussen, fertig, gespeichert,
                                                         fremd, peerChecks);
                               });
+}
+
+// A repeater of Teil 2 keeps his first attempt's Teil-1 period and number: the way back brings
+// his whole chain (the failed first attempt and the passed repeat, with the note and the tables
+// of both) back, the numbers of one chain not counting against each other.
+TEST_F(MoveOutWayBackCut, ARepeatersChainComesBackWholeWithItsTables)
+{
+    importstest::zeitraumOrdner(dp);
+    const QString stamm = "20200101_101010_000001";
+    makeCandidates({
+        toolstest::kandidat("2021WI", "090",
+                            {{"NAME", "Hans"},
+                             {"AVNR", "88"},
+                             {"OK", "F"},
+                             {"JAHR_G", "2021SO"},
+                             {"PNR_G", "090"},
+                             {"ZU1", "T"},
+                             {"ZU2", "T"},
+                             {"TINDEX", stamm + "_00"}}),
+        toolstest::kandidat("2021WI", "090",
+                            {{"NAME", "Hans"},
+                             {"AVNR", "88"},
+                             {"OK", "T"},
+                             {"JAHR_G", "2021WI"},
+                             {"PNR_G", "090"},
+                             {"WH", "21"},
+                             {"VRECNO", "1"},
+                             {"NOTIZ", "Notiz von Hans"},
+                             {"TINDEX", stamm + "_01"}}),
+    });
+    const QString hans1 = tab("1", "Hans", "88"), hans2 = tab("2", "Hans", "88");
+    for (const QString& t : {hans1, hans2})
+        importstest::writeAll(tabDir + t, inhalt(t));
+    ASSERT_TRUE(run() && ui->shown("Fertig", "Es wurden 2 Prüflings-Datensätze ausgelagert."))
+        << ui->log().join("\n").toStdString();
+    tables::DATABASECLOSE(context);
+    ASSERT_TRUE(zurueck()) << ui->log().join("\n").toStdString();
+    const std::optional<std::multiset<QString>> daheim = datensaetze(dp + "PRUEFUNG.DBF");
+    ASSERT_TRUE(daheim);
+    EXPECT_EQ(daheim->count("090|Hans|2021WI|"), 1u);
+    EXPECT_EQ(daheim->count("090|Hans|2021WI|Notiz von Hans"), 1u);
+    for (const QString& t : {hans1, hans2})
+        EXPECT_EQ(importstest::readAll(tabDir + t), inhalt(t)) << t.toStdString();
+}
+
+// The way back killed as it takes the first task table over, its records in the data path: the
+// next start finds it, takes the missing tables over beside their records and says so in a box;
+// the tables of a record that did not come back stay in the move-out folder.
+TEST_F(MoveOutWayBackCut, AWayBackKilledBeforeItsTablesIsFinishedByTheNextStart)
+{
+    importstest::zeitraumOrdner(dp);
+    makeCandidates(standard());
+    for (const Tab& t : tabellen())
+        importstest::writeAll(tabDir + t.name, inhalt(t.name));
+    ASSERT_TRUE(run() && ui->shown("Fertig", "Es wurden 3 Prüflings-Datensätze ausgelagert."))
+        << ui->log().join("\n").toStdString();
+    tables::DATABASECLOSE(context);
+    const std::string hier = QFile::encodeName(tabDir).toStdString();
+    EXPECT_EXIT(
+        {
+            table_test::ScopedFaultHook h([&](std::string_view s) {
+                if (s.starts_with("copy.") && s.find(hier) != std::string_view::npos)
+                    ::_exit(9);
+                return false;
+            });
+            zurueck();
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(9), "");
+    const std::optional<std::multiset<QString>> daheim = datensaetze(dp + "PRUEFUNG.DBF");
+    ASSERT_TRUE(daheim && daheim->size() == 6);
+    ASSERT_FALSE(QFileInfo::exists(tabDir + tab("1", "Anna", "123")));
+
+    ui->boxes.clear();
+    EXPECT_TRUE(startFehler().empty());
+    EXPECT_TRUE(edk::imports::rueckwegNachholen(context, nullptr, groups));
+    EXPECT_TRUE(ui->shown("Rückführung abgeschlossen",
+                          "Es wurden 1 zugehörige Teil1- und 2 zugehörige Teil2-Tabellen "
+                          "importiert."))
+        << ui->log().join("\n").toStdString();
+    EXPECT_EQ(tabellenFehler(*daheim, true), "");
+    EXPECT_FALSE(QFile::exists(dp + "RUECKWEG.LAUF"));
 }

@@ -3,12 +3,15 @@
 // candidate into the candidate table: whatever a power cut anywhere in the move-out or the save
 // leaves, the next start (its clean-up of cut-off runs, its data path, table and index checks)
 // finds every record and every task table once in the data path or whole in the move-out folder,
-// never in neither place, never in both, and never half-written; after the move-out said it was
-// done, every moved record and table in the move-out folder alone; the saved record with its key
-// once the save was done; every index file of the candidate table agreeing with it, and the table
-// taking a record. On a sample of the cuts the independent xBase engine reads the move-out folder's
-// table.
+// never in neither place, never in both, and never half-written; before that start every index
+// file of the candidate table that is not marked agrees with it, and once the move-out said it
+// was done its protocol holds the summary and every moved record and table stands in the move-out
+// folder alone; the saved record with its key once the save was done; every index file of the
+// candidate table agreeing with it, and the table taking a record. On a sample of the cuts the
+// independent xBase engine reads the move-out folder's table.
 #include "examdesk/support/moveout_cut.h"
+
+#include "common/foundation/Funktionen_Low_Datei.h"
 
 #include <QDirIterator>
 
@@ -23,6 +26,8 @@ namespace
 class MoveOutDiskCut : public toolstest::MoveOutCutTest
 {
   protected:
+    static constexpr const char* kProtokoll = "Prot_TorvexAuslagern_Bestanden.txt";
+
     // A task table of the fixture, with where it belongs after a move-out.
     struct Tab {
         QString name;
@@ -88,6 +93,23 @@ class MoveOutDiskCut : public toolstest::MoveOutCutTest
     std::string naechsterStart(const std::multiset<QString>& vorher, bool fertig, bool gespeichert,
                                bool fremd, int& peerChecks)
     {
+        // Before any start: another workstation opens the table (which puts a cut-off swap of
+        // its files right) and reads an index file that is not marked as in the middle of a
+        // change as it stands.
+        if (auto t = context.engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared, true))
+            t->closeUnchanged();
+        QStringList unmarkiert;
+        for (const QString& f : kandidatentest::kandidatenIndexe(dp))
+            if (!context.engine().indexInterrupted(f))
+                unmarkiert << f;
+        if (const QStringList falsch =
+                context.engine().indexesDisagreeing(dp + "PRUEFUNG.DBF", unmarkiert);
+            !falsch.isEmpty())
+            return "index files stale and unmarked before the next start: " +
+                   falsch.join(",").toStdString();
+        if (fertig && !edk::fromAnsi(importstest::readAll(ziel() + kProtokoll))
+                           .contains("Es wurden 3 Prüflings-Datensätze ausgelagert."))
+            return "the protocol lacks its summary after the move-out said it was done";
         if (const std::string f = startFehler(); !f.empty())
             return f;
         std::optional<std::multiset<QString>> daheim = datensaetze(dp + "PRUEFUNG.DBF");
