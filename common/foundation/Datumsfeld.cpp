@@ -108,6 +108,21 @@ Datumsfeld::Datumsfeld(QWidget* parent) : QDateEdit(parent)
     });
 }
 
+void Datumsfeld::setDate(QDate d)
+{
+    tippt_ = false;
+    ablehnungAufheben();
+    QDateEdit::setDate(d);
+}
+
+void datumSetzen(QDateEdit& feld, const QDate& d)
+{
+    if (auto* f = qobject_cast<Datumsfeld*>(&feld))
+        f->setDate(d);
+    else
+        feld.setDate(d);
+}
+
 QString Datumsfeld::bezeichnung() const
 {
     return accessibleName().isEmpty() ? objectName() : accessibleName();
@@ -195,13 +210,13 @@ void Datumsfeld::uebernehmen()
         ablehnen(text);
         return;
     }
-    setDate(d);
+    QDateEdit::setDate(d);
     lineEdit()->setText(textFromDateTime(dateTime()));
 }
 
 void Datumsfeld::ablehnen(const QString& text)
 {
-    setDate(vorher_.isValid() ? vorher_ : date());
+    QDateEdit::setDate(vorher_.isValid() ? vorher_ : date());
     lineEdit()->setText(textFromDateTime(dateTime()));
     // Nothing typed (all of it deleted) is no date to refuse: the previous one stays.
     if (text.isEmpty())
@@ -279,9 +294,18 @@ void Datumsfeld::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
+    // Return takes the date (or refuses the text) and does nothing else: a dialog would press
+    // its first button with it (the one Qt makes the default when the form names none), which
+    // starts a run, opens a chooser or closes the window the user only typed a date into.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        uebernehmen();
+        Q_EMIT editingFinished();
+        event->accept();
+        return;
+    }
     if (tippt_ && event->key() == Qt::Key_Escape) {
         tippt_ = false;
-        setDate(vorher_);
+        QDateEdit::setDate(vorher_);
         lineEdit()->setText(textFromDateTime(dateTime()));
         event->accept();
         return;
@@ -297,7 +321,7 @@ void Datumsfeld::ganzesDatumNehmen()
     if (!d.isValid() || d == date())
         return;
     const int pos = lineEdit()->cursorPosition();
-    setDate(d);
+    QDateEdit::setDate(d);
     const QSignalBlocker still(lineEdit());
     lineEdit()->setText(text);
     lineEdit()->setCursorPosition(pos);

@@ -8,8 +8,9 @@
 // year) within the field's limits, while the user still types. A text that names none when the
 // field is left, Return is pressed or a text is pasted is refused where the user sees it: the field
 // keeps its previous date, turns red and says in its tool tip what was refused, until the next date
-// is taken. Escape while typing puts the previous date back; Tab or Shift+Tab after typing leaves
-// the field, taking or refusing the text as leaving it does.
+// is taken or the program sets one (also the date shown). Escape while typing puts the previous
+// date back; Tab or Shift+Tab after typing leaves the field, taking or refusing the text as leaving
+// it does. Return takes the date and does nothing else: it presses no button of the window.
 //
 // A window asks its date fields before a save, run, print or OK (datumsfelderGenommen): a field
 // that refuses its text stops the command with a box that names the field by its accessible name,
@@ -40,6 +41,11 @@ class Datumsfeld : public QDateEdit
     // other order of day, month and four-digit year with dots; "yyyy" for a year field, where
     // the day and month of `current` stay); invalid when it names none.
     static QDate datumAusText(const QString& text, const QString& format, const QDate& current);
+
+    // The program sets the field's date: a refusal ends, also when the date is the one shown
+    // (the field's content is replaced). Every setter of the program goes through here or
+    // datumSetzen.
+    void setDate(QDate d);
 
     // The text of the last refusal, empty while the field shows a date taken.
     QString abgelehnt() const { return abgelehnt_; }
@@ -72,6 +78,10 @@ class Datumsfeld : public QDateEdit
     QDate vorher_;
     QString abgelehnt_;
 };
+
+// Sets the date of a date field the program holds as a QDateEdit, as Datumsfeld::setDate does for
+// a Datumsfeld (a refusal ends).
+void datumSetzen(QDateEdit& feld, const QDate& d);
 
 // Before a save, run, print or OK of `fenster`: ends typing in each of its date fields and
 // answers true when every enabled one shows a date taken. Otherwise the first that refuses its

@@ -213,7 +213,9 @@ QStringList umwandeln(tables::Db& quelle, const std::vector<Typwechsel>& wechsel
     for (const Typwechsel& w : wechsel) {
         const QVariant wert = lesen(quelle, w.quelle, w.pos);
         const bool gelesen = QByteArrayView("NFDL").contains(w.ziel.type);
-        if (!gelesen && wert.toString().trimmed().isEmpty())
+        // A blank date is no value of any type: the field stays blank, as the append leaves it.
+        const bool leeresDatum = wert.typeId() == QMetaType::QDate && wert.toDate().isNull();
+        if (leeresDatum || (!gelesen && wert.toString().trimmed().isEmpty()))
             continue;
         if (QVariant v; gelesen && umwandeln(wert, w.ziel, v))
             neu.emplace_back(w.ziel, v);

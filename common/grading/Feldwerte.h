@@ -56,7 +56,8 @@ struct Typwechsel {
 std::vector<Typwechsel> typwechsel(tables::Db& quelle, const tables::Structure& ziel);
 // The values of those fields in the current record of `quelle`, converted (into `neu`); the
 // findings ("Feld AM: Wert >31.02.2025< passt nicht in ein Feld vom Typ D") of those that name no
-// value of their field's type. A field of a type the rules do not read takes only a blank.
+// value of their field's type. A field of a type the rules do not read takes only a blank; a
+// blank date stays blank in a field of any type.
 QStringList umwandeln(tables::Db& quelle, const std::vector<Typwechsel>& wechsel,
                       std::vector<std::pair<tables::StructField, QVariant>>& neu);
 

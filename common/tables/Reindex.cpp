@@ -367,10 +367,13 @@ RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& 
         if (std::unique_ptr<Db> own = openOwn(context, name, false, !quiet))
             return own;
         const QString file = tableFile(context, name);
-        const QString why = context.engine().lastError();
+        // A missing table never reached the engine: its last error is another call's.
+        const bool da = QFileInfo::exists(file);
+        const QString why = da ? context.engine().lastError() : QString();
+        const QString denied = da ? context.engine().deniedFile() : QString();
         // A table that opens beside others but not alone is held by another program; one of
         // whose files is a link (read, never written) is not.
-        const bool linked = QFileInfo(context.engine().deniedFile()).isSymLink();
+        const bool linked = QFileInfo(denied).isSymLink();
         const bool inUse = !linked && QFileInfo::exists(file) && [&] {
             const std::unique_ptr<Db> shared = context.engine().open(file, Share::Shared, true);
             return shared && shared->isOpen();
@@ -379,13 +382,14 @@ RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& 
         Failure f{QStringLiteral("Datei ") + file,
                   !why.isEmpty() ? why
                   : inUse        ? QStringLiteral("wird von einem anderen Programm benutzt")
+                  : !da          ? QStringLiteral("ist nicht vorhanden")
                                  : QStringLiteral("nicht exklusiv zu öffnen"),
                   false};
         if (inUse)
             f.cause = Cause::InUse;
         else if (linked)
             f.cause = Cause::Link;
-        else if (!context.engine().deniedFile().isEmpty())
+        else if (!denied.isEmpty())
             f.cause = Cause::Rights;
         failures.failures.push_back(f);
         return nullptr;

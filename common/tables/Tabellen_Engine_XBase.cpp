@@ -441,6 +441,8 @@ class XEngine final : public Engine
     std::unique_ptr<Db> openTable(const QString& path, Share share, bool readOnly,
                                   std::unique_ptr<xbase::RecordMap> map)
     {
+        // What lastError() says after this open is this open's failure, never an earlier call's.
+        err_.clear();
         auto t = std::make_unique<xbase::Table>();
         t->offerRecordMap(std::move(map));
         xbase::OpenOptions options = openOptions(context_, path);

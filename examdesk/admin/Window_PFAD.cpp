@@ -158,7 +158,7 @@ void PFAD_WND::zeigeZeitraum(int teil, const QString& zeitraum)
     QCheckBox* c = teil == 1 ? ui_->CHK4 : ui_->CHK5;
     const bool alt = lTurn_;
     lTurn_ = true;
-    d->setDate(QDate(zeitraum.left(4).toInt(), 1, 1));
+    datumSetzen(*d, QDate(zeitraum.left(4).toInt(), 1, 1));
     c->setChecked(zeitraum.endsWith(QLatin1String("WI")));
     c->setText(c->isChecked() ? QStringLiteral("WINTER [S]") : QStringLiteral("SOMMER [W]"));
     lTurn_ = alt;

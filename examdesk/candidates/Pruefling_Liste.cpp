@@ -1,6 +1,7 @@
 #include "examdesk/candidates/Pruefling_Liste.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/grading/Teil1Ergebnis.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -39,7 +40,9 @@ struct Satzwerte {
           // column and would be cut off.
           pgrp(db.str(teilFeld("PGRP", part2))), name(db.str(QStringLiteral("NAME")).trimmed()),
           avnr(db.str(QStringLiteral("AVNR"))), zu1(db.log(QStringLiteral("ZU1"))),
-          zu2(db.log(QStringLiteral("ZU2"))), ok(part2 && db.log(QStringLiteral("OK")))
+          zu2(db.log(QStringLiteral("ZU2"))),
+          // Passed as every print says it: the stored flag with a result of Teil 1.
+          ok(part2 && gesamtBestanden(db.log(QStringLiteral("OK")), db.str(QStringLiteral("PP"))))
     {
     }
 };

@@ -53,7 +53,7 @@ QString teilText(bool part2)
 void setDate(QDateEdit* d, const QDate& date)
 {
     const QSignalBlocker b(d);
-    d->setDate(date);
+    datumSetzen(*d, date);
 }
 
 bool rechtKandidaten(const RunContext& context)

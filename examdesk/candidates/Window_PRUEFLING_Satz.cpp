@@ -3,10 +3,12 @@
 // unsaved edits of the record shown.
 #include "examdesk/candidates/Window_PRUEFLING.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/grading/Teil1Ergebnis.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Liste.h"
@@ -31,7 +33,7 @@ namespace
 void setDate(QDateEdit* d, const QDate& date)
 {
     const QSignalBlocker b(d);
-    d->setDate(date);
+    datumSetzen(*d, date);
 }
 
 // The trade-area take-over of the record the table stands on; true when BERUF was written.
@@ -176,7 +178,9 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
         MACHROT(text("NOTIZ").size() + text("DATEI").size());
         ui_->PSHNOTIZ->setEnabled(true);
         wiederholung = db.str(QStringLiteral("WH")).right(1);
-        bestanden = db.log(QStringLiteral("OK"));
+        // Passed as every print says it: the stored flag with a result of Teil 1 (a repeat
+        // examination stays open to a candidate whose Teil 1 lost its result).
+        bestanden = gesamtBestanden(db.log(QStringLiteral("OK")), db.str(QStringLiteral("PP")));
         if (!gesperrt) {
             const int grenze = heute().year() - 14;
             if (!geb.isValid() || geb.year() >= grenze) {

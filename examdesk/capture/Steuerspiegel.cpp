@@ -1,5 +1,6 @@
 #include "examdesk/capture/Steuerspiegel.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "common/foundation/RunContext.h"
 
 #include <QAbstractButton>
@@ -93,7 +94,7 @@ void Steuerspiegel::text(const QString& name, const QString& text)
     else if (auto* c = qobject_cast<QComboBox*>(w))
         c->setEditText(text);
     else if (auto* d = qobject_cast<QDateEdit*>(w))
-        d->setDate(QDate(text.toInt(), 1, 1));
+        datumSetzen(*d, QDate(text.toInt(), 1, 1));
     else if (auto* b = qobject_cast<QAbstractButton*>(w))
         b->setText(text);
     else if (auto* g = qobject_cast<QGroupBox*>(w))

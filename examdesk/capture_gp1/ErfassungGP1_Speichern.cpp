@@ -12,6 +12,7 @@
 #include "common/grading/Gruppensatz_Teil1.h"
 #include "common/grading/Gruppensatz_Traeger.h"
 #include "common/grading/Tabellenadapter.h"
+#include "common/grading/Teil1Ergebnis.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -77,6 +78,10 @@ void ErfassungGP1::schreibeSatz(tables::Db& db, tables::Satzschreiber& w)
     if (toDouble(db.str(QStringLiteral("WH")).left(1)) > 0) {
         // Decided from what the record holds after the Teil-1 fields above were written.
         w.logisch(QStringLiteral("OK"), gespeichertBestanden(DbSatz(db)));
+    } else if (!teil1Ergebnis(z_.text(QStringLiteral("TXT7"))) && db.log(QStringLiteral("OK"))) {
+        // A Teil 1 saved without a result leaves no pass stored: the flag a Teil-2 save set
+        // before goes with the result it was decided from (read under the save's lock).
+        w.logisch(QStringLiteral("OK"), false);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "examdesk/imports/Importfelder.h"
 
+#include "common/foundation/Datumsfeld.h"
+
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -30,12 +32,12 @@ void jahrZeigen(QDateEdit& d, int jahr, int bezug)
     if (jahr == 0) {
         d.setMinimumDate(QDate(bezug - 3, 1, 1));
         d.setSpecialValueText(kOffen);
-        d.setDate(d.minimumDate());
+        datumSetzen(d, d.minimumDate());
         return;
     }
     d.setSpecialValueText({});
     d.clearMinimumDate();
-    d.setDate(QDate(jahr, 1, 1));
+    datumSetzen(d, QDate(jahr, 1, 1));
 }
 
 } // namespace
@@ -67,7 +69,7 @@ void Importfelder::zeigen(const ImportVorgaben& v, bool frei) const
     sle2->setText(v.zusatz);
     const QSignalBlocker still3(dtp3), still4(dtp4);
     jahrZeigen(*dtp3, v.zeitraeume.jahr1, v.zeitraeume.jahr2);
-    dtp4->setDate(QDate(v.zeitraeume.jahr2, 1, 1));
+    datumSetzen(*dtp4, QDate(v.zeitraeume.jahr2, 1, 1));
     chk3->setChecked(v.zeitraeume.winter1);
     chk4->setChecked(v.zeitraeume.winter2);
     chk3->setText(jahreszeit(v.zeitraeume.winter1));

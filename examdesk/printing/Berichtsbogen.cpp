@@ -199,11 +199,13 @@ Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>
         } else {
             z.punkte = pp100;
             z.anrechnung = formatFixed(toDouble(pp100) * gs.wichtungT1 / 100, 2, 6);
-            if (!schwach)
+            // Counted among the examinations carried out in full only: a candidate without a
+            // total ("X") is none of them.
+            if (!schwach && gesamt != -1)
                 ++out.spiegel.alleBis4;
         }
         if (teil2) {
-            if (!unvollstaendig &&
+            if (!unvollstaendig && gesamt != -1 &&
                 gesamtBestanden(t->text(QStringLiteral("OK")) == QLatin1String("T"),
                                 t->text(QStringLiteral("PP")))) {
                 z.status = QStringLiteral("bestanden");

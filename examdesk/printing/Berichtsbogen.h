@@ -35,6 +35,7 @@ struct Prueflingszeile {
 struct Notenspiegel {
     std::array<int, 7> gesamt{};
     std::vector<std::array<int, 7>> gruppen;
+    // Of the examinations carried out in full (a total grade, not "X"): never more than they.
     int bestanden = 0; // Teil 2
     int alleBis4 = 0;  // Teil 1: no group graded 5 or 6
 };

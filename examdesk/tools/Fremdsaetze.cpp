@@ -8,6 +8,11 @@
 #include "common/tables/Pruefnummern.h"
 #include "common/tables/Satzfolge.h"
 
+#include "platform/xbase/dbf_tail.h"
+#include "platform/xbase/table.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace edk::tools
@@ -54,6 +59,33 @@ bool neueSatzfelder(tables::Db& t, uint32_t recno, const QDateTime& jetzt)
     return ok;
 }
 
+// The whole records that stand in the file `quelle` behind its header's count `gezaehlt` (each
+// begins with a deletion flag, as every record does; the end mark and what is no record are
+// not counted).
+uint32_t saetzeHinterDerZahl(const QString& quelle, uint32_t& gezaehlt)
+{
+    xbase::DbfHeader h;
+    xbase::Error err;
+    const std::string pfad = QFile::encodeName(quelle).toStdString();
+    if (!xbase::Table::readHeader(pfad, h, err) || h.recordLength == 0)
+        return 0;
+    gezaehlt = h.recordCount;
+    QFile f(quelle);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const uint64_t groesse = uint64_t(f.size());
+    uint64_t pos = uint64_t(h.headerLength) + uint64_t(h.recordCount) * h.recordLength;
+    uint32_t n = 0;
+    while (xbase::recordsBehindCount(pos, groesse, h.recordLength)) {
+        char flag = 0;
+        if (!f.seek(qint64(pos)) || f.read(&flag, 1) != 1 || (flag != ' ' && flag != '*'))
+            break;
+        ++n;
+        pos += h.recordLength;
+    }
+    return n;
+}
+
 } // namespace
 
 Fremdpruefung fremdeSaetzePruefen(RunContext& context, tables::Db& ziel, const QString& quelle,
@@ -73,6 +105,12 @@ Fremdpruefung fremdeSaetzePruefen(RunContext& context, tables::Db& ziel, const Q
             texte.push_back(f.name);
     for (const QString& f : texte)
         out.texte << f;
+    // The file's notes are read as notes: one that cannot be read as written is named.
+    QStringList notizen;
+    for (const tables::StructField& f : q->structure())
+        if (f.type == 'M')
+            notizen << f.name;
+    out.hinterDerZahl = saetzeHinterDerZahl(quelle, out.gezaehlt);
     const std::vector<feldwerte::Typwechsel> wechsel = feldwerte::typwechsel(*q, felder);
     for (const feldwerte::Typwechsel& w : wechsel)
         out.umzuwandeln << w.ziel.name;
@@ -88,9 +126,17 @@ Fremdpruefung fremdeSaetzePruefen(RunContext& context, tables::Db& ziel, const Q
             continue;
         ++out.saetze;
         std::vector<std::pair<QString, QString>> werte;
-        for (const QString& name : texte)
-            werte.emplace_back(name, q->str(name));
-        QStringList befunde = pruefung.zeile(werte);
+        QStringList befunde;
+        for (const QString& name : texte) {
+            QString text;
+            if (!notizen.contains(name, Qt::CaseInsensitive))
+                text = q->str(name);
+            else if (!q->memo(name, text))
+                befunde << tables::feldBefund(name, QStringLiteral("Notiz nicht lesbar (") +
+                                                        q->lastError() + QLatin1Char(')'));
+            werte.emplace_back(name, text);
+        }
+        befunde << pruefung.zeile(werte);
         std::vector<std::pair<tables::StructField, QVariant>> neu;
         befunde << feldwerte::umwandeln(*q, wechsel, neu);
         if (befunde.isEmpty())

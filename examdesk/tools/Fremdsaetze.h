@@ -10,7 +10,9 @@
 // spreadsheet writes every field as text), or a number field of another width or places, is
 // converted by the rules every import uses (common/grading/Feldwerte.h); a value that names no
 // value of the target's type, or a number with digits the target's field cannot keep, holds its
-// record back. Every record is checked before the first is appended. Into a table with exam
+// record back. A note that cannot be read as it was written (its block behind the end of a cut
+// memo file, lost, cut off) holds its record back, named, instead of arriving empty or in part.
+// Every record is checked before the first is appended. Into a table with exam
 // numbers, a record whose number is taken in its period (by a stored candidate, unless the table is
 // emptied first, or by an earlier record of the file) is held back as every import holds it back
 // (common/tables/Pruefnummern.h).
@@ -41,8 +43,13 @@ namespace edk::tools
 {
 
 struct Fremdpruefung {
-    bool gelesen = false;       // the file could be opened and read
-    uint32_t saetze = 0;        // its records not marked as deleted
+    bool gelesen = false; // the file could be opened and read
+    uint32_t saetze = 0;  // its records not marked as deleted
+    // Its header's record count and the whole records that stand in the file behind it (a
+    // writer that ended before its count, a file cut together by another tool): no reader that
+    // goes by the count sees them, so the file is refused whole rather than appended in part.
+    uint32_t gezaehlt = 0;
+    uint32_t hinterDerZahl = 0;
     std::vector<uint32_t> ohne; // places (1-based, among those records) held back
     // One entry per record held back: its name ("Satz >3<") and its findings.
     std::vector<std::pair<QString, QString>> befunde;

@@ -369,8 +369,16 @@ void Lauf::Eintrag::ergebnisTeil1()
     }
     if (leer) {
         fehler_ = true;
-        t_ += QStringLiteral(" - Datenerfassung komplett - Bitte T1-Dialog neu rechnen "
-                             "und abspeichern.");
+        // A group without points keeps Teil 1 from a result however often it is saved: the
+        // advice names the group and what gives the result.
+        const QString gruppen = teil1GruppenOhnePunkteText(DbSatz(db_));
+        if (!gruppen.isEmpty())
+            t_ += QStringLiteral(" - ") + gruppen +
+                  QStringLiteral(" Bitte die Punkte im Erfassungsfenster der Gesellenprüfung "
+                                 "Teil 1 eintragen und abspeichern.");
+        else
+            t_ += QStringLiteral(" - Datenerfassung komplett - Bitte T1-Dialog neu rechnen "
+                                 "und abspeichern.");
     }
 }
 

@@ -335,9 +335,31 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
                             nichtAngehaengt(context_.engine().lastError()));
         return false;
     }
+    // Records behind the file's count would be left out unseen: the file is refused whole, and
+    // the table stays as it is.
+    if (pruefung.hinterDerZahl > 0) {
+        context_.ui().error(
+            owner_, QStringLiteral("Fehler"),
+            nichtAngehaengt(
+                QStringLiteral("Der Kopf der Datei zählt ") + QString::number(pruefung.gezaehlt) +
+                QStringLiteral(" Datensätze, dahinter stehen noch ") +
+                QString::number(pruefung.hinterDerZahl) +
+                QStringLiteral(" weitere. Die Datei ist beschädigt oder unvollständig "
+                               "geschrieben; es wurde nichts angehängt oder gelöscht.")));
+        return false;
+    }
+    // A file without records appends nothing: the table stays as it is, also with the box to
+    // empty it first ticked.
+    if (pruefung.saetze == 0) {
+        context_.ui().information(owner_, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Die Datei ") + source +
+                                      QStringLiteral(" enthält keine Datensätze. Es wurde "
+                                                     "nichts angehängt oder gelöscht."));
+        return false;
+    }
     // Nothing to append when every record is held back: the table stays as it is, also with
     // the box to empty it first ticked.
-    if (pruefung.saetze > 0 && pruefung.ohne.size() == pruefung.saetze) {
+    if (pruefung.ohne.size() == pruefung.saetze) {
         zurueckgehalteneNennen(source, pruefung, 0);
         return false;
     }

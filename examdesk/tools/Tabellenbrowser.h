@@ -76,7 +76,8 @@ class Tabellenbrowser : public ui::RecordSource
     // copy of table and memo is kept meanwhile and put back when the append fails. A record
     // whose texts would not arrive as written is held back (Fremdsaetze.h); a box names each one
     // held back, and a protocol in the temp folder lists them all. When every record is held
-    // back, nothing changes.
+    // back, the file holds none, or records stand behind its header's count, nothing changes
+    // (a box says why).
     bool appendDbf(const QString& source, bool zap);
 
     // ---- search and replace ----

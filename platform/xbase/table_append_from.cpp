@@ -250,7 +250,11 @@ bool Table::appendFrom(Table& src, Error& err, const std::vector<std::string>& l
             } else if ((df.type == 'D' || df.type == 'T') && (sf.type == 'D' || sf.type == 'T')) {
                 ok = putJulian(m.to, src.getJulian(m.from), fillErr);
             } else if (df.type == 'L' && sf.type == 'L') {
-                ok = putBool(m.to, src.getBool(m.from), fillErr);
+                // A logical without a value ("?" or blank) stays blank, as the new record holds
+                // it: it is no "false".
+                const std::string raw = src.rawField(m.from);
+                if (raw.find_first_not_of(" ?") != std::string::npos)
+                    ok = putBool(m.to, src.getBool(m.from), fillErr);
             } else if (df.type == 'C') {
                 std::string raw = sys::fromUtf8(src.getString(m.from), cp_);
                 raw.resize(size_t(df.length), ' ');

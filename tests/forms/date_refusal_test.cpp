@@ -192,6 +192,62 @@ TEST_P(DateRefusal, StopsTheCommandAndNamesTheField)
     EXPECT_TRUE(ui->boxes.empty()) << ui->log().join(QLatin1Char('\n')).toStdString();
 }
 
+// Return in a date field takes the date (or refuses the text) and presses no button of the
+// window, in each date field of every window: untouched, after a date typed and after a text the
+// field refuses. The program setting the date shown again ends a refusal (the field's content
+// was replaced).
+TEST_P(DateRefusal, ReturnInEveryDateFieldPressesNoButton)
+{
+    const Fall& f = GetParam();
+    makeShell();
+    shell->show();
+    Nachbarn nachbarn;
+    std::unique_ptr<QWidget> fenster = f.bauen(testsupport::context(), nachbarn, shell.get());
+    fenster->setAttribute(Qt::WA_DontShowOnScreen);
+    fenster->show();
+    QApplication::setActiveWindow(fenster.get());
+    QStringList gedrueckt;
+    for (QAbstractButton* b : fenster->findChildren<QAbstractButton*>())
+        QObject::connect(b, &QAbstractButton::pressed, fenster.get(),
+                         [&gedrueckt, b] { gedrueckt << b->objectName(); });
+    const QList<edk::Datumsfeld*> felder = fenster->findChildren<edk::Datumsfeld*>();
+    ASSERT_FALSE(felder.isEmpty());
+    for (edk::Datumsfeld* feld : felder) {
+        SCOPED_TRACE(feld->objectName().toStdString());
+        feld->setEnabled(true);
+        feld->setVisible(true);
+        const QDate vorher = feld->date();
+        const bool jahr = feld->displayFormat() == QLatin1String("yyyy");
+        const struct {
+            const char* was;
+            QString text;
+            bool abgelehnt;
+        } eingaben[] = {
+            {"untouched", QString(), false},
+            {"a date typed", vorher.toString(feld->displayFormat()), false},
+            {"a text refused", jahr ? QStringLiteral("208") : QStringLiteral("31022004"), true}};
+        for (const auto& e : eingaben) {
+            SCOPED_TRACE(e.was);
+            ui->boxes.clear();
+            gedrueckt.clear();
+            feld->setFocus();
+            QTest::keyClicks(feld, e.text);
+            QTest::keyClick(feld, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(gedrueckt.isEmpty()) << gedrueckt.join(' ').toStdString();
+            EXPECT_TRUE(ui->boxes.empty()) << ui->log().join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(fenster->isVisible());
+            EXPECT_EQ(feld->date(), vorher);
+            EXPECT_EQ(feld->abgelehnt().isEmpty(), !e.abgelehnt);
+        }
+        // The program shows the same date again (a record loaded, a period set): the refusal
+        // ends with the content it was about.
+        feld->setDate(vorher);
+        EXPECT_TRUE(feld->abgelehnt().isEmpty());
+        EXPECT_TRUE(edk::datumsfelderGenommen(*fenster, ui.get()));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryWindowWithDateFields, DateRefusal, ::testing::ValuesIn(kFaelle),
                          [](const ::testing::TestParamInfo<Fall>& info) {
                              return std::string(info.param.fenster);

@@ -46,6 +46,7 @@ class CandidateList : public candtest::CandidatesTest
         recs[7]["*"] = "";
         recs[8]["WH"] = "0";
         recs[0]["OK"] = "T";
+        recs[0]["PP"] = "18"; // passed: the flag with a result of Teil 1
         add("PRUEFUNG", recs);
     }
     static QStringList avnrs(const std::vector<ListenZeile>& rows)

@@ -158,16 +158,32 @@ TEST_F(CoreTest, RepeatersPassFlagUsesTheStoredTeil2)
     Fields first = candidate("3", "Cebel");
     first["WH"] = "01";
     first["OK"] = "T";
-    candidates({base, empty, first});
+    // A first attempt passed in both parts whose group 5 is then typed 0/0/0.
+    Fields passed = candidate("4", "Debel");
+    passed["OK"] = "T";
+    passed["PP"] = "27";
+    Fields kept = candidate("5", "Ebel");
+    kept["OK"] = "T";
+    kept["PP"] = "27";
+    candidates({base, empty, first, passed, kept});
     open();
+    // A save that leaves Teil 1 without a result leaves no pass stored, for a first attempt as
+    // for a repeater; one with a result keeps a first attempt's flag.
     struct Case {
         const char* pnr;
         const char* points;
+        const char* group5; // typed into group 5 instead, when set
         const char* ok;
-    } cases[] = {{"1", "90", "T"}, {"2", "", "F"}, {"3", "", "T"}};
+    } cases[] = {{"1", "90", nullptr, "T"},
+                 {"2", "", nullptr, "F"},
+                 {"3", "", nullptr, "F"},
+                 {"4", "90", "0", "F"},
+                 {"5", "90", nullptr, "T"}};
     for (const Case& c : cases) {
         byNumber(c.pnr);
         typeAll(c.points);
+        if (c.group5)
+            typeAll(c.group5, 5);
         w->eingabe().mark();
         ASSERT_TRUE(w->PSHSAVE()) << c.pnr;
         EXPECT_EQ(record(QString(c.pnr).toInt())["OK"].toString(), c.ok) << c.pnr;

@@ -63,18 +63,22 @@ TEST_F(BerichtTest, Teil1GradesCorrectionsAndDistribution)
     Fields gesperrt = teil1(QStringLiteral("Gesperrt"), QStringLiteral("1"));
     gesperrt["ZU1"] = "T";
     kandidat(gesperrt);
+    teil1Kandidat("Ohne", ""); // every group graded, Teil 1 without a result
 
     const auto auswahl = edk::printing::berichtKandidaten(testsupport::context(), nullptr,
                                                           QStringLiteral("2024SO"), false);
     ASSERT_TRUE(auswahl);
-    ASSERT_EQ(auswahl->liste.size(), 8) << "the locked part is not selected";
+    ASSERT_EQ(auswahl->liste.size(), 9) << "the locked part is not selected";
     const auto a = HOLERESULT(testsupport::context(), nullptr, auswahl->liste,
                               QStringLiteral("2024SO"), false);
-    EXPECT_EQ(a.spiegel.gesamt, (std::array<int, 7>{1, 1, 1, 1, 1, 1, 1}))
+    EXPECT_EQ(a.spiegel.gesamt, (std::array<int, 7>{1, 1, 1, 1, 1, 1, 2}))
         << "a stored total of 0 is counted nowhere";
-    EXPECT_EQ(a.spiegel.gruppen[4], (std::array<int, 7>{0, 7, 0, 0, 0, 1, 0}));
-    EXPECT_EQ(a.spiegel.alleBis4, 7);
-    ASSERT_EQ(a.zeilen.size(), 8u);
+    EXPECT_EQ(a.spiegel.gruppen[4], (std::array<int, 7>{0, 8, 0, 0, 0, 1, 0}));
+    // "gleich/besser Note 4" counts among the examinations carried out in full only (not the
+    // gap's nor the one without a result of Teil 1): never more than "kpl. ausgeführte".
+    EXPECT_EQ(a.spiegel.alleBis4, 6);
+    EXPECT_LE(a.spiegel.alleBis4, int(auswahl->liste.size()) - a.spiegel.gesamt[6]);
+    ASSERT_EQ(a.zeilen.size(), 9u);
     const auto& luecke = a.zeilen[6];
     EXPECT_EQ(luecke.noten, (std::vector<int>{2, 2, 2, 2, 2}));
     EXPECT_EQ(luecke.gesamtnote, 0);

@@ -675,3 +675,43 @@ TEST_F(Plausib, AStoredPassWithoutAResultOfTeil1IsNamedNotConfirmed)
         EXPECT_EQ(it->contains("BESTANDEN"), !f.ohneTeil1) << it->toStdString();
     }
 }
+
+// A Teil 1 without a result is advised as it can be mended: a group typed without points is
+// named with what gives the result (saving the capture again changes nothing); with points in
+// every group the capture window's recomputation and save fill the missing results.
+TEST_F(Plausib, TheAdviceForATeil1WithoutAResultNamesTheGroup)
+{
+    makeWeights("2024SO");
+    const struct {
+        const char* pnr;
+        std::vector<int> ohnePunkte; // groups typed 0/0/0
+        const char* rat;
+    } faelle[] = {
+        {"001", {}, " - Datenerfassung komplett - Bitte T1-Dialog neu rechnen und abspeichern."},
+        {"002",
+         {5},
+         " - In der GP1 hat die Gruppe 5 keine Punkte. Bitte die Punkte im Erfassungsfenster der "
+         "Gesellenprüfung Teil 1 eintragen und abspeichern."},
+        {"003",
+         {2, 4},
+         " - In der GP1 haben die Gruppen 2, 4 keine Punkte. Bitte die Punkte im "
+         "Erfassungsfenster der Gesellenprüfung Teil 1 eintragen und abspeichern."},
+    };
+    std::vector<Satz> records;
+    for (const auto& f : faelle) {
+        Satz s = voll(kandidat("2024SO", f.pnr, {{"PP", ""}, {"TINDEX", f.pnr}}));
+        for (int g : f.ohnePunkte)
+            s[QStringLiteral("G%1").arg(g)] = QStringLiteral("  0  0  0");
+        records.push_back(s);
+    }
+    const QString t = alleInSatzfolge(records);
+    const QStringList zeilen = t.split(QStringLiteral("\r\n"));
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.pnr);
+        const auto it = std::find_if(zeilen.begin(), zeilen.end(), [&f](const QString& z) {
+            return z.startsWith(QStringLiteral("Satz >     %1<").arg(QString(f.pnr).toInt()));
+        });
+        ASSERT_NE(it, zeilen.end()) << t.toStdString();
+        EXPECT_TRUE(it->contains(QString::fromUtf8(f.rat))) << it->toStdString();
+    }
+}
