@@ -143,9 +143,8 @@ bool rueckwegNachholen(RunContext& context, QWidget* owner, groups::Services& gr
     if (!WRITE_STREAM(context, owner, anfang + QLatin1Char('.') + kCrLf, protokoll, true, true))
         return false; // told by the write's own box; the next start tries again
     context.ui().information(owner, QStringLiteral("Rückführung nicht abgeschlossen"),
-                             anfang +
-                                 QStringLiteral(": die Tabellen der zurückgeführten Prüflinge "
-                                                "werden jetzt übernommen."));
+                             anfang + QStringLiteral(": die Tabellen der zurückgeführten Prüflinge "
+                                                     "werden jetzt übernommen."));
     const TabellenErgebnis t =
         TABELLENUEBERNAHME(context, owner, j->datei, zeilen, genommen, protokoll, gruppen);
     if (t.abbruch)

@@ -21,12 +21,13 @@ namespace testsupport
 inline const QString kOtherToolsLongName =
     QStringLiteral("Maximiliane-Josephine Freifrau von Hohenfels-Lichtenberg");
 
-// `folder` + "PRUEFUNG.DBF" with AVNR C(30), NAME C(60), VRECNO N(8,2) and two records:
+// `folder` + "PRUEFUNG.DBF" (with its FPT) with AVNR C(30), NAME C(60), VRECNO N(8,2), NOTIZ M and
+// two records:
 // {A-100, kOtherToolsLongName, 2.50} and {A-200, "Kurz, Anna", 7.00}.
 inline void writeOtherToolsCandidates(const QString& folder)
 {
     QJsonObject spec;
-    spec["spec"] = "AVNR C(30); NAME C(60); VRECNO N(8,2)";
+    spec["spec"] = "AVNR C(30); NAME C(60); VRECNO N(8,2); NOTIZ M";
     QJsonArray records;
     records.append(QJsonObject{{"AVNR", "A-100"}, {"NAME", kOtherToolsLongName}, {"VRECNO", 2.5}});
     records.append(QJsonObject{{"AVNR", "A-200"}, {"NAME", "Kurz, Anna"}, {"VRECNO", 7}});

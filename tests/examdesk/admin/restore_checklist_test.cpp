@@ -23,10 +23,11 @@ class RestoreChecklist : public admintest::AdminTest
     void SetUp() override
     {
         AdminTest::SetUp();
-        ASSERT_TRUE(tables::DAT_CREATE(testsupport::context(), nullptr,
-                                       dp + QStringLiteral("ZUGANG")));
+        ASSERT_TRUE(
+            tables::DAT_CREATE(testsupport::context(), nullptr, dp + QStringLiteral("ZUGANG")));
         // A template table beside them (a table of the same kind stands in for it).
-        ASSERT_TRUE(QFile::copy(dp + QStringLiteral("BERUFE.DBF"), dp + QStringLiteral("VORLAGEN.DBF")));
+        ASSERT_TRUE(
+            QFile::copy(dp + QStringLiteral("BERUFE.DBF"), dp + QStringLiteral("VORLAGEN.DBF")));
         ASSERT_TRUE(sichern(SicherungsModus::Komplett, &backup).ok);
         // The candidate table keeps its notes in a memo file, which the backup holds.
         ASSERT_TRUE(QFileInfo::exists(backup + QStringLiteral("PRUEFUNG.FPT")));
@@ -37,8 +38,8 @@ class RestoreChecklist : public admintest::AdminTest
         return eintraege(root.path()).filter(QRegularExpression("^\\."));
     }
     // A copy of the backup whose manifest loses the lines `weg` picks.
-    QString mitListe(const QString& name, const std::function<QList<QByteArray>(
-                                              QList<QByteArray>)>& weg)
+    QString mitListe(const QString& name,
+                     const std::function<QList<QByteArray>(QList<QByteArray>)>& weg)
     {
         const QString ordner = sich + name + QLatin1Char('/');
         EXPECT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), backup, ordner}), 0);
@@ -50,9 +51,8 @@ class RestoreChecklist : public admintest::AdminTest
     }
     static QList<QByteArray> ohne(QList<QByteArray> zeilen, const QStringList& dateien)
     {
-        zeilen.removeIf([&](const QByteArray& z) {
-            return dateien.contains(QString::fromUtf8(z.mid(66)));
-        });
+        zeilen.removeIf(
+            [&](const QByteArray& z) { return dateien.contains(QString::fromUtf8(z.mid(66))); });
         return zeilen;
     }
     // The damaged backups of the restore: each refused at the folder choice and by the run.
@@ -86,12 +86,11 @@ class RestoreChecklist : public admintest::AdminTest
                                 }),
                        {}});
         out.back().genannt = nachBerufe.filter(QRegularExpression("^(BERUFE|VORLAGEN)\\.DBF$"));
-        out.push_back({"nur die Zeile von ZUGANG.DBF fehlt",
-                       mitListe(QStringLiteral("VO21_ohneZugang_DATEN_kpl"),
-                                [](QList<QByteArray> z) {
-                                    return ohne(z, {QStringLiteral("ZUGANG.DBF")});
-                                }),
-                       {QStringLiteral("ZUGANG.DBF")}});
+        out.push_back(
+            {"nur die Zeile von ZUGANG.DBF fehlt",
+             mitListe(QStringLiteral("VO21_ohneZugang_DATEN_kpl"),
+                      [](QList<QByteArray> z) { return ohne(z, {QStringLiteral("ZUGANG.DBF")}); }),
+             {QStringLiteral("ZUGANG.DBF")}});
         const QString ohneListe = sich + QStringLiteral("VO21_ohneMemo_DATEN_kpl/");
         EXPECT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), backup, ohneListe}), 0);
         QFile::remove(ohneListe + kManifest);
@@ -113,8 +112,8 @@ TEST_F(RestoreChecklist, BackupsThatDoNotListWhatTheRestoreTakesAreRefusedWithTh
         for (const QString& n : f.genannt)
             EXPECT_TRUE(pruefung.contains(n)) << f.was << ": " << pruefung.toStdString();
         const QString snap = schnappschuss(dp);
-        const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(testsupport::context(), nullptr,
-                                                               dp, f.ordner, {}, false, {}, files);
+        const WiederherstellungsErgebnis r =
+            WIEDERHERSTELLUNG(testsupport::context(), nullptr, dp, f.ordner, {}, false, {}, files);
         EXPECT_FALSE(r.ok) << f.was;
         for (const QString& n : f.genannt)
             EXPECT_TRUE(r.grund.contains(n)) << f.was << ": " << r.grund.toStdString();
@@ -160,8 +159,8 @@ TEST_F(RestoreChecklist, NewDataPathPassesTheStartsTableCheckBeforeTheSwap)
     };
     for (const Fall& f : faelle) {
         const QString snap = schnappschuss(dp);
-        const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(
-            testsupport::context(), nullptr, dp, f.ordner, {}, f.behalten, {}, files);
+        const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(testsupport::context(), nullptr, dp,
+                                                               f.ordner, {}, f.behalten, {}, files);
         if (f.grund) {
             EXPECT_FALSE(r.ok) << f.was;
             EXPECT_TRUE(r.grund.contains(QLatin1String(f.grund)))
@@ -172,8 +171,7 @@ TEST_F(RestoreChecklist, NewDataPathPassesTheStartsTableCheckBeforeTheSwap)
             ASSERT_TRUE(r.ok) << f.was << ": " << r.grund.toStdString();
             EXPECT_EQ(r.ausgelassen, QStringList()) << f.was;
             for (const char* t : {"PRUEFUNG.DBF", "PRUEFUNG.FPT", "ZUGANG.DBF", "BERUFE.DBF"})
-                EXPECT_TRUE(gleich(backup + QLatin1String(t), dp + QLatin1String(t)))
-                    << f.was << t;
+                EXPECT_TRUE(gleich(backup + QLatin1String(t), dp + QLatin1String(t))) << f.was << t;
             for (const QString& t : tables::startTables(true))
                 EXPECT_EQ(tables::tableUnreadable(testsupport::context(),
                                                   dp + t + QStringLiteral(".DBF")),
@@ -223,7 +221,8 @@ TEST_F(RestoreChecklist, RestoreWindowRefusesADamagedBackupAtTheFolderChoice)
                           QStringLiteral("Die Verzeichnisse und Dateien aus der Sicherung wurden "
                                          "übernommen.")))
         << ui->log().join('\n').toStdString();
-    EXPECT_TRUE(gleich(backup + QStringLiteral("PRUEFUNG.DBF"), dp + QStringLiteral("PRUEFUNG.DBF")));
+    EXPECT_TRUE(
+        gleich(backup + QStringLiteral("PRUEFUNG.DBF"), dp + QStringLiteral("PRUEFUNG.DBF")));
 }
 
 } // namespace

@@ -37,9 +37,9 @@ class CandidateVerdict : public candtest::CandidatesTest
         int n = 0;
         for (const VerdictCase& c : kFaelle) {
             ++n;
-            candtest::Fields f = kandidat(QString::number(2000 + n), QLatin1String(c.name),
-                                          "2024SO", QString::number(n), "2024WI",
-                                          QString::number(n));
+            candtest::Fields f =
+                kandidat(QString::number(2000 + n), QLatin1String(c.name), "2024SO",
+                         QString::number(n), "2024WI", QString::number(n));
             f["OK"] = QLatin1String(c.ok);
             f["PP"] = QLatin1String(c.pp);
             recs.push_back(f);
@@ -58,9 +58,10 @@ TEST_F(CandidateVerdict, Teil2ListAndRepeatButtonFollowTheVerdictOfThePrints)
     w.show();
     for (const VerdictCase& c : kFaelle) {
         SCOPED_TRACE(c.name);
-        const auto zeile = std::find_if(r.zeilen.begin(), r.zeilen.end(), [&](const ListenZeile& z) {
-            return z[kName - 1] == QLatin1String(c.name);
-        });
+        const auto zeile =
+            std::find_if(r.zeilen.begin(), r.zeilen.end(), [&](const ListenZeile& z) {
+                return z[kName - 1] == QLatin1String(c.name);
+            });
         ASSERT_NE(zeile, r.zeilen.end());
         EXPECT_EQ((*zeile)[kOk - 1], c.bestanden ? "OK" : "");
         // The candidate window shown with her record: a repeat examination only without a pass.

@@ -62,10 +62,10 @@ class BrowserNothing : public Browser
 
 struct NothingCase {
     const char* name;
-    bool leeren; // "Sollen die vorhandenen Datensätze gelöscht werden ?"
+    bool leeren;                     // "Sollen die vorhandenen Datensätze gelöscht werden ?"
     std::function<QString()> quelle; // makes the file
-    QStringList namen;                              // the table's names afterwards
-    QString caption, box;                           // the box expected
+    QStringList namen;               // the table's names afterwards
+    QString caption, box;            // the box expected
 };
 
 TEST_F(BrowserNothing, AppendChangesOnlyWhatItNames)
@@ -76,16 +76,16 @@ TEST_F(BrowserNothing, AppendChangesOnlyWhatItNames)
     };
     const auto kurz = [this] {
         const QString f = fremd("KURZ.DBF", "NAME C(40)", "db3", "cp1252",
-                                  R"({"NAME": "Neu, Eins"}, {"NAME": "Neu, Zwei"},)"
-                                  R"({"NAME": "Neu, Drei"})");
+                                R"({"NAME": "Neu, Eins"}, {"NAME": "Neu, Zwei"},)"
+                                R"({"NAME": "Neu, Drei"})");
         setCount(f, 1);
         return f;
     };
     const auto notiz = [this] {
         const QString f =
             fremd("NOTIZ.DBF", "NAME C(40); NOTIZ M", "fp", "cp1252",
-                    R"({"NAME": "Neu, Eins", "NOTIZ": "Notiz eins"},)"
-                    R"({"NAME": "Neu, Zwei", "NOTIZ": "Notiz zwei, die hinter dem Ende liegt"})");
+                  R"({"NAME": "Neu, Eins", "NOTIZ": "Notiz eins"},)"
+                  R"({"NAME": "Neu, Zwei", "NOTIZ": "Notiz zwei, die hinter dem Ende liegt"})");
         cutMemoBefore(f, "Notiz zwei");
         return f;
     };
@@ -98,8 +98,12 @@ TEST_F(BrowserNothing, AppendChangesOnlyWhatItNames)
         {"records behind the count", false, kurz, alt, "Fehler", hinten},
         {"a note behind the memo file's end", false, notiz, alt + QStringList{"Neu, Eins"},
          "Hinweis", "- Satz >2<: Feld NOTIZ: Notiz nicht lesbar ("},
-        {"a note behind the memo file's end, emptied first", true, notiz, {"Neu, Eins"},
-         "Hinweis", "- Satz >2<: Feld NOTIZ: Notiz nicht lesbar ("},
+        {"a note behind the memo file's end, emptied first",
+         true,
+         notiz,
+         {"Neu, Eins"},
+         "Hinweis",
+         "- Satz >2<: Feld NOTIZ: Notiz nicht lesbar ("},
     };
     for (const NothingCase& c : faelle) {
         SCOPED_TRACE(c.name);
