@@ -67,6 +67,7 @@ const Question kQuestions[] = {
     {"common/grading/Gruppe.cpp", "PRUEFGRUPPE", "", "copies the period folder over the data path's", Ja::Overwrites, "No"},
     {"common/tables/Reindex.cpp", "REINDEX", "", "rebuilds the index files", Ja::Keeps, "Yes"},
     {"common/tables/Satzfolge.cpp", "writePlannedOnAnswer", "", "writes the listed chain corrections", Ja::Overwrites, "No"},
+    {"common/tables/Tabellen_Reorg.cpp", "REORG", "", "takes the values the new layout changes into the table", Ja::Overwrites, "No"},
     {"common/tables/Tabellen_Struktur.cpp", "askStructureChange", "", "reorganises the table into the program's layout", Ja::Overwrites, "No"},
     {"common/tables/Tabellen_Struktur.cpp", "DAT_CREATE", "", "makes the table anew, empty", Ja::Deletes, "No"},
     {"common/tables/Tabellen_Zugriff.cpp", "ADD_REC", "", "tries the append again", Ja::Keeps, "Yes"},

@@ -185,7 +185,7 @@ class CaptureTest : public ::testing::Test
         append(dp + QStringLiteral("PRUEFER.DBF"), records);
         indexes();
     }
-    // Builds the index files the capture window uses.
+    // Builds the index files the capture windows and the repeat window use.
     void indexes()
     {
         struct Ix {
@@ -195,6 +195,7 @@ class CaptureTest : public ::testing::Test
         } const list[] = {{"PRUEFUNG", "INNR", "JAHR+PNR"},
                           {"PRUEFUNG", "INNRG2", "JAHR_G+PNR_G"},
                           {"PRUEFUNG", "INNAME", "Upper(NAME)"},
+                          {"PRUEFUNG", "INAVNR", "AVNR"},
                           {"PRUEFER", "INPRNAME", "UPPER(PRNAME)"}};
         for (const Ix& ix : list) {
             std::unique_ptr<tables::Db> db =
