@@ -132,13 +132,15 @@ CsvKodierung csvKodierung(QByteArrayView bytes)
     case Textmarke::Keine:
         break;
     }
-    // Without a mark: UTF-8 when every byte beyond ASCII belongs to a valid UTF-8 sequence. A
-    // file with bytes that are no UTF-8 is read in the single-byte code page: its valid pairs of
-    // the Hebrew to NKo range are letters of that code page followed by a no-break space or a
-    // quotation mark or dash ("ß“"), and with other UTF-8 characters beside them the file mixes
-    // code pages, which KodierungsPruefung refuses row by row.
+    // Without a mark: UTF-8 when every byte beyond ASCII belongs to a valid UTF-8 sequence and
+    // at least one of them is a character a name holds. Valid pairs of the Hebrew to NKo range
+    // are letters of the single-byte code page followed by a no-break space or a quotation mark
+    // or dash ("ß“"): a file with nothing else beyond ASCII is read in that code page. A file
+    // with bytes that are no UTF-8 is read in the single-byte code page too, and with other
+    // UTF-8 characters beside them the file mixes code pages, which KodierungsPruefung refuses
+    // row by row.
     const Utf8Bild u = utf8Bild(bytes);
-    k.utf8 = u.fremd == 0 && u.zeichen + u.zufall > 0;
+    k.utf8 = u.fremd == 0 && u.zeichen > 0;
     k.gemischt = u.fremd > 0 && u.zeichen > 0;
     return k;
 }

@@ -56,8 +56,9 @@ bool gueltigesUtf8(QByteArrayView bytes);
 bool utf8Zeichen(QByteArrayView bytes);
 
 // The encoding a file's bytes are read in, decided once for the whole file: the mark's, else
-// UTF-8 (`utf8`) when every byte beyond ASCII belongs to a valid UTF-8 sequence, else the
-// single-byte code page (`gemischt` when the file holds UTF-8 characters as well, utf8Bild).
+// UTF-8 (`utf8`) when every byte beyond ASCII belongs to a valid UTF-8 sequence and not all of
+// them are pairs by chance (utf8Bild's `zufall`), else the single-byte code page (`gemischt`
+// when the file holds UTF-8 characters as well).
 struct CsvKodierung {
     Textmarke marke = Textmarke::Keine;
     bool utf8 = false;     // UTF-8 (with or without its mark) or UTF-16, read as Unicode

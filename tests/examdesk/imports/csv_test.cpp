@@ -272,6 +272,12 @@ TEST_F(ImportsCsv, RowsThatDoNotFitTheFilesEncodingAreHeldBackWithItNamed)
          false,
          {"Weiß\u00A0Paul", "Müller", "Jörg „Groß“", "Groß–Bauer"},
          {}},
+        // The same pair as the file's only bytes beyond ASCII: still a Windows-1252 file.
+        {"ansi_nur_sz_vor_nbsp.csv",
+         {{kopf + "1;Groß\u00A0Paul\r\n2;Paul\r\n", "cp1252"}},
+         false,
+         {"Groß\u00A0Paul", "Paul"},
+         {}},
         // An OEM umlaut read as ANSI is a byte CP1252 leaves undefined.
         {"oem_als_ansi.csv",
          {{kopf + "1;Jürgen\r\n2;Paul\r\n", "cp850"}},

@@ -519,6 +519,13 @@ TEST_F(ImportsOdav, RowsThatDoNotFitTheFilesEncodingAreHeldBackWithItNamed)
          "Fehlerhafte Daten im Satz >1< (Ausb.VertragNr. > D1): Zeichen >§< kommt in keinem "
          "Namen vor in der als ANSI (CP1252) gelesenen Datei",
          2},
+        // An ANSI file whose only bytes beyond ASCII are a "ß" before a no-break space (a pair
+        // that is UTF-8 by chance) is read as ANSI: its row arrives, nothing is held back.
+        {"ANSI with only a sharp s before a no-break space",
+         {{kopf + zeile("E1", "Paul Roth", "Groß\u00A0Dorf"), "cp1252"}},
+         {"Roth, Paul"},
+         "",
+         0},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
