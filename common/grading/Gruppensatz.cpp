@@ -116,7 +116,7 @@ GespeicherteWichtungen HOLEGESPEICHERTEWICHTUNGEN(const Satz& candidate, bool te
             continue; // Teil 2 has four areas; row 5 stays 0
         const QString rec = candidate.text(gruppenFeld(n, teil2));
         for (int c = 1; c <= 5; ++c)
-            w(n, c) = toDouble(slice(rec, cols[c - 1].pos, cols[c - 1].len));
+            w(n, c) = parseNumber(sliceView(rec, cols[c - 1].pos, cols[c - 1].len)).value;
     }
     for (int n = teil2 ? 2 : 1; n <= 5; ++n) {
         w(6, 1) += w(n, 1);

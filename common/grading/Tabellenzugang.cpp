@@ -13,8 +13,13 @@ QDate readDate(const QString& text)
 
 QString slice(const QString& text, int pos, int len)
 {
+    return sliceView(text, pos, len).toString();
+}
+
+QStringView sliceView(QStringView text, int pos, int len)
+{
     if (pos < 1 || pos > text.size() || len <= 0)
-        return QString();
+        return QStringView();
     return text.mid(pos - 1, len);
 }
 

@@ -78,5 +78,7 @@ QDate readDate(const QString& text);
 
 // The characters at 1-based position `pos`, `len` of them, as far as the text reaches.
 QString slice(const QString& text, int pos, int len);
+// The same characters without a copy (valid while `text` is).
+QStringView sliceView(QStringView text, int pos, int len);
 
 } // namespace edk

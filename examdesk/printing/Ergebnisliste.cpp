@@ -80,12 +80,14 @@ QString teilText(bool teil2)
                  : QStringLiteral("Gesellenprüfung Teil 1  [2]");
 }
 
-void schattiere(DOC_TABELLE& t, int c1, int r1, int c2, int r2)
+void schattiere(DOC_TABELLE& t, int c1, int r1, int c2, int r2, int zweiteZeile)
 {
     t.WAEHLE_FARBE(11);
     t.WAEHLE_FARB_PINSEL();
     t.WAEHLE_FARBE(7);
     t.TAB_RAHMEN(c1, r1, c2, r2, 5, 5, 2, 1 | 16);
+    if (zweiteZeile > 0)
+        t.TAB_RAHMEN(c1, zweiteZeile, c2, zweiteZeile, 5, 5, 2, 1 | 16);
     t.WAEHLE_FARBE(6);
     t.WAEHLE_FARB_PINSEL();
     t.WAEHLE_FARBE(7);

@@ -58,9 +58,10 @@ QString zeitraumVon(int year, bool winter);
 QString saisonText(bool winter);
 QString teilText(bool teil2);
 
-// Fills a cell range of a printed table light grey with a bold top edge (a caption row), then
-// sets the brush back to white and the colour to black.
-void schattiere(DOC_TABELLE& t, int c1, int r1, int c2, int r2);
+// Fills a cell range of a printed table light grey with a bold top edge (a caption row), and
+// with `zweiteZeile` > 0 the same columns of that row too, then sets the brush back to white and
+// the colour to black.
+void schattiere(DOC_TABELLE& t, int c1, int r1, int c2, int r2, int zweiteZeile = 0);
 
 // HOLEDATEN: record numbers of the candidates of the period and part in the trade area, in the
 // order of the index INNR (Teil 1) or INNRG2 (Teil 2); records of another trade area and, with

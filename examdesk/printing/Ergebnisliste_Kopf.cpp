@@ -170,9 +170,9 @@ int Ergebnisliste::TABELLE(AUSGABE& doc, int y, const QString& title, int rows,
         }
         tab.TAB_RAHMEN(1, 1, tabs[t].cols, tabs[t].rows, 0, 0, 1, 15);
         tab.TAB_RAHMEN(1, 1, tabs[t].cols, tabs[t].rows, 5, 5, 2, 1 | 2);
-        schattiere(tab, 1, 1, tabs[t].cols, 1);
-        if (t > 0 && zweiteKopfzeile > 0 && zweiteKopfzeile <= tabs[t].rows)
-            schattiere(tab, 1, zweiteKopfzeile, tabs[t].cols, zweiteKopfzeile);
+        // The second caption row (not in the number column) under the same shading.
+        const bool zweite = t > 0 && zweiteKopfzeile > 0 && zweiteKopfzeile <= tabs[t].rows;
+        schattiere(tab, 1, 1, tabs[t].cols, 1, zweite ? zweiteKopfzeile : 0);
         if (t == 0)
             tab.TAB_SETZE_ZELLE(1, 1, 5, QStringLiteral("Nr."), 1);
         else if (t == 1)

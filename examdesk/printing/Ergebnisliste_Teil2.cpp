@@ -87,7 +87,8 @@ bool Ergebnisliste::pruefeDefinition(Tabelle& t, const Textzeilen& def, const QS
 
 void Ergebnisliste::wichtungVergleichen(Tabelle& t)
 {
-    const QString diff = WICHTUNGSVERGLEICH(gewichteTeil2_, t, t.recno(), 4);
+    // The record the run stands on and prints: compared as read, not read a second time.
+    const QString diff = WICHTUNGSVERGLEICH(gewichteTeil2_, static_cast<const Satz&>(t), 4);
     if (!diff.isEmpty())
         context_.ui().information(
             owner_, QStringLiteral("Fehler im Wichtungsvergleich"),

@@ -269,10 +269,9 @@ template <class T> std::int32_t record(DocKey key, T&& op)
     return record(find(key), std::forward<T>(op));
 }
 
-std::int32_t recordText(DocKey key, Text::Kind kind, int x1, int y1, int x2, int y2, int align,
+std::int32_t recordText(Document* doc, Text::Kind kind, int x1, int y1, int x2, int y2, int align,
                         const QString& text)
 {
-    Document* doc = find(key);
     DrawList* list = nullptr;
     if (const auto r = target(doc, &list); r != Ok)
         return r;
@@ -615,7 +614,7 @@ std::int32_t getHeight(DocKey key)
 
 std::int32_t textAbsolute(DocKey key, std::int32_t x, std::int32_t y, const QString& text)
 {
-    return recordText(key, Text::Absolute, x, y, 0, 0, 1, text);
+    return recordText(find(key), Text::Absolute, x, y, 0, 0, 1, text);
 }
 
 std::int32_t textFormatted(DocKey key, std::int32_t y, std::int32_t align, const QString& text)
@@ -625,7 +624,7 @@ std::int32_t textFormatted(DocKey key, std::int32_t y, std::int32_t align, const
         return InvalidHandle;
     if (align < 1 || align > 3)
         return Ok; // any other alignment draws nothing
-    return recordText(key, Text::Formatted, 0, y, 0, 0, align, text);
+    return recordText(doc, Text::Formatted, 0, y, 0, 0, align, text);
 }
 
 std::int32_t textArea(DocKey key, std::int32_t x1, std::int32_t y1, std::int32_t x2,
@@ -636,7 +635,7 @@ std::int32_t textArea(DocKey key, std::int32_t x1, std::int32_t y1, std::int32_t
         return InvalidHandle;
     if (align < 1 || align > 3)
         return Ok;
-    return recordText(key, Text::Area, x1, y1, x2, y2, align, text);
+    return recordText(doc, Text::Area, x1, y1, x2, y2, align, text);
 }
 
 namespace

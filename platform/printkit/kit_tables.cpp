@@ -33,7 +33,8 @@ std::int32_t lookupTable(DocKey key, std::int32_t tab, TableAt* out)
     const Document::TableLoc& at = doc->tables[std::size_t(tab - 1)];
     if (at.page >= 0 && at.page < doc->flushed)
         return UnknownTable; // its page was output
-    if (at.page >= 0)
+    // Only a finished page can be packed, never the page being drawn.
+    if (at.page >= 0 && at.page + 1 < countPages(key))
         unpackPage(*doc, at.page);
     *out = {doc, at.list, &at.list->tables[std::size_t(at.index)], std::uint32_t(at.index)};
     return Ok;
@@ -76,8 +77,8 @@ std::int32_t tableBorder(DocKey key, std::int32_t tab, std::int32_t firstCol, st
     // Only the five side and fill bits are drawn.
     at.list->cells.emplace_back(
         CellBorder{at.index, std::uint16_t(firstCol), std::uint16_t(firstRow),
-                   std::uint16_t(lastCol), std::uint16_t(lastRow), std::max(0, width),
-                   tools.color.rgba(), tools.brushId, std::uint8_t(rowPen > 5 ? 0 : rowPen),
+                   std::uint16_t(lastCol), std::uint16_t(lastRow), std::max(0, width), tools.rgba,
+                   tools.brushId, std::uint8_t(rowPen > 5 ? 0 : rowPen),
                    std::uint8_t(colPen > 5 ? 0 : colPen), std::uint8_t(sides & 31)});
     return Ok;
 }
@@ -143,9 +144,9 @@ std::int32_t setCell(DocKey key, std::int32_t tab, std::int32_t col, std::int32_
         insetX = 0;
     } else
         flags |= Qt::AlignLeft;
-    at.list->cells.emplace_back(
-        CellText{kept(*at.doc, *at.list, text), insetX, 0, tools.color.rgba(), tools.fontId,
-                 at.index, std::uint16_t(col), std::uint16_t(row), std::uint16_t(flags), true});
+    at.list->cells.emplace_back(CellText{kept(*at.doc, *at.list, text), insetX, 0, tools.rgba,
+                                         tools.fontId, at.index, std::uint16_t(col),
+                                         std::uint16_t(row), std::uint16_t(flags), true});
     return Ok;
 }
 
@@ -169,10 +170,10 @@ std::int32_t setCellEx(DocKey key, std::int32_t tab, std::int32_t col, std::int3
         flags |= Qt::AlignTop;
     if ((format & 16) && !singleLine)
         flags |= Qt::TextWordWrap;
-    at.list->cells.emplace_back(CellText{kept(*at.doc, *at.list, text), insetX, insetY,
-                                         tools.color.rgba(), tools.fontId, at.index,
-                                         std::uint16_t(col), std::uint16_t(row),
-                                         std::uint16_t(flags), !(format & 16) || singleLine});
+    at.list->cells.emplace_back(CellText{kept(*at.doc, *at.list, text), insetX, insetY, tools.rgba,
+                                         tools.fontId, at.index, std::uint16_t(col),
+                                         std::uint16_t(row), std::uint16_t(flags),
+                                         !(format & 16) || singleLine});
     return Ok;
 }
 

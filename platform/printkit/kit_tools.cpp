@@ -68,7 +68,8 @@ std::int32_t setColor(DocKey key, const QColor& color)
     if (const auto r = target(key, &list); r != Ok)
         return r;
     list->tools.color = color;
-    recordTool(*list, SetColor{color.rgba()});
+    list->tools.rgba = color.rgba();
+    recordTool(*list, SetColor{list->tools.rgba});
     return Ok;
 }
 

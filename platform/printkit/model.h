@@ -93,6 +93,15 @@ template <class T> class Recording
     // Operation `i` in recording order (every segment but the last holds kSegment of them).
     const T& operator[](std::size_t i) const { return parts_[i / kSegment][i % kSegment]; }
 
+    // Calls `f` with each operation in recording order (quicker than the iterators for a whole
+    // pass).
+    template <class F> void forEach(F&& f) const
+    {
+        for (const std::vector<T>& part : parts_)
+            for (const T& op : part)
+                f(op);
+    }
+
     // Room for the segments of `n` operations.
     void reserve(std::size_t n) { parts_.reserve(n / kSegment + 1); }
     template <class... A> T& emplace_back(A&&... args)
@@ -146,6 +155,7 @@ struct Tools {
     QFont font; // pixel size in reference pixels
     std::uint32_t fontId = 0;
     QColor color = Qt::black;
+    QRgb rgba = qRgb(0, 0, 0); // `color` as the recorded operations hold it
     int penStyle = 0;
     int penWidth = 1;
     Brush brush;

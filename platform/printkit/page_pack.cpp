@@ -12,6 +12,7 @@
 #include "platform/printkit/page_pack.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace printkit::detail
@@ -20,29 +21,46 @@ namespace printkit::detail
 namespace
 {
 
+// Writes into room made for the whole list beforehand (see pack): the bytes of a page are
+// hundreds of thousands of small numbers over a long list, each written without a check.
 class Writer
 {
   public:
-    explicit Writer(std::vector<std::uint8_t>& out) : out_(out) {}
-    void byte(unsigned v) { out_.push_back(std::uint8_t(v)); }
+    explicit Writer(std::uint8_t* out) : at_(out) {}
+    void byte(unsigned v) { *at_++ = std::uint8_t(v); }
     void number(std::uint32_t v)
     {
         while (v >= 0x80) {
-            out_.push_back(std::uint8_t(v | 0x80));
+            *at_++ = std::uint8_t(v | 0x80);
             v >>= 7;
         }
-        out_.push_back(std::uint8_t(v));
+        *at_++ = std::uint8_t(v);
     }
     void signedNumber(std::int32_t v) { number((std::uint32_t(v) << 1) ^ std::uint32_t(v >> 31)); }
+    // The four coordinates or sizes of a text, shape or bitmap.
+    void fourSigned(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d)
+    {
+        signedNumber(a);
+        signedNumber(b);
+        signedNumber(c);
+        signedNumber(d);
+    }
     void plain(std::uint32_t v)
     {
         for (int i = 0; i < 4; ++i)
-            out_.push_back(std::uint8_t(v >> (8 * i)));
+            *at_++ = std::uint8_t(v >> (8 * i));
     }
+    const std::uint8_t* end() const { return at_; }
 
   private:
-    std::vector<std::uint8_t>& out_;
+    std::uint8_t* at_;
 };
+
+// The most bytes a number, an operation, a table and a cell can take packed.
+constexpr std::size_t kNumberBytes = 5;
+constexpr std::size_t kOpBytes = 1 + 5 * kNumberBytes;
+constexpr std::size_t kTableBytes = 5 * kNumberBytes;
+constexpr std::size_t kCellBytes = 1 + 8 * kNumberBytes + 4 + 3;
 
 class Reader
 {
@@ -98,46 +116,54 @@ struct CellsBefore {
     std::uint16_t flags = 0;
 };
 
+// Each kind of operation: its tag byte and its fields.
+void packOne(Writer& w, unsigned kind, const SetFont& o)
+{
+    w.byte(kind);
+    w.number(o.font);
+}
+void packOne(Writer& w, unsigned kind, const SetColor& o)
+{
+    w.byte(kind);
+    w.plain(o.color);
+}
+void packOne(Writer& w, unsigned kind, const SetPen& o)
+{
+    w.byte(kind);
+    w.signedNumber(o.style);
+    w.signedNumber(o.width);
+}
+void packOne(Writer& w, unsigned kind, const SetBrush& o)
+{
+    w.byte(kind);
+    w.number(o.brush);
+}
+void packOne(Writer& w, unsigned kind, const Text& o)
+{
+    w.byte(kind | unsigned(o.kind()) << 3 | unsigned(o.align()) << 5);
+    w.number(o.text());
+    w.fourSigned(o.x1, o.y1, o.x2, o.y2);
+}
+void packOne(Writer& w, unsigned kind, const Shape& o)
+{
+    w.byte(kind | unsigned(o.kind) << 3);
+    w.fourSigned(o.x1, o.y1, o.x2, o.y2);
+}
+void packOne(Writer& w, unsigned kind, const Image& o)
+{
+    w.byte(kind);
+    w.fourSigned(o.x, o.y, o.w, o.h);
+    w.number(o.image);
+}
+void packOne(Writer& w, unsigned kind, const TableRef& o)
+{
+    w.byte(kind);
+    w.signedNumber(o.index);
+}
+
 void packOp(Writer& w, const Op& op)
 {
-    const unsigned kind = unsigned(op.index());
-    if (const auto* o = std::get_if<SetFont>(&op)) {
-        w.byte(kind);
-        w.number(o->font);
-    } else if (const auto* o = std::get_if<SetColor>(&op)) {
-        w.byte(kind);
-        w.plain(o->color);
-    } else if (const auto* o = std::get_if<SetPen>(&op)) {
-        w.byte(kind);
-        w.signedNumber(o->style);
-        w.signedNumber(o->width);
-    } else if (const auto* o = std::get_if<SetBrush>(&op)) {
-        w.byte(kind);
-        w.number(o->brush);
-    } else if (const auto* o = std::get_if<Text>(&op)) {
-        w.byte(kind | unsigned(o->kind()) << 3 | unsigned(o->align()) << 5);
-        w.number(o->text());
-        w.signedNumber(o->x1);
-        w.signedNumber(o->y1);
-        w.signedNumber(o->x2);
-        w.signedNumber(o->y2);
-    } else if (const auto* o = std::get_if<Shape>(&op)) {
-        w.byte(kind | unsigned(o->kind) << 3);
-        w.signedNumber(o->x1);
-        w.signedNumber(o->y1);
-        w.signedNumber(o->x2);
-        w.signedNumber(o->y2);
-    } else if (const auto* o = std::get_if<Image>(&op)) {
-        w.byte(kind);
-        w.signedNumber(o->x);
-        w.signedNumber(o->y);
-        w.signedNumber(o->w);
-        w.signedNumber(o->h);
-        w.number(o->image);
-    } else if (const auto* o = std::get_if<TableRef>(&op)) {
-        w.byte(kind);
-        w.signedNumber(o->index);
-    }
+    std::visit([&w, kind = unsigned(op.index())](const auto& o) { packOne(w, kind, o); }, op);
 }
 
 void unpackOp(Reader& r, Recording<Op>& ops)
@@ -293,12 +319,12 @@ PackedList pack(const DrawList& list)
     packed.cells = std::uint32_t(list.cells.size());
     packed.tables = std::uint32_t(list.tables.size());
     packed.sizes = std::uint32_t(list.sizes.size());
-    // Most operations pack into eight to twelve bytes.
-    packed.bytes.reserve(list.ops.size() * 10 + list.cells.size() * 8 + list.sizes.size() * 2 +
-                         list.tables.size() * 8);
-    Writer w(packed.bytes);
-    for (const Op& op : list.ops)
-        packOp(w, op);
+    // Written into room for the longest form, then kept at the length it took.
+    const std::size_t room = list.ops.size() * kOpBytes + list.tables.size() * kTableBytes +
+                             list.sizes.size() * kNumberBytes + list.cells.size() * kCellBytes;
+    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+    Writer w(bytes.get());
+    list.ops.forEach([&w](const Op& op) { packOp(w, op); });
     for (const Table& t : list.tables) {
         w.signedNumber(t.x);
         w.signedNumber(t.y);
@@ -309,9 +335,8 @@ PackedList pack(const DrawList& list)
     for (const int size : list.sizes)
         w.signedNumber(size);
     CellsBefore before;
-    for (const CellOp& op : list.cells)
-        packCell(w, op, before);
-    packed.bytes.shrink_to_fit();
+    list.cells.forEach([&](const CellOp& op) { packCell(w, op, before); });
+    packed.bytes.assign(static_cast<const std::uint8_t*>(bytes.get()), w.end());
     packed.images.reserve(list.images.size());
     for (const QImage& image : list.images)
         packed.images.push_back(image);

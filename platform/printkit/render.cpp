@@ -405,9 +405,10 @@ void drawList(QPainter& p, const Frame& f, const DrawList& list)
     for (const Op& op : list.ops) {
         if (const auto* o = std::get_if<SetFont>(&op))
             tools.font = f.doc.fonts[o->font];
-        else if (const auto* o = std::get_if<SetColor>(&op))
+        else if (const auto* o = std::get_if<SetColor>(&op)) {
             tools.color = QColor::fromRgba(o->color);
-        else if (const auto* o = std::get_if<SetPen>(&op)) {
+            tools.rgba = o->color;
+        } else if (const auto* o = std::get_if<SetPen>(&op)) {
             tools.penStyle = o->style;
             tools.penWidth = o->width;
         } else if (const auto* o = std::get_if<SetBrush>(&op))
