@@ -178,6 +178,7 @@ bool DRUCK_WND::SETUP()
         const QSignalBlocker sperre2(ui_->DTP2);
         ui_->DTP1->setDateRange(QDate(ok && ab > 0 ? ab : 1990, 1, 1), heuteDatum);
         ui_->DTP1->setDate(QDate(periode.left(4).toInt(), 1, 1));
+        plausibelBegrenzen(*ui_->DTP2, context_.settings());
         ui_->DTP2->setDate(heuteDatum);
     }
     ui_->CHK1->setChecked(periode.mid(4, 2) == QLatin1String("WI"));

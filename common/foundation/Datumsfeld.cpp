@@ -1,5 +1,7 @@
 #include "common/foundation/Datumsfeld.h"
 
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_REG.h"
 #include "platform/ui/ui.h"
 
 #include <QApplication>
@@ -128,6 +130,33 @@ QString Datumsfeld::bezeichnung() const
     return accessibleName().isEmpty() ? objectName() : accessibleName();
 }
 
+QString Datumsfeld::grenzen() const
+{
+    const QDateEdit ohneGrenzen;
+    if (minimumDate() == ohneGrenzen.minimumDate() && maximumDate() == ohneGrenzen.maximumDate())
+        return {};
+    return QStringLiteral("erlaubt: ") + minimumDate().toString(displayFormat()) +
+           QStringLiteral(" bis ") + maximumDate().toString(displayFormat());
+}
+
+void plausibelBegrenzen(QDateEdit& feld, const Settings& s, const QDate& vorschlag)
+{
+    int jahr = 0;
+    for (const QString& zeitraum : {s.ZeitGP1, s.ZeitGP2}) {
+        bool ok = false;
+        const int j = zeitraum.left(4).toInt(&ok);
+        if (ok && j > 0 && (jahr == 0 || j < jahr))
+            jahr = j;
+    }
+    QDate von(jahr > 0 ? jahr : 1990, 1, 1);
+    QDate bis = heute().addYears(1);
+    if (vorschlag.isValid()) {
+        von = std::min(von, vorschlag);
+        bis = std::max(bis, vorschlag);
+    }
+    feld.setDateRange(von, bis);
+}
+
 QDate Datumsfeld::datumAusText(const QString& text, const QString& format, const QDate& current)
 {
     const QList<Teil> teile = teileDes(format);
@@ -226,12 +255,9 @@ void Datumsfeld::ablehnen(const QString& text)
     p.setColor(QPalette::Base, QColor(255, 190, 190));
     setPalette(p);
     // A field with limits of its own names them; any other shows an example of the format.
-    const bool begrenzt =
-        minimumDate() != QDateEdit().minimumDate() || maximumDate() != QDateEdit().maximumDate();
-    const QString hilfe =
-        begrenzt ? QStringLiteral("erlaubt: ") + minimumDate().toString(displayFormat()) +
-                       QStringLiteral(" bis ") + maximumDate().toString(displayFormat())
-                 : QStringLiteral("Beispiel: ") + QDate(2004, 6, 10).toString(displayFormat());
+    const QString hilfe = grenzen().isEmpty() ? QStringLiteral("Beispiel: ") +
+                                                    QDate(2004, 6, 10).toString(displayFormat())
+                                              : grenzen();
     const QString tipp = QStringLiteral("„") + text +
                          QStringLiteral("“ ist kein gültiges Datum (") + hilfe +
                          QStringLiteral("). Das bisherige Datum bleibt.");
@@ -356,9 +382,12 @@ bool datumsfelderGenommen(QWidget& fenster, ui::Ui& ui)
         return true;
     const QString text = abgelehnt->abgelehnt();
     const QString name = abgelehnt->bezeichnung();
+    const QString grenzen = abgelehnt->grenzen().isEmpty()
+                                ? QString()
+                                : QStringLiteral(" (") + abgelehnt->grenzen() + QLatin1Char(')');
     ui.information(&fenster, QStringLiteral("Hinweis"),
                    QStringLiteral("Im Feld -") + name +
-                       QStringLiteral("- steht kein gültiges Datum: ") + text +
+                       QStringLiteral("- steht kein gültiges Datum: ") + text + grenzen +
                        QStringLiteral("\r\n\r\nBitte korrigieren Sie das Datum. "
                                       "Der Vorgang wurde nicht gestartet."));
     abgelehnt->setFocus();

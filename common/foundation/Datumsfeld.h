@@ -31,6 +31,8 @@ class Ui;
 namespace edk
 {
 
+struct Settings;
+
 class Datumsfeld : public QDateEdit
 {
     Q_OBJECT
@@ -53,6 +55,9 @@ class Datumsfeld : public QDateEdit
     void eingabeAbschliessen() { uebernehmen(); }
     // The field's name for the user: its accessible name, else its object name.
     QString bezeichnung() const;
+    // The limits of a field that has its own, for the user ("erlaubt: 01.01.2018 bis
+    // 17.12.2027"); empty for a field without.
+    QString grenzen() const;
 
   protected:
     QValidator::State validate(QString& input, int& pos) const override;
@@ -83,10 +88,20 @@ class Datumsfeld : public QDateEdit
 // a Datumsfeld (a refusal ends).
 void datumSetzen(QDateEdit& feld, const QDate& d);
 
+// Limits a date field whose date goes onto paper or into an export (a print date, the day of
+// the examination) to the days such a date plausibly names, as the period fields limit their
+// years: from 1 January of the year of the oldest period the windows offer (the earlier of the
+// earliest Teil-1 and Teil-2 periods of `s`, 1990 when neither names a year; the examination day
+// proposed for a period lies in its year or later) to one year after today. A day the window
+// proposes itself (`vorschlag`, the examination day of the period chosen) widens the range to
+// take it, so a proposal is never moved. Any other day typed is refused as a text that names no
+// date is, and stops the print or run (datumsfelderGenommen) before anything is printed.
+void plausibelBegrenzen(QDateEdit& feld, const Settings& s, const QDate& vorschlag = QDate());
+
 // Before a save, run, print or OK of `fenster`: ends typing in each of its date fields and
 // answers true when every enabled one shows a date taken. Otherwise the first that refuses its
-// text is named in the box "Hinweis" (through `ui`), gets the focus, and the answer is false:
-// the command does not start.
+// text is named in the box "Hinweis" (through `ui`) with its limits when it has its own, gets
+// the focus, and the answer is false: the command does not start.
 bool datumsfelderGenommen(QWidget& fenster, ui::Ui& ui);
 
 } // namespace edk

@@ -87,6 +87,7 @@ bool OUT_ODAV_WND::SETUP()
     ui_->CHK3->setChecked(z.endsWith(QLatin1String("WI")));
     ui_->CHK3->setText(ui_->CHK3->isChecked() ? QStringLiteral("WINTER [S]")
                                               : QStringLiteral("SOMMER [W]"));
+    plausibelBegrenzen(*ui_->DTP2, context_.settings());
     ui_->DTP2->setDate(heute());
     ui_->SLE1->setText(QStringLiteral("4"));
     ui_->SLE2->setText(QStringLiteral("2"));
@@ -111,7 +112,9 @@ void OUT_ODAV_WND::HOLEDATEN()
 
 void OUT_ODAV_WND::pruefungstagSetzen()
 {
-    ui_->DTP2->setDate(pruefungstag(ui_->DTP1->date().year(), ui_->CHK3->isChecked()));
+    const QDate vorschlag = pruefungstag(ui_->DTP1->date().year(), ui_->CHK3->isChecked());
+    plausibelBegrenzen(*ui_->DTP2, context_.settings(), vorschlag);
+    ui_->DTP2->setDate(vorschlag);
 }
 
 void OUT_ODAV_WND::chk2Geklickt()

@@ -92,6 +92,7 @@ bool DRUCK_WND::SETUP(int recno, const QString& period, bool teil2)
     beschriften();
     HOLEDATEN();
     ui_->CHK1->setChecked(true);
+    plausibelBegrenzen(*ui_->DTP2, context_.settings());
     ui_->DTP2->setDate(jetzt().date());
     if (recno != 0) {
         ui_->RDB1->setChecked(true);

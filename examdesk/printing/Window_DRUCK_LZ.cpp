@@ -59,6 +59,7 @@ bool DRUCKLZ_WND::SETUP()
     ui_->ODCDTP1->setMaximumDate(jetzt().date().addDays(3650));
     ui_->ODCDTP1->setDate(QDate(current.left(4).toInt(), 1, 1));
     ui_->ODCCHK3->setChecked(current.mid(4, 2) == QLatin1String("WI"));
+    plausibelBegrenzen(*ui_->ODCDTP2, context_.settings());
     ui_->ODCDTP2->setDate(jetzt().date());
     beschriften();
     ui_->ODCCHK6->setChecked(merkwerte_.CHK6_MERKER);

@@ -93,6 +93,7 @@ bool PLISTE_WND::SETUP()
     HOLEDATEN(QString());
     for (QCheckBox* c : {ui_->CHK11, ui_->CHK12, ui_->CHK13})
         c->setChecked(true);
+    plausibelBegrenzen(*ui_->DTP2, context_.settings());
     ui_->DTP2->setDate(jetzt().date());
     return true;
 }

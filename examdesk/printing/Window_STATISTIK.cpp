@@ -59,6 +59,7 @@ bool STAT_WND::SETUP()
         ui_->DTP1->setDate(QDate(current.left(4).toInt(), 1, 1));
     }
     ui_->CHK3->setChecked(current.mid(4, 2) == QLatin1String("WI"));
+    plausibelBegrenzen(*ui_->DTP2, context_.settings());
     ui_->DTP2->setDate(jetzt().date());
     ui_->CHK3->setText(saisonText(ui_->CHK3->isChecked()));
     HOLEDATEN();

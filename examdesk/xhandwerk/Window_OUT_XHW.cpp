@@ -95,6 +95,7 @@ bool BUE_WND::SETUP()
     ui_->DTP1->setDate(QDate(z.left(4).toInt(), 1, 1));
     ui_->CHK1->setChecked(z.mid(4, 2) == QLatin1String("WI"));
     ui_->CHK2->setChecked(false);
+    plausibelBegrenzen(*ui_->DTP2, context_.settings());
     ui_->DTP2->setDate(heute());
     captions();
     ui_->TXT104->setText(context_.settings().ImExportPath);
@@ -134,7 +135,9 @@ bool BUE_WND::WECHSLEGRUPPE(const QString& z, bool teil2)
 
 void BUE_WND::datumsVorschlag()
 {
-    ui_->DTP2->setDate(xhw::datumsVorschlag(ui_->DTP1->date().year(), ui_->CHK1->isChecked()));
+    const QDate vorschlag = xhw::datumsVorschlag(ui_->DTP1->date().year(), ui_->CHK1->isChecked());
+    plausibelBegrenzen(*ui_->DTP2, context_.settings(), vorschlag);
+    ui_->DTP2->setDate(vorschlag);
 }
 
 void BUE_WND::SETCONTROLS(bool frei)

@@ -24,10 +24,10 @@
 #include "examdesk/printing/Window_STATISTIK.h"
 #include "examdesk/support/candidate_services_fake.h"
 #include "examdesk/support/group_services_fake.h"
-#include "examdesk/support/shell_fixture.h"
 #include "examdesk/tools/Window_DBTOOLS.h"
 #include "examdesk/tools/Window_PLAUSIB.h"
 #include "examdesk/xhandwerk/Window_OUT_XHW.h"
+#include "forms/open_window_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -132,29 +132,16 @@ void PrintTo(const Fall& f, std::ostream* os)
     *os << f.fenster;
 }
 
-class DateRefusal : public shelltest::ShellTest, public ::testing::WithParamInterface<Fall>
+class DateRefusal : public formstest::OpenWindowTest, public ::testing::WithParamInterface<Fall>
 {
-  protected:
-    void TearDown() override
-    {
-        if (shell) {
-            shell->endWithoutQuestions();
-            shell.reset();
-        }
-        ShellTest::TearDown();
-    }
 };
 
 TEST_P(DateRefusal, StopsTheCommandAndNamesTheField)
 {
     const Fall& f = GetParam();
-    makeShell();
-    shell->show();
     Nachbarn nachbarn;
-    std::unique_ptr<QWidget> fenster = f.bauen(testsupport::context(), nachbarn, shell.get());
-    fenster->setAttribute(Qt::WA_DontShowOnScreen);
-    fenster->show();
-    QApplication::setActiveWindow(fenster.get());
+    std::unique_ptr<QWidget> fenster =
+        oeffnen([&](QWidget* o) { return f.bauen(testsupport::context(), nachbarn, o); });
     auto* feld = fenster->findChild<edk::Datumsfeld*>(QString::fromLatin1(f.feld));
     auto* knopf = fenster->findChild<QAbstractButton*>(QString::fromLatin1(f.knopf));
     ASSERT_TRUE(feld && knopf);
@@ -199,13 +186,9 @@ TEST_P(DateRefusal, StopsTheCommandAndNamesTheField)
 TEST_P(DateRefusal, ReturnInEveryDateFieldPressesNoButton)
 {
     const Fall& f = GetParam();
-    makeShell();
-    shell->show();
     Nachbarn nachbarn;
-    std::unique_ptr<QWidget> fenster = f.bauen(testsupport::context(), nachbarn, shell.get());
-    fenster->setAttribute(Qt::WA_DontShowOnScreen);
-    fenster->show();
-    QApplication::setActiveWindow(fenster.get());
+    std::unique_ptr<QWidget> fenster =
+        oeffnen([&](QWidget* o) { return f.bauen(testsupport::context(), nachbarn, o); });
     QStringList gedrueckt;
     for (QAbstractButton* b : fenster->findChildren<QAbstractButton*>())
         QObject::connect(b, &QAbstractButton::pressed, fenster.get(),
