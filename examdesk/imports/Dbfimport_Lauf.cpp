@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 
 namespace edk::imports
 {
@@ -44,11 +45,12 @@ class Zeilenimport
         std::unique_ptr<tables::Db> q = quelleOeffnen();
         if (!q || !quelleLesen(*q))
             return false;
-        q->closeUnchanged(); // only read
         l_.r.gefunden = int(saetze_.size());
         if (!(in_.leeren ? neueTabelleOeffnen() : zielOeffnen()))
             return false;
         zielFelderSuchen();
+        vorgaengerLesen(*q);
+        q->closeUnchanged(); // only read
         nummern_ = std::make_unique<tables::Pruefnummern>(t_.get());
         Laufsperre laufsperre(t_.get());
         l_.sperre = &laufsperre;
@@ -60,9 +62,11 @@ class Zeilenimport
                           QString::number(t_->recordCount()) + QStringLiteral(" Datensätze.") +
                           kCrLf))
             return false;
-        int i = 0;
-        for (const QByteArray& block : saetze_)
-            if (!zeile(++i, entpacken(qs_, block)))
+        folgeBilden();
+        if (in_.kandidaten)
+            kettenPruefen();
+        for (const size_t k : folge_)
+            if (!zeile(int(k + 1), entpacken(qs_, saetze_[k])))
                 return false;
         return abschliessen();
     }
@@ -85,6 +89,21 @@ class Zeilenimport
     std::vector<const tables::StructField*> ziele_; // the target field of each source field
     // The exam numbers taken per period: the target's and those of the rows taken so far.
     std::unique_ptr<tables::Pruefnummern> nummern_;
+    // The rows (indexes into saetze_) in the order they go in: the list's, except that a
+    // repeat's predecessor among the chosen rows goes in before it.
+    std::vector<size_t> folge_;
+    // Per row: its source record's number, its predecessor's (VRECNO), its chain
+    // (tables::kettenSchluessel; empty: none).
+    std::vector<uint32_t> quellSatz_, vorSatz_;
+    std::vector<QString> kette_;
+    // The identity (kSatzKennung) of each predecessor that is not among the chosen rows.
+    QHash<uint32_t, QStringList> vorKennung_;
+    // Each chosen row's source record -> its record in the target, once it went in or was found
+    // there already.
+    QHash<uint32_t, uint32_t> neuVon_;
+    // The chains of more than one row in which a row is refused: none of their rows goes in.
+    // Per chain, its refused rows with the protocol entry each got.
+    QHash<QString, std::vector<std::pair<int, QString>>> bleibt_;
 
     // The source, exclusively and read-only; nullptr (after the box) when it cannot be read.
     // A source that cannot be opened ends the run like one that cannot be read: nothing was
@@ -137,9 +156,62 @@ class Zeilenimport
                     v = dbfText(*t, l_.leseCodepage, l_.zeichensatz);
                 werte.push_back(std::move(v));
             }
+            quellSatz_.push_back(z.recno);
+            kette_.push_back(
+                tables::kettenSchluessel(quellWert(werte, "AVNR"), quellWert(werte, "TINDEX")));
             saetze_.push_back(packen(qs_, werte));
         }
         return true;
+    }
+
+    // Each row's predecessor in the file (its VRECNO as the target's field takes it), and the
+    // identity of each that is not chosen: such a one is found in the target by what it holds.
+    void vorgaengerLesen(tables::Db& q)
+    {
+        const int v = stelle_.value(QStringLiteral("VRECNO"), -1);
+        for (const QByteArray& block : saetze_) {
+            QVariant wert;
+            const bool zahl = v >= 0 && ziele_[size_t(v)] &&
+                              umwandeln(entpacken(qs_, block)[size_t(v)], *ziele_[size_t(v)], wert);
+            const double vor = zahl ? wert.toDouble() : 0;
+            vorSatz_.push_back(vor >= 1 && vor <= 4294967295.0 ? uint32_t(vor) : 0);
+        }
+        for (const uint32_t vor : vorSatz_) {
+            if (!vor || vorKennung_.contains(vor) ||
+                std::find(quellSatz_.begin(), quellSatz_.end(), vor) != quellSatz_.end())
+                continue;
+            QStringList kennung;
+            if (vor <= q.recordCount() && q.goTo(vor) && !q.deleted())
+                for (const char* f : kSatzKennung)
+                    kennung << (q.hasField(QString::fromLatin1(f))
+                                    ? dbfText(q.str(QString::fromLatin1(f)), l_.leseCodepage,
+                                              l_.zeichensatz)
+                                          .trimmed()
+                                    : QString());
+            vorKennung_.insert(vor, kennung);
+        }
+    }
+
+    // The order the rows go in (folge_): the list's, a repeat's chosen predecessor first.
+    void folgeBilden()
+    {
+        QHash<uint32_t, size_t> zeileVon;
+        for (size_t k = 0; k < quellSatz_.size(); ++k)
+            zeileVon.insert(quellSatz_[k], k);
+        std::vector<char> gesehen(saetze_.size(), 0);
+        std::vector<size_t> weg; // the predecessors still to place, the latest first
+        for (size_t k = 0; k < saetze_.size(); ++k) {
+            for (size_t z = k; !gesehen[z];) {
+                gesehen[z] = 1; // a chain that names itself again ends here
+                weg.push_back(z);
+                const auto vor = zeileVon.constFind(vorSatz_[z]);
+                if (vorSatz_[z] == 0 || vor == zeileVon.constEnd())
+                    break;
+                z = *vor;
+            }
+            for (; !weg.empty(); weg.pop_back())
+                folge_.push_back(weg.back());
+        }
     }
 
     // The new table alone, with an index of its own for the duplicate check.
@@ -239,26 +311,33 @@ class Zeilenimport
         return out;
     }
 
-    // Row `i`: refused for a value the capture refuses, skipped as a duplicate, or appended with
-    // its protocol entry. False when the run ends here.
-    bool zeile(int i, const std::vector<QVariant>& s)
+    // What the checks find of a row before anything of it is written.
+    struct Befund {
+        enum Art { Gut, Doppelt, Abgelehnt } art = Gut;
+        QString text;                 // Doppelt, Abgelehnt: the row's protocol entry
+        QString eintrag;              // Gut: the head of its entry (stored records of its AVNR)
+        bool punkte = false;          // Abgelehnt for a value the capture refuses
+        bool selbe = false;           // Doppelt: the same candidate under the same name is stored
+        uint32_t satz = 0;            // Doppelt: the stored record
+        tables::Pruefnummer nummer{}; // its exam numbers
+    };
+
+    // The checks of row `i` against the target and the exam numbers `nummern` holds; nothing is
+    // written. `vorgemerkt`: the kSatzKennung of rows taken before it that are not written yet.
+    Befund pruefen(int i, const std::vector<QVariant>& s, tables::Pruefnummern& nummern,
+                   const QSet<QString>* vorgemerkt = nullptr)
     {
+        Befund b;
+        const QString nr = QStringLiteral("Datensatz ") + QString::number(i);
         if (const QStringList falsch = in_.kandidaten ? unzulaessig(s) : QStringList();
             !falsch.isEmpty()) {
-            const QString nr = QStringLiteral("Datensatz ") + QString::number(i);
-            if (!l_.schreiben(nr + QStringLiteral(", AVNummer ") + genannt(s, "AVNR") +
-                              QStringLiteral(" ** ") + genannt(s, "NAME") + QStringLiteral(": ") +
-                              falsch.join(QStringLiteral(", ")) +
-                              QStringLiteral(" unzulässig, nicht zugefügt.") + kCrLf))
-                return false;
-            if (!in_.leeren)
-                return true;
-            // The target is replaced only by every chosen row: it stays as it was.
-            l_.nichtEingelesen(kCrLf + nr +
-                               QStringLiteral(" enthält unzulässige Punkte, die "
-                                              "Datenbank ") +
-                               l_.ziel + QStringLiteral(" bleibt unverändert."));
-            return false;
+            b.art = Befund::Abgelehnt;
+            b.punkte = true;
+            b.text = nr + QStringLiteral(", AVNummer ") + genannt(s, "AVNR") +
+                     QStringLiteral(" ** ") + genannt(s, "NAME") + QStringLiteral(": ") +
+                     falsch.join(QStringLiteral(", ")) +
+                     QStringLiteral(" unzulässig, nicht zugefügt.") + kCrLf;
+            return b;
         }
         // A text that would not arrive as written holds its row back, named, and so does a
         // number with digits its field cannot keep; the others go on.
@@ -266,56 +345,151 @@ class Zeilenimport
         for (size_t k = 0; k < qs_.size(); ++k) {
             if (!ziele_[k])
                 continue;
-            QString b;
+            QString f;
             if (const QString* t = alsText(s[k]))
-                b = pruefung_.befund(*ziele_[k], *t);
+                f = pruefung_.befund(*ziele_[k], *t);
             else if (s[k].typeId() == QMetaType::Double &&
                      (ziele_[k]->type == 'N' || ziele_[k]->type == 'F'))
-                b = tables::zahlBefund(*ziele_[k], s[k].toDouble());
-            if (!b.isEmpty())
-                zeichen += QLatin1Char(' ') + tables::feldBefund(ziele_[k]->name, b);
+                f = tables::zahlBefund(*ziele_[k], s[k].toDouble());
+            if (!f.isEmpty())
+                zeichen += QLatin1Char(' ') + tables::feldBefund(ziele_[k]->name, f);
         }
-        if (!zeichen.isEmpty())
-            return l_.schreiben(QStringLiteral("Datensatz ") + QString::number(i) +
-                                (in_.kandidaten
-                                     ? QStringLiteral(", AVNummer ") + genannt(s, "AVNR") +
+        if (!zeichen.isEmpty()) {
+            b.art = Befund::Abgelehnt;
+            b.text = nr +
+                     (in_.kandidaten ? QStringLiteral(", AVNummer ") + genannt(s, "AVNR") +
                                            QStringLiteral(" ** ") + genannt(s, "NAME")
                                      : QStringLiteral(" ** ") + genannt(s, "PRNAME")) +
-                                QStringLiteral(" nicht zugefügt:") + zeichen + kCrLf);
-        QString eintrag;
+                     QStringLiteral(" nicht zugefügt:") + zeichen + kCrLf;
+            return b;
+        }
         if (ordnung_) {
             t_->setOrder(ordnung_);
-            const QString doppelt =
-                in_.kandidaten ? kandidatVorhanden(s, eintrag) : prueferVorhanden(s);
-            if (!doppelt.isEmpty()) {
-                // The same candidate under the same name stands in the table already (the way
-                // back of a move-out done again after a cut-off one): the tables of its record
-                // that are still missing come along; those there stay as they are.
-                if (in_.kandidaten &&
-                    t_->str(QStringLiteral("NAME")).trimmed() == quellWert(s, "NAME"))
-                    l_.genommen[size_t(i - 1)] = true;
-                return l_.schreiben(doppelt);
+            b.text = in_.kandidaten ? kandidatVorhanden(s, b.eintrag) : prueferVorhanden(s);
+            if (!b.text.isEmpty()) {
+                b.art = Befund::Doppelt;
+                b.satz = t_->recno();
+                b.selbe = in_.kandidaten &&
+                          t_->str(QStringLiteral("NAME")).trimmed() == quellWert(s, "NAME");
+                return b;
             }
+        }
+        if (vorgemerkt && vorgemerkt->contains(kennung(s).join(QLatin1Char('\t')))) {
+            b.art = Befund::Doppelt;
+            return b;
         }
         // A row whose exam number is taken in its period (by a record of another chain) stays
         // out, named; the others go on.
-        const tables::Pruefnummer nummer{
-            quellWert(s, "JAHR"),
-            quellWert(s, "PNR"),
-            quellWert(s, "JAHR_G"),
-            quellWert(s, "PNR_G"),
-            QStringLiteral("Datensatz ") + QString::number(i) + QStringLiteral(" der Datei (") +
-                quellWert(s, "NAME") + QLatin1Char(')'),
-            tables::kettenSchluessel(quellWert(s, "AVNR"), quellWert(s, "TINDEX"))};
-        if (const QString befund = in_.kandidaten ? nummern_->pruefen(nummer) : QString();
-            !befund.isEmpty())
-            return l_.schreiben(QStringLiteral("Datensatz ") + QString::number(i) +
-                                QStringLiteral(", AVNummer ") + quellWert(s, "AVNR") +
-                                QStringLiteral(" ** ") + quellWert(s, "NAME") +
-                                QStringLiteral(" nicht zugefügt: ") + befund);
+        b.nummer = {quellWert(s, "JAHR"),
+                    quellWert(s, "PNR"),
+                    quellWert(s, "JAHR_G"),
+                    quellWert(s, "PNR_G"),
+                    nr + QStringLiteral(" der Datei (") + quellWert(s, "NAME") + QLatin1Char(')'),
+                    tables::kettenSchluessel(quellWert(s, "AVNR"), quellWert(s, "TINDEX"))};
+        if (const QString befund = in_.kandidaten ? nummern.pruefen(b.nummer) : QString();
+            !befund.isEmpty()) {
+            b.art = Befund::Abgelehnt;
+            b.text = nr + QStringLiteral(", AVNummer ") + quellWert(s, "AVNR") +
+                     QStringLiteral(" ** ") + quellWert(s, "NAME") +
+                     QStringLiteral(" nicht zugefügt: ") + befund;
+        }
+        return b;
+    }
+
+    // A chain comes back whole or stays out whole: the rows are checked in the order they go in,
+    // as they would be written, without a write, and every chain of more than one row with a
+    // refused row is noted in bleibt_. A chain found refused no longer holds numbers for the
+    // rows after it; the numbers its earlier rows held stay counted, so a row that met them is
+    // refused here as in a run that took them.
+    void kettenPruefen()
+    {
+        QHash<QString, int> zeilen; // rows per chain
+        bool ketten = false;        // a chain of more than one row is chosen
+        for (const QString& k : kette_)
+            if (!k.isEmpty())
+                ketten = ++zeilen[k] > 1 || ketten;
+        if (!ketten)
+            return;
+        tables::Pruefnummern nummern(t_.get());
+        QSet<QString> vorgemerkt;
+        for (const size_t k : folge_) {
+            const QString& kette = kette_[k];
+            if (!kette.isEmpty() && bleibt_.contains(kette))
+                continue;
+            const std::vector<QVariant> s = entpacken(qs_, saetze_[k]);
+            const Befund b = pruefen(int(k + 1), s, nummern, &vorgemerkt);
+            if (b.art == Befund::Abgelehnt && !kette.isEmpty() && zeilen.value(kette) > 1)
+                bleibt_[kette].emplace_back(int(k + 1), b.text);
+            if (b.art != Befund::Gut)
+                continue;
+            nummern.merken(b.nummer);
+            vorgemerkt.insert(kennung(s).join(QLatin1Char('\t')));
+        }
+    }
+
+    // Row `i` of a chain that stays out (bleibt_): its own finding where it is refused, and the
+    // chain named with each of its rows.
+    bool ketteBleibt(int i, const std::vector<QVariant>& s)
+    {
+        const QString& kette = kette_[size_t(i - 1)];
+        const auto& abgelehnt = bleibt_[kette];
+        QString text;
+        QStringList abgelehntNr, alle;
+        for (const auto& [nr, befund] : abgelehnt) {
+            abgelehntNr << QString::number(nr);
+            if (nr == i)
+                text += befund;
+        }
+        for (size_t k = 0; k < kette_.size(); ++k)
+            if (kette_[k] == kette)
+                alle << QString::number(k + 1);
+        text += QStringLiteral("Datensatz ") + QString::number(i) + QStringLiteral(", AVNummer ") +
+                genannt(s, "AVNR") + QStringLiteral(" ** ") + genannt(s, "NAME") +
+                QStringLiteral(" nicht zugefügt: die Wiederholer-Folge der Datensätze ") +
+                alle.join(QStringLiteral(", ")) + QStringLiteral(" (AVNummer ") +
+                genannt(s, "AVNR") + QStringLiteral(") wird nur ganz übernommen, Datensatz ") +
+                abgelehntNr.join(QStringLiteral(", ")) +
+                QStringLiteral(" ist abgelehnt. Die Folge bleibt mit ihren Tabellen in der "
+                               "Auslagerung.") +
+                kCrLf;
+        return l_.schreiben(text);
+    }
+
+    // Row `i`: refused for a value the capture refuses, skipped as a duplicate or as part of a
+    // chain that stays out, or appended with its protocol entry. False when the run ends here.
+    bool zeile(int i, const std::vector<QVariant>& s)
+    {
+        const size_t k = size_t(i - 1);
+        Befund b = pruefen(i, s, *nummern_);
+        if (b.punkte && in_.leeren) {
+            if (!l_.schreiben(b.text))
+                return false;
+            // The target is replaced only by every chosen row: it stays as it was.
+            l_.nichtEingelesen(kCrLf + QStringLiteral("Datensatz ") + QString::number(i) +
+                               QStringLiteral(" enthält unzulässige Punkte, die "
+                                              "Datenbank ") +
+                               l_.ziel + QStringLiteral(" bleibt unverändert."));
+            return false;
+        }
+        if (in_.kandidaten && !kette_[k].isEmpty() && bleibt_.contains(kette_[k]))
+            return ketteBleibt(i, s);
+        if (b.art == Befund::Abgelehnt)
+            return l_.schreiben(b.text);
+        if (b.art == Befund::Doppelt) {
+            // The same candidate under the same name stands in the table already (the way
+            // back of a move-out done again after a cut-off one): the tables of its record
+            // that are still missing come along; those there stay as they are.
+            if (b.selbe) {
+                l_.genommen[k] = true;
+                neuVon_.insert(quellSatz_[k], b.satz);
+            }
+            return l_.schreiben(b.text);
+        }
+        QString eintrag = b.eintrag;
+        const uint32_t vor = in_.kandidaten ? vorgaenger(k, eintrag) : 0;
         QStringList nicht;
         const bool ok = neuerSatz(
-            context_, l_.w, *t_, [&] { return fuellen(i, s, nicht, eintrag); }, {}, l_.sperre);
+            context_, l_.w, *t_, [&] { return fuellen(i, s, nicht, eintrag, vor); }, {}, l_.sperre);
         if (!ok && in_.leeren) {
             // The target is replaced only by every chosen row: it stays as it was.
             l_.nichtEingelesen(kCrLf + QStringLiteral("Datensatz ") + QString::number(i) +
@@ -328,7 +502,8 @@ class Zeilenimport
                                 QStringLiteral(" konnte nicht angehängt werden, nicht zugefügt.") +
                                 kCrLf);
         ++l_.r.importiert;
-        l_.genommen[size_t(i - 1)] = true;
+        l_.genommen[k] = true;
+        neuVon_.insert(quellSatz_[k], t_->recno());
         if (in_.kandidaten)
             nummern_->merken(tables::Pruefnummer::ausSatz(*t_), t_->recno());
         if (!nicht.isEmpty())
@@ -337,24 +512,68 @@ class Zeilenimport
         return l_.schreiben(eintrag);
     }
 
+    // What makes a row the record it goes in as (kSatzKennung), as the duplicate check compares.
+    QStringList kennung(const std::vector<QVariant>& s) const
+    {
+        QStringList teile;
+        for (const char* f : kSatzKennung)
+            teile << quellWert(s, f);
+        return teile;
+    }
+
+    // The first stored record in the order of the target's AVNR whose kSatzKennung fields hold
+    // `kennung` (trimmed), 0 when there is none; `gezaehlt` counts the records of its AVNR.
+    uint32_t gespeichert(const QStringList& kennung, int& gezaehlt)
+    {
+        const QString& avnr = kennung.front();
+        uint32_t doppelt = 0;
+        if (t_->seek(avnr.leftJustified(30, QLatin1Char(' '), true))) {
+            while (!t_->eof() && t_->str("AVNR").trimmed() == avnr) {
+                ++gezaehlt;
+                bool gleich = true;
+                for (size_t f = 1; f < kSatzKennung.size(); ++f)
+                    gleich = gleich && t_->str(QString::fromLatin1(kSatzKennung[f])).trimmed() ==
+                                           kennung[qsizetype(f)];
+                if (gleich && !doppelt)
+                    doppelt = t_->recno();
+                t_->skip();
+            }
+        }
+        return doppelt;
+    }
+
+    // The target's record of the predecessor that row `k`'s VRECNO names in the file: the
+    // record its chosen predecessor went in as (or was found as), else the stored record that
+    // holds what the file's record holds; 0, noted in `eintrag`, when there is none.
+    uint32_t vorgaenger(size_t k, QString& eintrag)
+    {
+        const uint32_t vor = vorSatz_[k];
+        if (!vor)
+            return 0;
+        if (const auto n = neuVon_.constFind(vor); n != neuVon_.constEnd())
+            return *n;
+        uint32_t satz = 0;
+        if (const auto v = vorKennung_.constFind(vor);
+            v != vorKennung_.constEnd() && !v->isEmpty() && ordnung_) {
+            t_->setOrder(ordnung_);
+            int gezaehlt = 0;
+            satz = gespeichert(*v, gezaehlt);
+        }
+        if (!satz)
+            eintrag += QStringLiteral("Der vorherige Satz ") + QString::number(vor) +
+                       QStringLiteral(" der Datei ist nicht im Datenbestand, der Verweis auf "
+                                      "ihn wurde gelöscht.") +
+                       kCrLf;
+        return satz;
+    }
+
     // The protocol entry of a stored candidate with the row's AVNR, WH, periods and numbers;
     // empty when there is none. Records with the AVNR but other data are noted in `eintrag`.
     QString kandidatVorhanden(const std::vector<QVariant>& s, QString& eintrag)
     {
         const QString avnr = quellWert(s, "AVNR");
         int gezaehlt = 0;
-        uint32_t doppelt = 0;
-        if (t_->seek(avnr.leftJustified(30, QLatin1Char(' '), true))) {
-            while (!t_->eof() && t_->str("AVNR").trimmed() == avnr) {
-                ++gezaehlt;
-                bool gleich = true;
-                for (const char* f : {"WH", "JAHR", "JAHR_G", "PNR", "PNR_G"})
-                    gleich = gleich && t_->str(QString::fromLatin1(f)).trimmed() == quellWert(s, f);
-                if (gleich && !doppelt)
-                    doppelt = t_->recno();
-                t_->skip();
-            }
-        }
+        const uint32_t doppelt = gespeichert(kennung(s), gezaehlt);
         if (doppelt) {
             t_->goTo(doppelt);
             return QStringLiteral("Der Prüfling ") + t_->str("NAME").trimmed() +
@@ -397,8 +616,10 @@ class Zeilenimport
     }
 
     // Fills the new record of row `i`: every convertible value (the others named in `nicht`),
-    // then the numbers the program needs; the protocol entry grows in `eintrag`.
-    bool fuellen(int i, const std::vector<QVariant>& s, QStringList& nicht, QString& eintrag)
+    // then the numbers the program needs, VRECNO the predecessor's record here (`vor`); the
+    // protocol entry grows in `eintrag`.
+    bool fuellen(int i, const std::vector<QVariant>& s, QStringList& nicht, QString& eintrag,
+                 uint32_t vor)
     {
         bool gut = true;
         for (size_t k = 0; k < qs_.size(); ++k) {
@@ -435,6 +656,10 @@ class Zeilenimport
         }
         if (t_->str("TINDEX").trimmed().isEmpty() && t_->num("VRECNO") == 0)
             gut = t_->putStr("TINDEX", l_.tindex(*t_, i)) && gut;
+        // The file's link to the predecessor names its own record numbers: the record the
+        // predecessor has here takes its place.
+        if (vorSatz_[size_t(i - 1)])
+            gut = t_->putNum("VRECNO", vor) && gut;
         eintrag += t_->str("AVNR") + QLatin1Char(' ') + t_->str("NAME") +
                    QStringLiteral(" wurde in Satz ") + nr + QStringLiteral(" zugefügt.") + kCrLf;
         if (t_->str("VERSION").trimmed().isEmpty()) {

@@ -19,21 +19,11 @@
 #pragma once
 
 #include "examdesk/imports/Dbfimport.h"
+#include "examdesk/imports/Laufumfeld.h"
 
 #include <QString>
 #include <functional>
 #include <vector>
-
-class QWidget;
-
-namespace edk
-{
-class RunContext;
-}
-namespace edk::groups
-{
-class Services;
-}
 
 namespace edk::imports
 {

@@ -450,15 +450,7 @@ struct Lauf {
                 return;
             r.teil1 = t.teil1;
             r.teil2 = t.teil2;
-            schluss = QStringLiteral("Es wurden ") + QString::number(t.teil1) +
-                      QStringLiteral(" zugehörige Teil1- und ") + QString::number(t.teil2) +
-                      QStringLiteral(" zugehörige Teil2-Tabellen importiert.") + kCrLf +
-                      (t.ohneSatz > 0 ? QString::number(t.ohneSatz) +
-                                            QStringLiteral(" Prüflinge wurden nicht importiert, "
-                                                           "ihre Tabellen nicht übernommen.") +
-                                            kCrLf
-                                      : QString()) +
-                      kCrLf;
+            schluss = tabellenSchluss(t) + kCrLf;
         }
         r.beendet = true;
         context_.ui().information(

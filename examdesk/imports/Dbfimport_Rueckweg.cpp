@@ -27,12 +27,11 @@ namespace
 const QString kKopf = QStringLiteral("RUECKWEG");
 const QString kEnde = QStringLiteral("ENDE");
 
-// What makes a record the one a row of the file went in as: the fields the import's duplicate
-// check compares.
+// What makes a record the one a row of the file went in as (kSatzKennung).
 QString satzKennung(tables::Db& db)
 {
     QStringList teile;
-    for (const char* f : {"AVNR", "WH", "JAHR", "JAHR_G", "PNR", "PNR_G"})
+    for (const char* f : kSatzKennung)
         teile << db.str(QString::fromLatin1(f)).trimmed();
     return teile.join(QLatin1Char('\t'));
 }
@@ -150,17 +149,8 @@ bool rueckwegNachholen(RunContext& context, QWidget* owner, groups::Services& gr
     if (t.abbruch)
         return false;
     const bool weg = rueckwegWeg(context, owner);
-    context.ui().information(
-        owner, QStringLiteral("Rückführung abgeschlossen"),
-        QStringLiteral("Es wurden ") + QString::number(t.teil1) +
-            QStringLiteral(" zugehörige Teil1- und ") + QString::number(t.teil2) +
-            QStringLiteral(" zugehörige Teil2-Tabellen importiert.") + kCrLf +
-            (t.ohneSatz > 0 ? QString::number(t.ohneSatz) +
-                                  QStringLiteral(" Prüflinge wurden nicht importiert, ihre "
-                                                 "Tabellen nicht übernommen.") +
-                                  kCrLf
-                            : QString()) +
-            QStringLiteral("Protokoll: ") + protokoll);
+    context.ui().information(owner, QStringLiteral("Rückführung abgeschlossen"),
+                             tabellenSchluss(t) + QStringLiteral("Protokoll: ") + protokoll);
     return weg;
 }
 

@@ -12,26 +12,22 @@
 #pragma once
 
 #include "examdesk/imports/Dbfimport.h"
+#include "examdesk/imports/Laufumfeld.h"
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-class QWidget;
-
-namespace edk
-{
-class RunContext;
-}
-namespace edk::groups
-{
-class Services;
-}
-
 namespace edk::imports
 {
+
+// The fields that make a stored record the one a row of the file went in as: those the import's
+// duplicate check compares.
+inline constexpr std::array<const char*, 6> kSatzKennung = {"AVNR",   "WH",  "JAHR",
+                                                            "JAHR_G", "PNR", "PNR_G"};
 
 struct RueckwegJournal {
     QString datei;                // the imported file

@@ -23,6 +23,18 @@
 namespace edk::imports
 {
 
+QString tabellenSchluss(const TabellenErgebnis& t)
+{
+    return QStringLiteral("Es wurden ") + QString::number(t.teil1) +
+           QStringLiteral(" zugehörige Teil1- und ") + QString::number(t.teil2) +
+           QStringLiteral(" zugehörige Teil2-Tabellen importiert.") + kCrLf +
+           (t.ohneSatz > 0 ? QString::number(t.ohneSatz) +
+                                 QStringLiteral(" Prüflinge wurden nicht importiert, ihre "
+                                                "Tabellen nicht übernommen.") +
+                                 kCrLf
+                           : QString());
+}
+
 TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const QString& datei,
                                     const std::vector<DbfZeile>& gewaehlt,
                                     const std::vector<bool>& genommen, const QString& protokoll,

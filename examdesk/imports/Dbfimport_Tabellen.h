@@ -5,20 +5,10 @@
 #pragma once
 
 #include "examdesk/imports/Dbfimport.h"
+#include "examdesk/imports/Laufumfeld.h"
 
 #include <QString>
 #include <vector>
-
-class QWidget;
-
-namespace edk
-{
-class RunContext;
-}
-namespace edk::groups
-{
-class Services;
-}
 
 namespace edk::imports
 {
@@ -32,6 +22,10 @@ struct TabellenErgebnis {
     int ohneSatz = 0;
     bool abbruch = false;
 };
+// The closing box's lines of a take-over: the tables taken per part, and the candidates whose
+// records stayed out with their tables.
+QString tabellenSchluss(const TabellenErgebnis& t);
+
 TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const QString& datei,
                                     const std::vector<DbfZeile>& gewaehlt,
                                     const std::vector<bool>& genommen, const QString& protokoll,

@@ -17,21 +17,12 @@
 // a temporary name and then renamed over the target, so that a failed copy leaves the old table.
 #pragma once
 
+#include "examdesk/imports/Laufumfeld.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <vector>
-
-class QWidget;
-
-namespace edk
-{
-class RunContext;
-}
-namespace edk::groups
-{
-class Services;
-}
 
 namespace edk::imports
 {

@@ -2,8 +2,13 @@
 // folders beside the copy, only those of the records that are in the table, by the key of the
 // group area's services, never overwriting.
 #include "dbf_fixture.h"
+#include "examdesk/imports/Window_IN_DBF.h"
 
 #include "common/tables/Tabellenschluessel.h"
+
+#include <QTreeWidget>
+
+#include "ui_DBFIn_wnd.h"
 
 using namespace edk::imports;
 using namespace importstest;
@@ -122,4 +127,246 @@ TEST_F(ImportsDbf, TaskTablesAreMatchedByTheKeyOfTheGroupServices)
     EXPECT_EQ(r.teil1, 1);
     EXPECT_EQ(readAll(nach + eigene), eigene.toUtf8());
     EXPECT_FALSE(QFile::exists(nach + ueblich));
+}
+
+namespace
+{
+
+// A stored candidate whose exam numbers a returning row may meet: Teil 1 2022SO 90, Teil 2
+// 2022SO 60.
+const Satz kAlt = {{"AVNR", "A1"}, {"NAME", "Alt"},      {"JAHR", "2022SO"},
+                   {"PNR", "90"},  {"JAHR_G", "2022SO"}, {"PNR_G", "60"}};
+
+// An attempt of a candidate in the move-out folder's table: the first one (`wh` empty) or a
+// Teil-2 repeat keeping the first one's Teil-1 period and number; `vor` its predecessor's record
+// in the file.
+Satz versuch(const QString& avnr, const QString& name, const QString& pnr, const QString& jahrG,
+             const QString& pnrG, const QString& wh = {}, const QString& vor = {})
+{
+    Satz s = {{"AVNR", avnr},
+              {"NAME", name},
+              {"JAHR", "2022SO"},
+              {"PNR", pnr},
+              {"JAHR_G", jahrG},
+              {"PNR_G", pnrG},
+              {"OK", wh.isEmpty() ? "F" : "T"},
+              {"TINDEX", "20200101_101010_00000" + avnr.right(1) + "_0" +
+                             QString::number(wh.isEmpty() ? 0 : 1)}};
+    if (!wh.isEmpty())
+        s["WH"] = wh;
+    if (!vor.isEmpty())
+        s["VRECNO"] = vor;
+    return s;
+}
+
+} // namespace
+
+// A repeater's chain (one AVNR and time-index stem) comes back whole with its task tables or
+// stays out whole, each of its rows named in the protocol with the chain; a lone record refused
+// keeps only itself out.
+TEST_F(ImportsDbf, AChainComesBackWholeWithItsTablesOrStaysOutWhole)
+{
+    zeitraumOrdner(dp);
+    makePruefung({kAlt});
+    struct Fall {
+        const char* name;
+        QString avnr, person;
+        QList<int> zeilen;    // its rows in the file
+        QList<int> abgelehnt; // those refused themselves
+        bool zurueck;
+    };
+    const Fall faelle[] = {
+        {"first attempt refused (its Teil-2 number is taken)", "K1", "Kurt", {1, 2}, {1}, false},
+        {"repeat refused (a line break in a one-line field)", "L2", "Lena", {3, 4}, {4}, false},
+        {"lone record refused", "M3", "Mia", {5}, {5}, false},
+        {"whole good chain", "N4", "Nils", {6, 7}, {}, true},
+    };
+    Satz lenaWieder = versuch("L2", "Lena", "71", "2022WI", "71", "21", "3");
+    lenaWieder["ORT"] = "Ort\nZwei";
+    pyDbf(aus + "KOPIE.DBF", "fp",
+          {versuch("K1", "Kurt", "80", "2022SO", "60"),
+           versuch("K1", "Kurt", "80", "2022WI", "61", "21", "1"),
+           versuch("L2", "Lena", "71", "2022SO", "71"), lenaWieder,
+           versuch("M3", "Mia", "90", "2022SO", "55"), versuch("N4", "Nils", "91", "2022SO", "91"),
+           versuch("N4", "Nils", "91", "2022WI", "91", "21", "6")});
+    // Each person's tables of Teil 1 and of both Teil-2 periods beside the file.
+    const auto tabellen = [&](const Fall& f) {
+        const QString key = gruppen.taskTableKey(f.person, f.avnr);
+        return QStringList{"2022SO_KOPIE/Tabellen/1_EnGeb/22SO1GP1_" + key + ".TAB",
+                           "2022SO_KOPIE/Tabellen/1_EnGeb/22SO1GP2_" + key + ".TAB",
+                           "2022WI_KOPIE/Tabellen/1_EnGeb/22WI1GP2_" + key + ".TAB"};
+    };
+    for (const Fall& f : faelle)
+        for (const QString& t : tabellen(f))
+            writeAll(aus + t, t.toUtf8());
+    const DbfLaufErgebnis r = alleMitTabellen(gruppen);
+    ASSERT_TRUE(r.beendet) << ui->log().join("\n").toStdString();
+    const QStringList p = protokoll(r.protokoll);
+    const QJsonArray daheim = dbfread(dp + "PRUEFUNG.DBF");
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        int saetze = 0;
+        for (const QJsonValue& v : daheim)
+            saetze += v.toObject()["AVNR"].toString() == f.avnr;
+        EXPECT_EQ(saetze, f.zurueck ? f.zeilen.size() : 0) << p.join("\n").toStdString();
+        for (const QString& t : tabellen(f)) {
+            const QString hier = dp + t.left(6) + t.mid(t.indexOf('/'));
+            EXPECT_EQ(QFile::exists(hier), f.zurueck) << t.toStdString();
+            EXPECT_EQ(readAll(aus + t), t.toUtf8()) << t.toStdString();
+        }
+        QStringList zeilen, abgelehnt;
+        for (const int z : f.zeilen)
+            zeilen << QString::number(z);
+        for (const int z : f.abgelehnt)
+            abgelehnt << QString::number(z);
+        // Every row of a chain that stays out names the chain and why it stays.
+        for (const int z : f.zeilen) {
+            const QString folge =
+                "Datensatz " + QString::number(z) + ", AVNummer " + f.avnr + " ** " + f.person +
+                " nicht zugefügt: die Wiederholer-Folge der Datensätze " + zeilen.join(", ") +
+                " (AVNummer " + f.avnr + ") wird nur ganz übernommen, Datensatz " +
+                abgelehnt.join(", ") +
+                " ist abgelehnt. Die Folge bleibt mit ihren Tabellen in der Auslagerung.";
+            EXPECT_EQ(p.contains(folge), !f.zurueck && f.zeilen.size() > 1)
+                << folge.toStdString() << "\n"
+                << p.join("\n").toStdString();
+        }
+        for (const int z : f.abgelehnt)
+            EXPECT_TRUE(std::any_of(p.begin(), p.end(), [&](const QString& l) {
+                return l.startsWith("Datensatz " + QString::number(z) + ", AVNummer " + f.avnr +
+                                    " ** " + f.person) &&
+                       !l.contains("Wiederholer-Folge");
+            })) << p.join("\n").toStdString();
+        EXPECT_EQ(p.contains("Der Prüfling " + f.person + " (AVNr. " + f.avnr +
+                             ") wurde nicht importiert, seine Tabellen bleiben in der "
+                             "Auslagerung."),
+                  !f.zurueck);
+    }
+}
+
+// After the way back every repeat links to its predecessor's record in the data path (the same
+// AVNR, the attempt before), whatever numbers the move-out folder's table gave them.
+TEST_F(ImportsDbf, ARepeatLinksToItsPredecessorsRecordAfterTheWayBack)
+{
+    zeitraumOrdner(dp);
+    const Satz erster = versuch("N4", "Nils", "91", "2022SO", "91");
+    const Satz zweiter = versuch("N4", "Nils", "91", "2022WI", "92", "21", "2");
+    Satz dritter = versuch("N4", "Nils", "91", "2023SO", "93", "22", "3");
+    dritter["TINDEX"] = "20200101_101010_000004_02";
+    struct Fall {
+        const char* name;
+        std::vector<Satz> gespeichert; // the data path before
+        QList<int> gewaehlt;           // the chosen rows of the file, in list order
+        int wiederholungen;            // the repeats in the data path after it
+        bool ohneVorgaenger = false;   // the first repeat's predecessor is nowhere
+    };
+    const Satz bea = {{"AVNR", "B1"}, {"NAME", "Bea"}};
+    const Fall faelle[] = {
+        {"the chain in list order", {kAlt, bea}, {2, 3, 4}, 2},
+        {"the repeats listed before their predecessors", {kAlt}, {4, 3, 2}, 2},
+        {"the first attempt stored already", {bea, kAlt, erster}, {3, 4}, 2},
+        {"the first attempt neither chosen nor stored", {kAlt}, {3}, 1, true},
+    };
+    pyDbf(aus + "KOPIE.DBF", "fp", {{{"AVNR", "X9"}, {"NAME", "Xaver"}}, erster, zweiter, dritter});
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        tables::DATABASECLOSE(context);
+        makePruefung(f.gespeichert);
+        m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+        m.rb1();
+        std::vector<DbfZeile> gewaehlt;
+        for (const int z : f.gewaehlt)
+            for (const DbfZeile& zeile : m.gewaehlt())
+                if (zeile.recno == uint32_t(z))
+                    gewaehlt.push_back(zeile);
+        ASSERT_EQ(gewaehlt.size(), size_t(f.gewaehlt.size()));
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::No};
+        const DbfLaufErgebnis r =
+            DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, false, gewaehlt}, gruppen);
+        ASSERT_TRUE(r.beendet) << ui->log().join("\n").toStdString();
+        const QJsonArray daheim = dbfread(dp + "PRUEFUNG.DBF");
+        int wiederholungen = 0;
+        for (const QJsonValue& v : daheim) {
+            const QJsonObject s = v.toObject();
+            const QString wh = s["WH"].toString();
+            if (s["AVNR"].toString() != "N4" || wh.isEmpty())
+                continue;
+            ++wiederholungen;
+            const int vor = s["VRECNO"].toString().toInt();
+            // A link to a record that is not there is dropped, and the protocol says so.
+            if (f.ohneVorgaenger && wh == "21") {
+                EXPECT_EQ(vor, 0);
+                EXPECT_TRUE(edk::fromAnsi(readAll(r.protokoll))
+                                .contains("Der vorherige Satz 2 der Datei ist nicht im "
+                                          "Datenbestand, der Verweis auf ihn wurde gelöscht."));
+                continue;
+            }
+            ASSERT_TRUE(vor >= 1 && vor <= daheim.size()) << wh.toStdString();
+            const QJsonObject v2 = daheim[vor - 1].toObject();
+            EXPECT_EQ(v2["AVNR"].toString().toStdString(), "N4") << wh.toStdString();
+            // The attempt before: the first for the first repeat, the first repeat for the second.
+            EXPECT_EQ(v2["WH"].toString().toStdString(), wh == "21" ? "" : "21")
+                << wh.toStdString();
+        }
+        EXPECT_EQ(wiederholungen, f.wiederholungen);
+    }
+}
+
+// The way back in its window, as the user takes it: the move-out folder's table chosen, "alle
+// Daten übernehmen", "Ausführen", the questions answered by their defaults. The repeater's chain
+// comes back with its tables; the chain whose first attempt's number another candidate holds now
+// stays out whole with its tables, and the protocol names it.
+TEST_F(ImportsDbf, TheWayBackInItsWindowBringsTheGoodChainAndNamesTheOneThatStays)
+{
+    zeitraumOrdner(dp);
+    makePruefung({kAlt});
+    const QString ordner = aus + "20240517_143012_GPAuslagerung_Abschluss_bis_2022WI/";
+    pyDbf(ordner + "PRUEFUNG.DBF", "fp",
+          {versuch("K1", "Kurt", "80", "2022SO", "60"),
+           versuch("K1", "Kurt", "80", "2022WI", "61", "21", "1"),
+           versuch("N4", "Nils", "91", "2022SO", "91"),
+           versuch("N4", "Nils", "91", "2022WI", "91", "21", "3")});
+    QStringList tabellen;
+    for (const auto& [name, avnr] : {std::pair{"Kurt", "K1"}, std::pair{"Nils", "N4"}}) {
+        const QString key = gruppen.taskTableKey(name, avnr);
+        tabellen << "2022SO/Tabellen/1_EnGeb/22SO1GP1_" + key + ".TAB"
+                 << "2022SO/Tabellen/1_EnGeb/22SO1GP2_" + key + ".TAB"
+                 << "2022WI/Tabellen/1_EnGeb/22WI1GP2_" + key + ".TAB";
+    }
+    for (const QString& t : tabellen)
+        writeAll(ordner + t, t.toUtf8());
+    DBFIN_WND w(context, nullptr, gruppen);
+    ASSERT_TRUE(w.SETUP());
+    Ui::DBFIn_wnd& f = w.form();
+    ui->paths = {ordner + "PRUEFUNG.DBF"};
+    w.PSHDATEI();
+    ASSERT_EQ(f.LISTVIEW1->topLevelItemCount(), 4);
+    f.RB1->click();
+    ASSERT_TRUE(f.PSHOK->isEnabled());
+    ui->boxes.clear();
+    ui->replies.clear();
+    f.PSHOK->click();
+    // The protocol, opened for the user at the end.
+    ASSERT_EQ(geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
+    const QStringList p = protokoll(geoeffnet.front());
+    EXPECT_TRUE(ui->shown("Import beendet",
+                          "Es wurden 1 zugehörige Teil1- und 2 zugehörige Teil2-Tabellen "
+                          "importiert.\r\n2 Prüflinge wurden nicht importiert, ihre Tabellen "
+                          "nicht übernommen."))
+        << ui->log().join("\n").toStdString();
+    QStringList daheim;
+    for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
+        daheim << v.toObject()["NAME"].toString() + "/" + v.toObject()["WH"].toString();
+    EXPECT_EQ(daheim, (QStringList{"Alt/", "Nils/", "Nils/21"}));
+    for (const QString& t : tabellen)
+        EXPECT_EQ(QFile::exists(dp + t), t.contains("Nils")) << t.toStdString();
+    for (const int z : {1, 2})
+        EXPECT_TRUE(p.contains("Datensatz " + QString::number(z) +
+                               ", AVNummer K1 ** Kurt nicht zugefügt: die Wiederholer-Folge der "
+                               "Datensätze 1, 2 (AVNummer K1) wird nur ganz übernommen, Datensatz "
+                               "1 ist abgelehnt. Die Folge bleibt mit ihren Tabellen in der "
+                               "Auslagerung."))
+            << p.join("\n").toStdString();
+    bildSpeichern(w, "dbf_import_way_back.png");
 }

@@ -68,13 +68,19 @@ TEST_F(ImportsZahlen, ANumberArrivesWithAllItsDigitsInEveryImport)
         }
     }
     // The CSV import gives a new candidate the VRECNO of a chain's first record itself: there
-    // the check decides only which rows go in.
-    const std::tuple<const char*, Import, bool> importe[] = {
-        {"CSV", [&](const std::vector<Satz>& s) { return csv(s); }, false},
-        {"DBF row by row", [&](const std::vector<Satz>& s) { return dbfDatei(s, false); }, true},
-        {"DBF whole file", [&](const std::vector<Satz>& s) { return dbfDatei(s, true); }, true},
+    // the check decides only which rows go in. The DBF import row by row takes VRECNO for the
+    // record number of the predecessor in the file: one that names no record that went in is
+    // dropped, and the protocol names the number as the file gives it.
+    enum Wert { Null, Wie, Verweis };
+    const std::tuple<const char*, Import, Wert> importe[] = {
+        {"CSV", [&](const std::vector<Satz>& s) { return csv(s); }, Null},
+        {"DBF row by row", [&](const std::vector<Satz>& s) { return dbfDatei(s, false); }, Verweis},
+        {"DBF whole file", [&](const std::vector<Satz>& s) { return dbfDatei(s, true); }, Wie},
     };
-    for (const auto& [name, import, wertGespeichert] : importe) {
+    QStringList verwiesen; // what the row-by-row road stores
+    for (const QString& v : vrecno)
+        verwiesen << (v.toInt() > 0 ? QStringLiteral("0") : v);
+    for (const auto& [name, import, wert] : importe) {
         SCOPED_TRACE(name);
         makePruefung({});
         ui->boxes.clear();
@@ -85,7 +91,19 @@ TEST_F(ImportsZahlen, ANumberArrivesWithAllItsDigitsInEveryImport)
             gespeichertVrecno << v.toObject()["VRECNO"].toString();
         }
         EXPECT_EQ(gespeichertAvnr, avnr);
-        EXPECT_EQ(gespeichertVrecno, wertGespeichert ? vrecno : QStringList(avnr.size(), "0"));
+        EXPECT_EQ(gespeichertVrecno, wert == Wie       ? vrecno
+                                     : wert == Verweis ? verwiesen
+                                                       : QStringList(avnr.size(), "0"));
+        for (const QString& v : vrecno) {
+            if (wert != Verweis)
+                continue;
+            EXPECT_EQ(protokoll.contains("Der vorherige Satz " + v +
+                                         " der Datei ist nicht im "
+                                         "Datenbestand"),
+                      v.toInt() > 0)
+                << v.toStdString() << "\n"
+                << protokoll.toStdString();
+        }
         for (const QString& b : befunde)
             EXPECT_TRUE(protokoll.contains("VRECNO") && protokoll.contains(b))
                 << b.toStdString() << "\n"
