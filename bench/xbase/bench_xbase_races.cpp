@@ -132,9 +132,9 @@ void packer(const std::string& path, const std::string& index, const std::string
             ::usleep(200); // the members or the other packer hold it
             continue;
         }
-        const bool ok = t.appendRecord([&](Error& e) { return t.putString("NAME", "X", e); },
-                                       err) &&
-                        t.go(t.recordCount(), &err) && t.deleteRecord(err) && t.pack(err);
+        const bool ok =
+            t.appendRecord([&](Error& e) { return t.putString("NAME", "X", e); }, err) &&
+            t.go(t.recordCount(), &err) && t.deleteRecord(err) && t.pack(err);
         if (!t.close(&err) || !ok) {
             std::fprintf(stderr, "pack failed: %s\n", err.message.c_str());
             _exit(4);
@@ -207,25 +207,23 @@ int main(int argc, char** argv)
         memberPids.push_back(
             start([&, m] { member(path, index, m, saves, reportOf("member", m)); }));
 
-    bool failed = false;
-    for (const pid_t pid : memberPids) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "a member failed (status %d)\n", status);
-            failed = true;
+    // Waits for each of `pids`; false when one did not end by itself with 0.
+    const auto waitAll = [](const std::vector<pid_t>& pids, const char* what) {
+        bool ok = true;
+        for (const pid_t pid : pids) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                std::fprintf(stderr, "a %s failed (status %d)\n", what, status);
+                ok = false;
+            }
         }
-    }
+        return ok;
+    };
+    bool failed = !waitAll(memberPids, "member");
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
     std::ofstream(stopFile) << "1";
-    for (const pid_t pid : packerPids) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "a packer failed (status %d)\n", status);
-            failed = true;
-        }
-    }
+    failed = !waitAll(packerPids, "packer") || failed;
 
     // What the table holds, by name with its note, and what its index finds.
     std::map<std::string, int> stored;
