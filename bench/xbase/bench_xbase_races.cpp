@@ -8,11 +8,14 @@
 // the packs, the saves and packs per second, and the saves lost (which must be none: a lost save
 // ends the run with exit code 2).
 //
-//   bench_xbase_races [--long] [members] [saves per member] [packers]
+//   bench_xbase_races [--long] [--hold microseconds] [members] [saves per member] [packers]
 //
 // Its default size is small (what the build's small run of every benchmark runs); --long runs
-// 6 members of 2000 saves beside 2 packers unless the numbers are given.
+// 6 members of 2000 saves beside 2 packers unless the numbers are given. --hold keeps each
+// member's open that long between finding the file and taking its lock, where a pack may rename
+// a new file over it: the race the run is about, made frequent.
 #include "bench/private_home.h"
+#include "platform/xbase/fault.h"
 #include "platform/xbase/table.h"
 
 #include <chrono>
@@ -82,9 +85,20 @@ bool openWithIndex(Table& t, const std::string& path, const std::string& index, 
     return t.open(path, mode, false, err) && t.openIndex(index, err);
 }
 
-void member(const std::string& path, const std::string& index, int m, int saves,
+void member(const std::string& path, const std::string& index, int m, int saves, int holdUs,
             const std::string& reportFile)
 {
+    // Each try's open held once between finding the file and its lock, where a pack may rename
+    // over it (a return to the name after that goes on at once).
+    bool hold = false;
+    if (holdUs > 0)
+        setFaultHook([&hold, holdUs](std::string_view step) {
+            if (hold && step.starts_with("open.mark")) {
+                hold = false;
+                ::usleep(useconds_t(holdUs));
+            }
+            return false;
+        });
     const int fd = ::open(reportFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         _exit(3);
@@ -95,6 +109,7 @@ void member(const std::string& path, const std::string& index, int m, int saves,
             if (tries == kTriesPerSave)
                 _exit(6);
             const auto began = Clock::now();
+            hold = true;
             Table t;
             Error err;
             if (!openWithIndex(t, path, index, ShareMode::Shared, err)) {
@@ -151,10 +166,13 @@ int main(int argc, char** argv)
 {
     benchsupport::usePrivateHome();
     bool longRun = false;
+    int holdUs = 0;
     std::vector<int> numbers;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--long") == 0)
             longRun = true;
+        else if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc)
+            holdUs = std::atoi(argv[++i]);
         else
             numbers.push_back(std::atoi(argv[i]));
     }
@@ -162,7 +180,8 @@ int main(int argc, char** argv)
     const int saves = numbers.size() > 1 ? numbers[1] : longRun ? 2000 : 100;
     const int packers = numbers.size() > 2 ? numbers[2] : longRun ? 2 : 1;
     if (members < 1 || saves < 1 || packers < 1) {
-        std::fprintf(stderr, "usage: bench_xbase_races [--long] [members] [saves] [packers]\n");
+        std::fprintf(stderr, "usage: bench_xbase_races [--long] [--hold us] [members] [saves] "
+                             "[packers]\n");
         return 1;
     }
 
@@ -205,7 +224,7 @@ int main(int argc, char** argv)
             start([&, p] { packer(path, index, stopFile, reportOf("packer", p)); }));
     for (int m = 0; m < members; ++m)
         memberPids.push_back(
-            start([&, m] { member(path, index, m, saves, reportOf("member", m)); }));
+            start([&, m] { member(path, index, m, saves, holdUs, reportOf("member", m)); }));
 
     // Waits for each of `pids`; false when one did not end by itself with 0.
     const auto waitAll = [](const std::vector<pid_t>& pids, const char* what) {
@@ -258,8 +277,9 @@ int main(int argc, char** argv)
     for (int p = 0; p < packers; ++p)
         packs += readFigures(reportOf("packer", p)).packs;
 
-    std::printf("packs beside saving members: %d members x %d saves, %d packers%s\n", members,
-                saves, packers, longRun ? " (long)" : "");
+    std::printf("packs beside saving members: %d members x %d saves, %d packers%s, held %d us "
+                "between open and lock\n",
+                members, saves, packers, longRun ? " (long)" : "", holdUs);
     std::printf("  saves reported done %ld of %d, opens refused during a pack %ld, packs %ld\n",
                 reported, members * saves, refused, packs);
     std::printf("  %.2f s: %.0f saves/s, %.0f packs/s\n", seconds, double(reported) / seconds,
