@@ -144,7 +144,7 @@ class EscapeExportRun
     {
         if (abbruch_)
             return false;
-        if (WRITE_STREAM(context_, owner_, text + CRLF, e_.protokoll))
+        if (WRITE_STREAM(context_, owner_, protokollAnsi(text + CRLF), e_.protokoll))
             return true;
         abbruch_ = true;
         return false;
@@ -402,9 +402,9 @@ class EscapeExportRun
         // A failed write tells its own box.
         if (k_)
             (void)WRITE_STREAM(context_, owner_,
-                               QStringLiteral("Ende ! Daten von ") +
-                                   QString::number(e_.geschrieben) +
-                                   QStringLiteral(" Prüfling/en exportiert.") + CRLF,
+                               protokollAnsi(QStringLiteral("Ende ! Daten von ") +
+                                             QString::number(e_.geschrieben) +
+                                             QStringLiteral(" Prüfling/en exportiert.") + CRLF),
                                e_.protokoll);
         k_.reset();
         e_.abgebrochen = cancel_.requested() || gebrochen_;

@@ -146,7 +146,10 @@ class EscapeImportRun
         e_.gestartet = true;
         return true;
     }
-    bool write(const QString& text) { return WRITE_STREAM(context_, fenster_, text, e_.protokoll); }
+    bool write(const QString& text)
+    {
+        return WRITE_STREAM(context_, fenster_, protokollAnsi(text), e_.protokoll);
+    }
     // Writes `text`; a failure is told by the write's own box (the file and why) and the run goes
     // on.
     void writeOrTell(const QString& text) { (void)write(text); }

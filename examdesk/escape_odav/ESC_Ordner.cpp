@@ -194,7 +194,7 @@ bool escProtokollAnlegen(RunContext& context, QWidget* owner, const EscProtokoll
                          QStringLiteral("   Zeitraum: ") + k.jahr.trimmed() + QLatin1Char(' ') +
                          k.periode.trimmed() + crLf + crLf;
     // A failed write tells its own box, naming the file and why.
-    return WRITE_STREAM(context, owner, kopf, pfad, true, true);
+    return WRITE_STREAM(context, owner, protokollAnsi(kopf), pfad, true, true);
 }
 
 } // namespace edk::escape

@@ -468,7 +468,8 @@ class OdavLauf
             prot_ += QStringLiteral("fehlende Punkte ") + QString::number(fehlend_) + CRLF;
         prot_ += QStringLiteral("wurden bewertet ") + QString::number(e_.geschrieben);
         // A failed write tells its own box.
-        e_.protokollGeschrieben = WRITE_STREAM(context_, owner_, prot_, e_.protokoll, true, true);
+        e_.protokollGeschrieben =
+            WRITE_STREAM(context_, owner_, protokollAnsi(prot_), e_.protokoll, true, true);
     }
 
     // Shows the protocol, then the closing box; the file is opened when the user asks.

@@ -596,7 +596,7 @@ struct Lauf {
             context_.mainWindow().showReport(w, tables::folgeBerichtText(f.berichte));
         if (f.korrekturen.isEmpty() || m.cdatei.isEmpty())
             return;
-        WRITE_STREAM(context_, w, tables::folgeKorrekturText(f), m.cdatei);
+        WRITE_STREAM(context_, w, protokollAnsi(tables::folgeKorrekturText(f)), m.cdatei);
     }
 
     void wiederholer()
@@ -624,20 +624,22 @@ struct Lauf {
             ++aufgenommen;
             if (erg == 1)
                 ++r.wiederholer;
-            if (!WRITE_STREAM(context_, w,
-                              QStringLiteral("Dialog zu Wiederholer-Datensatz von Prüfling ") +
-                                  QString::number(i + 1) + QStringLiteral(" aufgerufen.") + kCrLf,
-                              m.cdatei))
+            if (!WRITE_STREAM(
+                    context_, w,
+                    protokollAnsi(QStringLiteral("Dialog zu Wiederholer-Datensatz von Prüfling ") +
+                                  QString::number(i + 1) + QStringLiteral(" aufgerufen.") + kCrLf),
+                    m.cdatei))
                 break; // told by the write's own box
         }
         if (dienste && suchFensterOffen())
             dienste->reloadCandidateList(w->parentWidget(), m.teil2);
         // A failed write tells its own box.
-        (void)WRITE_STREAM(context_, w,
-                           kCrLf + QStringLiteral("Daten von ") + QString::number(r.wiederholer) +
-                               QStringLiteral(" Wiederholern importiert.") + kCrLf + kCrLf +
-                               QStringLiteral("Ausdrucken und überprüfen !!") + kCrLf,
-                           m.cdatei);
+        (void)WRITE_STREAM(
+            context_, w,
+            protokollAnsi(kCrLf + QStringLiteral("Daten von ") + QString::number(r.wiederholer) +
+                          QStringLiteral(" Wiederholern importiert.") + kCrLf + kCrLf +
+                          QStringLiteral("Ausdrucken und überprüfen !!") + kCrLf),
+            m.cdatei);
         context_.ui().information(w, QStringLiteral("FERTIG !"),
                                   QString::number(aufgenommen) +
                                       QStringLiteral(" Wiederholer-Datensätze gelesen,") + kCrLf +

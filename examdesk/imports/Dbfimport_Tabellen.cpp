@@ -52,9 +52,9 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
             ui::Reply::Yes))
         return r;
     if (!WRITE_STREAM(context, owner,
-                      kCrLf + QStringLiteral("Übernahme von Tabellen der ") +
-                          QString::number(gewaehlt.size()) +
-                          QStringLiteral(" selektierten Prüflinge") + kCrLf + kCrLf,
+                      protokollAnsi(kCrLf + QStringLiteral("Übernahme von Tabellen der ") +
+                                    QString::number(gewaehlt.size()) +
+                                    QStringLiteral(" selektierten Prüflinge") + kCrLf + kCrLf),
                       protokoll)) { // told by the write's own box
         r.abbruch = true;
         return r;
@@ -76,13 +76,15 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
         const DbfZeile& z = gewaehlt[zeile];
         if (zeile >= genommen.size() || !genommen[zeile]) {
             ++r.ohneSatz;
-            if (!WRITE_STREAM(context, owner,
-                              QStringLiteral("Der Prüfling ") + gezeigterWert(z.e[0].trimmed()) +
-                                  QStringLiteral(" (AVNr. ") + gezeigterWert(z.e[1].trimmed()) +
+            if (!WRITE_STREAM(
+                    context, owner,
+                    protokollAnsi(QStringLiteral("Der Prüfling ") +
+                                  gezeigterWert(z.e[0].trimmed()) + QStringLiteral(" (AVNr. ") +
+                                  gezeigterWert(z.e[1].trimmed()) +
                                   QStringLiteral(") wurde nicht importiert, seine Tabellen "
                                                  "bleiben in der Auslagerung.") +
-                                  kCrLf + kCrLf,
-                              protokoll))
+                                  kCrLf + kCrLf),
+                    protokoll))
                 break; // told by the write's own box
             continue;
         }
@@ -146,7 +148,7 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
                     kCrLf + QStringLiteral("Es wurden ") + QString::number(zahl) +
                     QStringLiteral(" zugehörige Teil") + tn +
                     QStringLiteral("-Tabellen importiert.") + kCrLf + kCrLf;
-            if (!WRITE_STREAM(context, owner, text, protokoll))
+            if (!WRITE_STREAM(context, owner, protokollAnsi(text), protokoll))
                 break; // told by the write's own box
         }
     }

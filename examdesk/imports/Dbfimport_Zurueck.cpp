@@ -4,6 +4,7 @@
 #include "common/grading/Feldwerte.h"
 #include "common/tables/Importwerte.h"
 #include "common/tables/Pruefnummern.h"
+#include "common/tables/Quelltexte.h"
 #include "common/tables/Tabellen_Kontext.h"
 
 #include <QFileInfo>
@@ -119,6 +120,8 @@ int dbfTexteZurueck(RunContext& context, tables::Db& t, const QString& datei, bo
         return -1;
     const tables::Importwerte pruefung(t.structure(), t.codePage());
     const QStringList felder = textfelder(q->structure(), pruefung);
+    // Notes are read as notes: one that cannot be read as written holds its record back.
+    const tables::Quelltexte quelltexte(*q);
     // A field the file holds in another type than the table is converted by the rules of every
     // import: the table's append leaves it blank.
     const std::vector<feldwerte::Typwechsel> wechsel = feldwerte::typwechsel(*q, t.structure());
@@ -134,9 +137,12 @@ int dbfTexteZurueck(RunContext& context, tables::Db& t, const QString& datei, bo
         QString befund;
         std::vector<std::pair<QString, QString>> neu; // field, text as the file holds it
         for (const QString& f : felder) {
-            const QString gelesen = q->str(f);
+            QString unlesbar;
+            const QString gelesen = quelltexte.text(f, unlesbar);
             const QString text = dbfText(gelesen, leseCodepage, zeichensatz);
-            if (const QString b = pruefung.befund(f, text); !b.isEmpty()) {
+            if (!unlesbar.isEmpty()) {
+                befund += QLatin1Char(' ') + unlesbar;
+            } else if (const QString b = pruefung.befund(f, text); !b.isEmpty()) {
                 befund += QLatin1Char(' ') + tables::feldBefund(f, b);
             } else if (text != gelesen) {
                 neu.emplace_back(f, text);

@@ -42,9 +42,10 @@ QStringList dbfUmzuwandeln(RunContext& context, const QString& datei,
 // code page (`leseCodepage`: the engine's reading, `zeichensatz`: the file's): a record with a
 // text that would not arrive as written (the check of every import, Importwerte.h), or with a
 // value in another type than the table's field that names no value of that type
-// (common/grading/Feldwerte.h), stays out; the others get their texts as the file holds them and
-// their converted values. `kandidaten`: a candidate file (else an
-// examiner file), for the names.
+// (common/grading/Feldwerte.h), or with a note that cannot be read as it was written (behind the
+// end of a cut memo file, cut off: tables::Quelltexte), stays out; the others get their texts as
+// the file holds them and their converted values. `kandidaten`: a candidate file (else an examiner
+// file), for the names.
 int dbfTexteZurueck(RunContext& context, tables::Db& t, const QString& datei, bool kandidaten,
                     sys::CodePage leseCodepage, const DbfZeichensatz& zeichensatz,
                     const Protokollieren& schreiben);

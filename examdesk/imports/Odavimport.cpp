@@ -400,8 +400,8 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
             QString::number(r.neu) + QStringLiteral(" Datensätze neu erzeugt.") + kCrLf;
     if (abbruch.requested())
         prot += kCrLf + QStringLiteral("Vorgang vom Benutzer abgebrochen!") + kCrLf;
-    r.protokoll =
-        !context_.tempFolder().isEmpty() && WRITE_STREAM(context_, owner, prot, cdatei, true, true);
+    r.protokoll = !context_.tempFolder().isEmpty() &&
+                  WRITE_STREAM(context_, owner, protokollAnsi(prot), cdatei, true, true);
     if (r.protokoll)
         context_.ui().information(owner, QStringLiteral("Hinweis"),
                                   QStringLiteral("Protokolldatei wurde geschrieben !"));
@@ -413,8 +413,9 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
     // keeps what it wrote or would have written, as the other imports' protocols do.
     QString ketten;
     tables::REINDEX(context_, owner, false, {}, {}, true, &ketten);
+    // A failed write tells its own box.
     if (r.protokoll && !ketten.isEmpty())
-        (void)WRITE_STREAM(context_, owner, kCrLf + ketten + kCrLf, cdatei); // tells its own box
+        (void)WRITE_STREAM(context_, owner, protokollAnsi(kCrLf + ketten + kCrLf), cdatei);
     context_.ui().information(nullptr, laufEndeTitel(tab.sperre.verloren()),
                               nichtGespeichertZeile(tab.sperre.verloren()) +
                                   QString::number(r.geschrieben) +

@@ -488,7 +488,7 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(RunContext& context, QWidget* owner,
     const QString datei = context.tempFolder() + QLatin1String(kPunkteProtokoll);
     // Without a temp path there is no place for the protocol (never the working folder).
     l.r.geschrieben = !context.tempFolder().isEmpty() &&
-                      WRITE_STREAM(context, owner, l.r.protokoll, datei, true, true);
+                      WRITE_STREAM(context, owner, protokollAnsi(l.r.protokoll), datei, true, true);
     if (l.r.geschrieben) {
         INFOMLE_WND info(context, owner);
         info.SETUP(QStringLiteral("Import beendet. Beachten Sie die Angaben des nach diesem "

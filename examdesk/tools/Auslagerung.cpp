@@ -317,7 +317,8 @@ class Auslagerung
     void protokoll(const QString& text, bool neu = false)
     {
         if (!protokollFehler_)
-            protokollFehler_ = !WRITE_STREAM(context_, owner_, text, protokoll_, true, neu);
+            protokollFehler_ =
+                !WRITE_STREAM(context_, owner_, protokollAnsi(text), protokoll_, true, neu);
     }
 
     void protokollKopf()

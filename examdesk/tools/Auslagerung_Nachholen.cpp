@@ -89,7 +89,8 @@ void protokollNachtrag(RunContext& context, QWidget* owner, const QString& ziel,
                        const QString& text)
 {
     if (QFileInfo(ziel + kProtokoll).isFile())
-        (void)WRITE_STREAM(context, owner, kCrLf + text + kCrLf, ziel + kProtokoll, true, false);
+        (void)WRITE_STREAM(context, owner, protokollAnsi(kCrLf + text + kCrLf), ziel + kProtokoll,
+                           true, false);
 }
 
 bool journalWeg(RunContext& context, QWidget* owner)

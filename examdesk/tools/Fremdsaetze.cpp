@@ -6,6 +6,7 @@
 #include "common/grading/Feldwerte.h"
 #include "common/tables/Importwerte.h"
 #include "common/tables/Pruefnummern.h"
+#include "common/tables/Quelltexte.h"
 #include "common/tables/Satzfolge.h"
 
 #include "platform/xbase/dbf_tail.h"
@@ -106,10 +107,7 @@ Fremdpruefung fremdeSaetzePruefen(RunContext& context, tables::Db& ziel, const Q
     for (const QString& f : texte)
         out.texte << f;
     // The file's notes are read as notes: one that cannot be read as written is named.
-    QStringList notizen;
-    for (const tables::StructField& f : q->structure())
-        if (f.type == 'M')
-            notizen << f.name;
+    const tables::Quelltexte quelltexte(*q);
     out.hinterDerZahl = saetzeHinterDerZahl(quelle, out.gezaehlt);
     const std::vector<feldwerte::Typwechsel> wechsel = feldwerte::typwechsel(*q, felder);
     for (const feldwerte::Typwechsel& w : wechsel)
@@ -128,13 +126,10 @@ Fremdpruefung fremdeSaetzePruefen(RunContext& context, tables::Db& ziel, const Q
         std::vector<std::pair<QString, QString>> werte;
         QStringList befunde;
         for (const QString& name : texte) {
-            QString text;
-            if (!notizen.contains(name, Qt::CaseInsensitive))
-                text = q->str(name);
-            else if (!q->memo(name, text))
-                befunde << tables::feldBefund(name, QStringLiteral("Notiz nicht lesbar (") +
-                                                        q->lastError() + QLatin1Char(')'));
-            werte.emplace_back(name, text);
+            QString unlesbar;
+            werte.emplace_back(name, quelltexte.text(name, unlesbar));
+            if (!unlesbar.isEmpty())
+                befunde << unlesbar;
         }
         befunde << pruefung.zeile(werte);
         std::vector<std::pair<tables::StructField, QVariant>> neu;

@@ -711,7 +711,8 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
             now.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Modus: ") +
             folgeName(o.folge) + QStringLiteral(" Ausgabe: ") + umfangText(o, false) + kCrLf +
             kCrLf;
-        if (!WRITE_STREAM(context, owner, kopf, file, true, true)) { // told by its own box
+        // A failed write is told by its own box.
+        if (!WRITE_STREAM(context, owner, protokollAnsi(kopf), file, true, true)) {
             db->closeUnchanged();
             out.protokoll.clear();
             out.kopfFehler = true;

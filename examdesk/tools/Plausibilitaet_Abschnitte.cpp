@@ -162,7 +162,7 @@ bool anforderungen(RunContext& context, QWidget* owner, const QString& file,
     const QString bericht = ANFORDERUNGSBERICHT(context, owner, adapter, gradingSettings(context),
                                                 abbruch, &geschrieben);
     if (!bericht.isEmpty())
-        WRITE_STREAM(context, owner, kCrLf + bericht, file);
+        WRITE_STREAM(context, owner, protokollAnsi(kCrLf + bericht), file);
     return geschrieben;
 }
 
@@ -210,7 +210,7 @@ bool wiederholer(RunContext& context, QWidget* owner, const QString& file)
              (f.geschrieben ? QStringLiteral("Die Korrekturen wurden geschrieben.")
                             : QStringLiteral("Die Korrekturen wurden nicht geschrieben.")) +
              kCrLf;
-    WRITE_STREAM(context, owner, t + kCrLf, file);
+    WRITE_STREAM(context, owner, protokollAnsi(t + kCrLf), file);
     return f.geschrieben && !f.korrekturen.isEmpty();
 }
 

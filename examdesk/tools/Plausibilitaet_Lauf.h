@@ -97,7 +97,7 @@ class Lauf
         if (puffer_.isEmpty())
             return true;
         const QString text = std::exchange(puffer_, QString());
-        return WRITE_STREAM(context_, owner_, text, file_);
+        return WRITE_STREAM(context_, owner_, protokollAnsi(text), file_);
     }
 
   private:

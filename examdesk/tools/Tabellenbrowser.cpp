@@ -501,8 +501,8 @@ void Tabellenbrowser::zurueckgehalteneNennen(const QString& source, const Fremdp
                           jetzt().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                           QStringLiteral(".TXT");
     // A protocol that cannot be written has told its own box; the box below names the first.
-    const bool protokoll =
-        !context_.tempFolder().isEmpty() && WRITE_STREAM(context_, owner_, prot, datei, true, true);
+    const bool protokoll = !context_.tempFolder().isEmpty() &&
+                           WRITE_STREAM(context_, owner_, protokollAnsi(prot), datei, true, true);
     context_.ui().information(
         owner_, QStringLiteral("Hinweis"),
         QStringLiteral("Aus der Datei ") + source +

@@ -199,7 +199,8 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
         now.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
         now.toString(QStringLiteral("HH:mm:ss")) + kCrLf + period + QStringLiteral(" Teil ") +
         teil + kCrLf;
-    if (!WRITE_STREAM(context, owner, head, file, true, true)) { // told by its own box
+    // A failed write is told by its own box.
+    if (!WRITE_STREAM(context, owner, protokollAnsi(head), file, true, true)) {
         tables::DATABASECLOSE(context);
         return false;
     }
@@ -270,22 +271,22 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
             if (!befund.isEmpty()) {
                 ++gefunden;
                 WRITE_STREAM(context, owner,
-                             kCrLf + QStringLiteral("Prüfling >") +
-                                 db->str(QStringLiteral("NAME")).trimmed() +
-                                 QStringLiteral("< mit AVNr. >") +
-                                 db->str(QStringLiteral("AVNR")).trimmed() + QStringLiteral("< ") +
-                                 befund,
+                             protokollAnsi(kCrLf + QStringLiteral("Prüfling >") +
+                                           db->str(QStringLiteral("NAME")).trimmed() +
+                                           QStringLiteral("< mit AVNr. >") +
+                                           db->str(QStringLiteral("AVNR")).trimmed() +
+                                           QStringLiteral("< ") + befund),
                              file);
             }
         }
         db->closeUnchanged(); // read only
     }
     WRITE_STREAM(context, owner,
-                 QStringLiteral("\r\n\r\nEs wurden im Zeitraum ") + period +
-                     QStringLiteral(" im Teil") + teil + QLatin1Char(' ') +
-                     (gefunden > 0 ? QLatin1Char('>') + zahl(gefunden) + QLatin1Char('<')
-                                   : QStringLiteral("keine")) +
-                     QStringLiteral(" Prüflinge mit unberechneten Werten gefunden."),
+                 protokollAnsi(QStringLiteral("\r\n\r\nEs wurden im Zeitraum ") + period +
+                               QStringLiteral(" im Teil") + teil + QLatin1Char(' ') +
+                               (gefunden > 0 ? QLatin1Char('>') + zahl(gefunden) + QLatin1Char('<')
+                                             : QStringLiteral("keine")) +
+                               QStringLiteral(" Prüflinge mit unberechneten Werten gefunden.")),
                  file);
     zeigen(context, owner, file);
     return true;

@@ -623,7 +623,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
         kopfLog += QStringLiteral("nur Prüfgruppe: ") + a.gruppe.trimmed() + CRLF;
     kopfLog += QStringLiteral("Prüfdatum: ") + a.pruefTagText + CRLF + CRLF;
     // A failed write tells its own box, naming the file and why.
-    if (!WRITE_STREAM(context_, owner_, kopfLog, CPDATEI, true, true)) {
+    if (!WRITE_STREAM(context_, owner_, protokollAnsi(kopfLog), CPDATEI, true, true)) {
         freigeben();
         return;
     }
@@ -685,7 +685,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
         }
         bool logOk = true;
         if (!kandidat) {
-            logOk = WRITE_STREAM(context_, owner_, zeileLog + CRLF, CPDATEI);
+            logOk = WRITE_STREAM(context_, owner_, protokollAnsi(zeileLog + CRLF), CPDATEI);
         } else {
             ++bearbeitet;
             bool hgAbbruch = false;
@@ -694,9 +694,9 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
             eintrag += k.eintrag;
             if (k.fehlendeWerte) {
                 ++fehlend;
-                logOk = WRITE_STREAM(context_, owner_, eintrag + CRLF, CPDATEI);
+                logOk = WRITE_STREAM(context_, owner_, protokollAnsi(eintrag + CRLF), CPDATEI);
             } else if (k.gruppenfehler) {
-                logOk = WRITE_STREAM(context_, owner_, eintrag + CRLF, CPDATEI);
+                logOk = WRITE_STREAM(context_, owner_, protokollAnsi(eintrag + CRLF), CPDATEI);
             } else {
                 const bool ok =
                     appendBytes(context_, owner_, arbeit, element(1, a, *tab, k.zeilen), false);
@@ -708,7 +708,8 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
                 }
                 eintrag += ok ? QStringLiteral(" Übergabe - OK")
                               : QStringLiteral("Werte möglicherweise fehlerhaft.");
-                logOk = WRITE_STREAM(context_, owner_, eintrag + CRLF + CRLF, CPDATEI);
+                logOk =
+                    WRITE_STREAM(context_, owner_, protokollAnsi(eintrag + CRLF + CRLF), CPDATEI);
             }
         }
         if (!logOk) // told by the write's own box
@@ -735,7 +736,8 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     if (fehlend)
         summe += QStringLiteral("fehlende Punkte ") + QString::number(fehlend) + CRLF;
     summe += QStringLiteral("wurden bewertet ") + QString::number(geschrieben) + CRLF;
-    (void)WRITE_STREAM(context_, owner_, summe, CPDATEI); // a failure tells its own box
+    // A failure tells its own box.
+    (void)WRITE_STREAM(context_, owner_, protokollAnsi(summe), CPDATEI);
     if (QFileInfo::exists(CPDATEI)) {
         fenster_.oeffnen(CPDATEI);
         fenster_.protokollVorhanden();

@@ -26,6 +26,26 @@ struct FieldPair {
     int from, to;
 };
 
+// The fields of `to` that `src` has a field of the same name for, except those left blank: the
+// fields the check of an append looks at and the fill writes, in the destination's order.
+std::vector<FieldPair> fieldPairs(const std::vector<FieldInfo>& to, const Table& src,
+                                  const std::vector<std::string>& leftBlank)
+{
+    std::vector<FieldPair> map;
+    for (size_t i = 0; i < to.size(); ++i) {
+        const int j = src.fieldIndex(to[i].name);
+        if (j >= 0 && std::find(leftBlank.begin(), leftBlank.end(), to[i].name) == leftBlank.end())
+            map.push_back({j, int(i)});
+    }
+    return map;
+}
+
+// An error about the value of field `field` of source record `recno`, as the append names it.
+std::string atField(uint32_t recno, const std::string& field, const std::string& message)
+{
+    return "Satz " + std::to_string(recno) + ", Feld " + field + ": " + message;
+}
+
 // A value as a message shows it: at most 60 characters, the rest as "…".
 std::string shown(const std::string& utf8)
 {
@@ -123,13 +143,7 @@ bool Table::changedValues(Table& src, std::vector<ValueChange>& out, Error& err,
                           const std::vector<std::string>& takenAsHeld)
 {
     out.clear();
-    std::vector<FieldPair> map;
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        const int j = src.fieldIndex(fields_[i].name);
-        if (j >= 0 &&
-            std::find(leftBlank.begin(), leftBlank.end(), fields_[i].name) == leftBlank.end())
-            map.push_back({j, int(i)});
-    }
+    const std::vector<FieldPair> map = fieldPairs(fields_, src, leftBlank);
     const uint32_t saved = src.recno_;
     const auto back = [&] {
         Error e;
@@ -148,8 +162,7 @@ bool Table::changedValues(Table& src, std::vector<ValueChange>& out, Error& err,
                 (df.type == 'L' && sf.type == 'L');
             if (!sameKind && !isMemoField(df) && !isMemoField(sf) && df.type != 'C' &&
                 !takeOtherType(src, m.from, m.to, false, err)) {
-                err.message = "Satz " + std::to_string(src.recno()) + ", Feld " + df.name + ": " +
-                              err.message;
+                err.message = atField(src.recno(), df.name, err.message);
                 back();
                 return false;
             }
@@ -196,12 +209,12 @@ bool Table::appendFrom(Table& src, Error& err, const std::vector<std::string>& l
             const ValueChange& c = changes.front();
             const int j = src.fieldIndex(c.field);
             return fail(&err, ErrorCode::ValueTooLong,
-                        "Satz " + std::to_string(c.recno) + ", Feld " + c.field + ": Der Wert " +
-                            inQuotes(shown(c.from)) + " des Feldes " +
-                            (j >= 0 ? src.fields_[size_t(j)].name : c.field) +
-                            (c.to.empty() ? " passt nicht in das Feld " + c.field + "."
-                                          : " würde im Feld " + c.field + " als " +
-                                                inQuotes(shown(c.to)) + " gespeichert."));
+                        atField(c.recno, c.field,
+                                "Der Wert " + inQuotes(shown(c.from)) + " des Feldes " +
+                                    (j >= 0 ? src.fields_[size_t(j)].name : c.field) +
+                                    (c.to.empty() ? " passt nicht in das Feld " + c.field + "."
+                                                  : " würde im Feld " + c.field + " als " +
+                                                        inQuotes(shown(c.to)) + " gespeichert.")));
         }
     }
     // A shared table takes the index locks with each record; an exclusive one holds them for the
@@ -210,13 +223,7 @@ bool Table::appendFrom(Table& src, Error& err, const std::vector<std::string>& l
     const auto rewriteHeld = heldRewriteLocks(rewrite);
     if (mode_ == ShareMode::Exclusive && !takeRewriteLocks(rewrite, err))
         return false;
-    std::vector<FieldPair> map;
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        const int j = src.fieldIndex(fields_[i].name);
-        if (j >= 0 &&
-            std::find(leftBlank.begin(), leftBlank.end(), fields_[i].name) == leftBlank.end())
-            map.push_back({j, int(i)});
-    }
+    const std::vector<FieldPair> map = fieldPairs(fields_, src, leftBlank);
     const uint32_t saved = src.recno_;
     if (!src.goTop(&err))
         return false;
@@ -263,8 +270,7 @@ bool Table::appendFrom(Table& src, Error& err, const std::vector<std::string>& l
                 ok = takeOtherType(src, m.from, m.to, true, fillErr);
             }
             if (!ok) {
-                fillErr.message = "Satz " + std::to_string(src.recno()) + ", Feld " + df.name +
-                                  ": " + fillErr.message;
+                fillErr.message = atField(src.recno(), df.name, fillErr.message);
                 return false;
             }
         }

@@ -6,12 +6,24 @@
 
 #include <QDate>
 
+namespace
+{
+
+// A field of the table the values go into.
+tables::StructField feld(const char* name, char type, int length)
+{
+    tables::StructField f;
+    f.name = QString::fromLatin1(name);
+    f.type = type;
+    f.length = length;
+    return f;
+}
+
+} // namespace
+
 TEST(Feldwerte, ALogicalFieldTakesOnlyValuesThatNameALogical)
 {
-    tables::StructField logical;
-    logical.name = QStringLiteral("BESTANDEN");
-    logical.type = 'L';
-    logical.length = 1;
+    const tables::StructField logical = feld("BESTANDEN", 'L', 1);
     struct Case {
         const char* label;
         QVariant in;
@@ -48,10 +60,7 @@ TEST(Feldwerte, ALogicalFieldTakesOnlyValuesThatNameALogical)
 // make. The DBF import and the browser's append of another file convert through here.
 TEST(Feldwerte, ADateFieldTakesOnlyTextsThatNameADate)
 {
-    tables::StructField datum;
-    datum.name = QStringLiteral("LZ1DATUM");
-    datum.type = 'D';
-    datum.length = 8;
+    const tables::StructField datum = feld("LZ1DATUM", 'D', 8);
     struct Case {
         const char* text;
         QDate taken; // null: refused, unless the text is empty

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 #include <map>
 
 #include "ui_CSVIn_wnd.h"
@@ -41,6 +42,40 @@ class ImportsCsvWindow : public ImportsTest
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         ui->paths = {csv};
         w.PSHDATEI();
+    }
+
+    // Sets the window up and reads `csv`, declining the offered mapping file.
+    void lesen(CSVIN_WND& w, const QString& csv)
+    {
+        w.modell().pruefVerzoegerung = 0;
+        ASSERT_TRUE(w.SETUP());
+        ui->paths = {csv, QString()};
+        w.PSHDATEI();
+    }
+
+    // What the run's preview showed: its notes and whether "Ausführen" was open.
+    struct Vorschau {
+        QString hinweise;
+        bool ausfuehrbar = false;
+    };
+    // The run's preview is read into `v` after `markieren` marked its rows (none given: as the
+    // preview opens); it runs when "Ausführen" is open, else it is cancelled.
+    void vorschauLesen(Vorschau& v, std::function<void(IMPORT_WND&)> markieren = {})
+    {
+        ui->dialogHandlers.push_back([&v, markieren = std::move(markieren)](QDialog& d) {
+            auto& p = static_cast<IMPORT_WND&>(d);
+            p.timerTick();
+            v.hinweise = p.form().MLE1->toPlainText();
+            if (markieren)
+                markieren(p);
+            v.ausfuehrbar = p.form().PSHOK->isEnabled();
+            if (!v.ausfuehrbar) {
+                p.PSHCANCEL();
+                return p.result();
+            }
+            p.PSHOK();
+            return p.result();
+        });
     }
 
     // The run's preview keeps every row.
@@ -162,10 +197,7 @@ TEST_F(ImportsCsvWindow, NamesArriveAsWrittenOrTheFileIsHeldWithAFinding)
         writeAll(csv, f.bytes);
         const QJsonArray vorher = dbfread(dp + "PRUEFUNG.DBF");
         CSVIN_WND w(context, nullptr);
-        w.modell().pruefVerzoegerung = 0;
-        ASSERT_TRUE(w.SETUP());
-        ui->paths = {csv, QString()};
-        w.PSHDATEI();
+        ASSERT_NO_FATAL_FAILURE(lesen(w, csv));
         if (f.beimLesen) {
             EXPECT_TRUE(ui->shown("CSV-Datei", QString::fromUtf8(f.befund)))
                 << ui->log().join('\n').toStdString();
@@ -174,24 +206,12 @@ TEST_F(ImportsCsvWindow, NamesArriveAsWrittenOrTheFileIsHeldWithAFinding)
         }
         ui->replies.push_back(ui::Reply::Yes);
         w.PSHFELDER();
-        QString hinweise;
-        bool ausfuehrbar = false;
-        ui->dialogHandlers.push_back([&](QDialog& d) {
-            auto& p = static_cast<IMPORT_WND&>(d);
-            p.timerTick();
-            hinweise = p.form().MLE1->toPlainText();
-            ausfuehrbar = p.form().PSHOK->isEnabled();
-            if (!ausfuehrbar) {
-                p.PSHCANCEL();
-                return p.result();
-            }
-            p.PSHOK();
-            return p.result();
-        });
+        Vorschau vorschau;
+        vorschauLesen(vorschau);
         w.PSHOK();
         const QJsonArray nachher = dbfread(dp + "PRUEFUNG.DBF");
         if (!f.befund) {
-            EXPECT_TRUE(ausfuehrbar) << hinweise.toStdString();
+            EXPECT_TRUE(vorschau.ausfuehrbar) << vorschau.hinweise.toStdString();
             ASSERT_EQ(nachher.size(), vorher.size() + 1);
             const QJsonObject neu = nachher.last().toObject();
             EXPECT_EQ(neu["NAME"].toString(), "Jürgen Weiß-Öl");
@@ -199,8 +219,9 @@ TEST_F(ImportsCsvWindow, NamesArriveAsWrittenOrTheFileIsHeldWithAFinding)
             EXPECT_EQ(neu["ORT"].toString(), "Köln");
             continue;
         }
-        EXPECT_FALSE(ausfuehrbar);
-        EXPECT_TRUE(hinweise.contains(QString::fromUtf8(f.befund))) << hinweise.toStdString();
+        EXPECT_FALSE(vorschau.ausfuehrbar);
+        EXPECT_TRUE(vorschau.hinweise.contains(QString::fromUtf8(f.befund)))
+            << vorschau.hinweise.toStdString();
         EXPECT_EQ(nachher, vorher);
         w.PSHCANCEL();
     }
@@ -229,38 +250,22 @@ TEST_F(ImportsCsvWindow, ADateWithALetterAmongItsDigitsHoldsItsRowBack)
                           ";Dora Datum;Weg 1;12345;Ort;" + f.text + "\r\n");
         const QJsonArray vorher = dbfread(dp + "PRUEFUNG.DBF");
         CSVIN_WND w(context, nullptr);
-        w.modell().pruefVerzoegerung = 0;
-        ASSERT_TRUE(w.SETUP());
-        ui->paths = {csv, QString()};
-        w.PSHDATEI();
+        ASSERT_NO_FATAL_FAILURE(lesen(w, csv));
         ui->replies.push_back(ui::Reply::Yes);
         w.PSHFELDER();
-        QString hinweise;
-        bool ausfuehrbar = false;
-        ui->dialogHandlers.push_back([&](QDialog& d) {
-            auto& p = static_cast<IMPORT_WND&>(d);
-            p.timerTick();
-            hinweise = p.form().MLE1->toPlainText();
-            p.form().LISTVIEW1->selectAll();
-            ausfuehrbar = p.form().PSHOK->isEnabled();
-            if (!ausfuehrbar) {
-                p.PSHCANCEL();
-                return p.result();
-            }
-            p.PSHOK();
-            return p.result();
-        });
+        Vorschau vorschau;
+        vorschauLesen(vorschau, [](IMPORT_WND& p) { p.form().LISTVIEW1->selectAll(); });
         w.PSHOK();
         const QJsonArray nachher = dbfread(dp + "PRUEFUNG.DBF");
         if (!f.gespeichert) {
-            EXPECT_FALSE(ausfuehrbar) << hinweise.toStdString();
-            EXPECT_TRUE(hinweise.contains(QStringLiteral("Zeile >2< Spalte >GEBDATUM< Wert >") +
-                                          QString::fromLatin1(f.text) +
-                                          QStringLiteral("< ist kein gültiges Datum")))
-                << hinweise.toStdString();
+            EXPECT_FALSE(vorschau.ausfuehrbar) << vorschau.hinweise.toStdString();
+            EXPECT_TRUE(vorschau.hinweise.contains(
+                QStringLiteral("Zeile >2< Spalte >GEBDATUM< Wert >") + QString::fromLatin1(f.text) +
+                QStringLiteral("< ist kein gültiges Datum")))
+                << vorschau.hinweise.toStdString();
             EXPECT_EQ(nachher, vorher);
         } else {
-            EXPECT_TRUE(ausfuehrbar) << hinweise.toStdString();
+            EXPECT_TRUE(vorschau.ausfuehrbar) << vorschau.hinweise.toStdString();
             ASSERT_EQ(nachher.size(), vorher.size() + 1);
             EXPECT_EQ(nachher.last().toObject()["AVNR"].toString(), avnr);
             EXPECT_EQ(nachher.last().toObject()["GEBDATUM"].toString(),
@@ -327,40 +332,28 @@ TEST_F(ImportsCsvWindow, HeldBackRowsAreNamedAndTheMarkedGoodRowsGoIn)
             aus + "Pruefung_2024WI_T1_" + QString::fromLatin1(f.zurueckAvnr) + ".csv";
         writeAll(csv, f.bytes);
         CSVIN_WND w(context, nullptr);
-        w.modell().pruefVerzoegerung = 0;
-        ASSERT_TRUE(w.SETUP());
-        ui->paths = {csv, QString()};
-        w.PSHDATEI();
+        ASSERT_NO_FATAL_FAILURE(lesen(w, csv));
         ui->replies.push_back(ui::Reply::Yes);
         w.PSHFELDER();
-        QString hinweise;
-        bool ausfuehrbar = false;
-        ui->dialogHandlers.push_back([&](QDialog& d) {
-            auto& p = static_cast<IMPORT_WND&>(d);
-            p.timerTick();
-            hinweise = p.form().MLE1->toPlainText();
+        Vorschau vorschau;
+        vorschauLesen(vorschau, [&f](IMPORT_WND& p) {
             p.show();
             QTreeWidget* lv = p.form().LISTVIEW1;
             const QRect r = lv->visualItemRect(lv->topLevelItem(f.gut));
             QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, r.center());
             QCoreApplication::processEvents();
-            ausfuehrbar = p.form().PSHOK->isEnabled();
-            if (!ausfuehrbar) {
-                p.PSHCANCEL();
-                return p.result();
-            }
-            p.PSHOK();
-            return p.result();
         });
         w.PSHOK();
         if (f.beimLesen) {
             EXPECT_TRUE(ui->shown("CSV-Datei", QString::fromUtf8(f.befund)))
                 << ui->log().join('\n').toStdString();
         } else {
-            EXPECT_TRUE(hinweise.contains(QString::fromUtf8(f.befund))) << hinweise.toStdString();
-            EXPECT_FALSE(hinweise.contains("keine Fehler erkannt")) << hinweise.toStdString();
+            EXPECT_TRUE(vorschau.hinweise.contains(QString::fromUtf8(f.befund)))
+                << vorschau.hinweise.toStdString();
+            EXPECT_FALSE(vorschau.hinweise.contains("keine Fehler erkannt"))
+                << vorschau.hinweise.toStdString();
         }
-        EXPECT_TRUE(ausfuehrbar) << hinweise.toStdString();
+        EXPECT_TRUE(vorschau.ausfuehrbar) << vorschau.hinweise.toStdString();
         std::map<QString, QJsonObject> neu;
         for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
             neu[v.toObject()["AVNR"].toString()] = v.toObject();
@@ -410,10 +403,7 @@ TEST_F(ImportsCsvWindow, TheChainRepairAfterTheImportAsksFirstAndTheProtocolKeep
                     {"2002", "Weber", "Weg 1", "12345", "Stadt", "01.02.2004"}});
         const QJsonObject vorher = dbfread(dp + "PRUEFUNG.DBF")[0].toObject();
         CSVIN_WND w(context, nullptr);
-        w.modell().pruefVerzoegerung = 0;
-        ASSERT_TRUE(w.SETUP());
-        ui->paths = {csv, QString()};
-        w.PSHDATEI();
+        ASSERT_NO_FATAL_FAILURE(lesen(w, csv));
         ui->replies = {ui::Reply::Yes};
         w.PSHFELDER();
         ui->boxes.clear();
@@ -697,10 +687,7 @@ TEST_F(ImportsCsvWindow, Screenshot)
     pyCsv(csv, {{"AVNR", "Name", "Vorname", "Strasse", "PLZ", "Ort"},
                 {"2", "Neu", "Nina", "Weg", "12345", "Stadt"}});
     CSVIN_WND w(context, nullptr);
-    w.modell().pruefVerzoegerung = 0;
-    w.SETUP();
-    ui->paths = {csv, QString()};
-    w.PSHDATEI();
+    ASSERT_NO_FATAL_FAILURE(lesen(w, csv));
     ui->replies.push_back(ui::Reply::Yes);
     w.PSHFELDER();
     bildSpeichern(w, "csv_import_window.png");

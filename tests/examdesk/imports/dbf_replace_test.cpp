@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <string_view>
@@ -155,6 +156,83 @@ TEST_F(ImportsDbfReplace, DeclinedReplacementLeavesNothingAndTheRunCanStartAgain
     ASSERT_EQ(recs.size(), 1);
     const QString avnr = recs[0].toObject()["AVNR"].toString();
     EXPECT_TRUE(avnr == "ALT" || avnr == "A1") << avnr.toStdString();
+}
+
+// A file taken over whole through the window whose memo file was cut short: a record whose note
+// lies behind the memo file's end is held back and the protocol names the record and the note's
+// field; the other records go in with their notes as written. The file is written by python3-dbf
+// and its memo file cut here; the table is read back with python3-dbfread.
+TEST_F(ImportsDbfReplace, ARecordWhoseNoteLiesBehindTheCutOfTheMemoFileIsHeldBack)
+{
+    const QString eins = "Notiz eins";
+    const QString zwei = "Notiz zwei, die hinter dem Schnitt liegt";
+    const QString ersterSatz = "Datensatz 1, AVNummer A1 ** Eins";
+    const QString zweiterSatz = "Datensatz 2, AVNummer B2 ** Zwei";
+    struct Fall {
+        const char* was;
+        QString schnittVor;      // the note whose block the memo file's end cuts off; "": none
+        QStringList gespeichert; // AVNR|NOTIZ of the table afterwards
+        QStringList zurueck;     // the records the protocol names
+    };
+    const Fall faelle[] = {
+        {"the second note behind the end", zwei, {"A1|" + eins, "C3|"}, {zweiterSatz}},
+        {"both notes behind the end", eins, {"C3|"}, {ersterSatz, zweiterSatz}},
+        {"the memo file whole", {}, {"A1|" + eins, "B2|" + zwei, "C3|"}, {}},
+    };
+    int n = 0;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        const QString ordner = aus + QString::number(++n) + "/";
+        pyDbf(ordner + "KOPIE.DBF", "fp",
+              {{{"AVNR", "A1"}, {"NAME", "Eins"}, {"NOTIZ", eins}},
+               {{"AVNR", "B2"}, {"NAME", "Zwei"}, {"NOTIZ", zwei}},
+               {{"AVNR", "C3"}, {"NAME", "Drei"}}});
+        const QStringList memo = QDir(ordner).entryList({"KOPIE.FPT"}, QDir::Files);
+        ASSERT_EQ(memo.size(), 1) << QDir(ordner).entryList().join(' ').toStdString();
+        if (!f.schnittVor.isEmpty()) {
+            QFile fpt(ordner + memo[0]);
+            ASSERT_TRUE(fpt.open(QIODevice::ReadWrite));
+            const qsizetype at = fpt.readAll().indexOf(f.schnittVor.toLatin1());
+            ASSERT_GT(at, 8);
+            ASSERT_TRUE(fpt.resize(at - 8)); // the block's header goes with it
+        }
+        makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+        for (const QString& p : QDir(temp).entryList({"Prot_Dat_IMP_*"}))
+            QFile::remove(temp + p);
+
+        edk::shell::STANDARDSHELLWINDOW hauptfenster(context);
+        DBFIN_WND w(context, &hauptfenster, gruppen);
+        ASSERT_TRUE(w.SETUP());
+        ui->paths = {ordner + "KOPIE.DBF"};
+        w.PSHDATEI();
+        w.form().CHK1->click();
+        w.form().RB1->click();
+        ASSERT_TRUE(w.form().PSHOK->isEnabled());
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::Yes}; // replace the table; every later box takes its default
+        w.PSHOK();
+
+        QStringList gespeichert;
+        for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
+            gespeichert << v.toObject()["AVNR"].toString() + "|" + v.toObject()["NOTIZ"].toString();
+        EXPECT_EQ(gespeichert, f.gespeichert) << ui->log().join('\n').toStdString();
+        EXPECT_TRUE(ui->shown("Hinweis", "Die Prüflings-Datei hat " +
+                                             QString::number(f.gespeichert.size()) +
+                                             " Datensätze."))
+            << ui->log().join('\n').toStdString();
+        const QStringList protokolle = QDir(temp).entryList({"Prot_Dat_IMP_*"});
+        ASSERT_EQ(protokolle.size(), 1);
+        const QStringList p = protokoll(temp + protokolle[0]);
+        EXPECT_EQ(p.filter(" nicht zugefügt").size(), f.zurueck.size())
+            << p.join('\n').toStdString();
+        for (const QString& wer : f.zurueck)
+            EXPECT_EQ(p.filter(QRegularExpression(
+                                   "^" + QRegularExpression::escape(wer) +
+                                   " nicht zugefügt: Feld NOTIZ: Notiz nicht lesbar \\(.+\\)$"))
+                          .size(),
+                      1)
+                << p.join('\n').toStdString();
+    }
 }
 
 // Another workstation saves while a whole-file import replaces the candidate table: the open

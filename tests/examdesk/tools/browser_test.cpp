@@ -268,6 +268,55 @@ TEST_F(Browser, FormEditsAndAppendDbfWithRollback)
     EXPECT_EQ(column("NAME", file), QStringList({"Neu1", "Neu2"}));
 }
 
+// A record held back for a character that the table's code page lacks (here a CP850 file
+// appended to an ANSI table) is named in the append's protocol, whose code page lacks it too,
+// with the character written as its code point ("Y[U+0131]lmaz"), never as "?"; the box shows
+// it as itself.
+TEST_F(Browser, TheAppendProtocolWritesACharacterItsCodePageLacksAsItsCodePoint)
+{
+    struct Fall {
+        const char* json;           // the name as python3-dbf gets it
+        const char* name;           // as the box shows it
+        const char* alsCode;        // as the protocol writes it
+        const char* zeichen;        // the character named, as the box shows it
+        const char* zeichenAlsCode; // and as the protocol writes it
+    };
+    const Fall faelle[] = {
+        {"Y\\u0131lmaz", "Yılmaz", "Y[U+0131]lmaz", "ı", "[U+0131]"},
+        {"Ecke \\u2500 Kante", "Ecke ─ Kante", "Ecke [U+2500] Kante", "─", "[U+2500]"},
+    };
+    const auto befund = [](const char* zeichen, const char* name) {
+        return QStringLiteral("Satz >2<: Feld NAME: Zeichen >") + QString::fromUtf8(zeichen) +
+               QStringLiteral("< nicht im Zeichensatz der Tabelle >") + QString::fromUtf8(name) +
+               QLatin1Char('<');
+    };
+    int n = 0;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const QString file = standard("fp", "cp1252");
+        const QString other =
+            fremd("O" + QString::number(++n) + ".DBF", "NAME C(20); NOTIZ M", "fp", "cp850",
+                  R"({"NAME": "Gut"}, {"NAME": ")" + QString::fromLatin1(f.json) + R"("})");
+        STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::Yes, ui::Reply::No};
+        ui->paths = {other};
+        w.APPEND_DBF();
+        const QStringList box = ui->log().filter("Hinweis|Aus der Datei " + other);
+        ASSERT_EQ(box.size(), 1) << ui->log().join('\n').toStdString();
+        EXPECT_TRUE(box[0].contains(befund(f.zeichen, f.name))) << box[0].toStdString();
+        const QString marke = "Das Protokoll nennt alle mit ihrem Grund:\r\n";
+        ASSERT_TRUE(box[0].contains(marke)) << box[0].toStdString();
+        const QByteArray protokoll =
+            importstest::readAll(box[0].mid(box[0].indexOf(marke) + marke.size()));
+        EXPECT_TRUE(edk::fromAnsi(protokoll).contains(befund(f.zeichenAlsCode, f.alsCode) +
+                                                      ". Nicht angehängt !"))
+            << protokoll.toStdString();
+        EXPECT_FALSE(protokoll.contains('?')) << protokoll.toStdString();
+        w.close();
+    }
+}
+
 // Another program's records pass the check of incoming values on their way in: a record with a
 // control character or a line break in a one-line field, more than the field holds or a
 // character the table's code page lacks is held back and named with its record, field and

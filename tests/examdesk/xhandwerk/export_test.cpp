@@ -2,6 +2,7 @@
 // verdicts and counts, the run's failure paths, and the produced files checked by xmllint
 // against a schema written from the file layout and read back with python3-lxml.
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/fakes.h"
 #include "examdesk/xhandwerk/XHW_Export.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace edk;
@@ -595,5 +597,57 @@ TEST_F(XhwExport, AStoredControlCharacterIsNamedNotWritten)
                              "Steuerzeichen (Zeichen 0x01) im gespeicherten Wert >Steuer, "
                              "Stella[0x01]<| "))
         << log.toStdString();
+    EXPECT_EQ(win.written, 1);
+}
+
+// A letter of a stored name that the log's code page cannot hold is written as its code point
+// ("Y[U+0131]lmaz"), never as "?", in every line of the log that names a candidate: handed over,
+// passed over for another trade, a closed record, the older regulation, or values missing.
+TEST_F(XhwExport, ALetterTheLogCannotHoldIsWrittenAsItsCodePoint)
+{
+    struct Fall {
+        const char* was;
+        const char* avnr;
+        std::function<void(Record&)> aendern;
+        const char* zeile; // what the candidate's entry says after the name and number
+    };
+    const Fall faelle[] = {
+        {"handed over", "Y-1", [](Record&) {}, "Übergabe - OK"},
+        {"another trade", "Y-2", [](Record& r) { r["BERUF"] = "2"; },
+         "*** keine Übergabe, falscher Ausbildungsberuf.| "},
+        {"a closed record", "Y-3",
+         [](Record& r) {
+             r["ZU1"] = "T";
+             r["ZU2"] = "T";
+         },
+         "*** keine Übergabe, geschlossener Datensatz"},
+        {"the older regulation", "Y-4", [](Record& r) { r["VERSION"] = "VO2008"; },
+         "*** keine Übergabe, VO2008 Prüfling.| "},
+        {"values missing", "Y-5",
+         [](Record& r) {
+             r["G2_G"] = group({70, -1, 74}, false, "12,0000", true);
+             r["GGW_G"] = "";
+         },
+         "*** keine Übergabe, Berechnungswerte fehlen."},
+    };
+    const QString gespeichert = QStringLiteral("Yılmaz, Ayşe");
+    for (const Fall& f : faelle) {
+        Record r = part2(gespeichert, QString::fromLatin1(f.avnr));
+        f.aendern(r);
+        cand->records.push_back(r);
+    }
+    XHW_Export e(testsupport::context(), nullptr, db, settings, win);
+    run(auftrag(true), e);
+    const QString log = fromAnsi(read(e.CPDATEI));
+    EXPECT_FALSE(log.contains(QLatin1Char('?'))) << log.toStdString();
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        const QString geschrieben = QStringLiteral("Y[U+0131]lmaz, Ay[U+015F]e | ");
+        const qsizetype at = log.indexOf(geschrieben + QString::fromLatin1(f.avnr) + " | ");
+        ASSERT_GE(at, 0) << log.toStdString();
+        // The candidate's entry runs up to the next candidate's.
+        const QString eintrag = log.mid(at, log.indexOf(geschrieben, at + 1) - at);
+        EXPECT_TRUE(eintrag.contains(QString::fromUtf8(f.zeile))) << eintrag.toStdString();
+    }
     EXPECT_EQ(win.written, 1);
 }
