@@ -30,7 +30,8 @@ class CandidateSave : public candtest::CandidatesTest
     }
 
     static edk::candidates::PrueflingFormular form(const QString& avnr, const QString& name,
-                                  const QString& pnr = "20", const QString& pnrG = "20")
+                                                   const QString& pnr = "20",
+                                                   const QString& pnrG = "20")
     {
         edk::candidates::PrueflingFormular f;
         f.avnr = avnr;
