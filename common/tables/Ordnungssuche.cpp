@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
 
 #include <QFileInfo>
 
@@ -28,15 +29,26 @@ Ordnungen ordnungenAnhaengen(const edk::RunContext& context, Db& db, const QStri
     return out;
 }
 
-Suche suche(Db& db, const Ordnungen& orders, const QString& name, const QString& key)
+Suche suche(edk::RunContext& context, QWidget* owner, Db& db, const Ordnungen& orders,
+            const QString& name, const QString& key)
 {
     const int order = orders.von(name);
-    if (order <= 0 || !db.setOrder(order))
+    if (order <= 0)
         return Suche::OrdnungFehlt;
-    // A seek that finds nothing leaves no error; one that could not read the index does.
-    if (!db.seek(key) && !db.lastError().isEmpty())
-        return Suche::OrdnungFehlt;
-    return db.eof() ? Suche::NichtGefunden : Suche::Gefunden;
+    for (;;) {
+        // A seek that finds nothing leaves no error; one that could not read the index does.
+        if (db.setOrder(order) && (db.seek(key) || db.lastError().isEmpty()))
+            return db.eof() ? Suche::NichtGefunden : Suche::Gefunden;
+        // Each try waits a while for the other program's lock itself; only the user ends it.
+        if (db.lockRefusedCause().isEmpty() || !askLockRetry(context, owner, db, true))
+            return Suche::OrdnungFehlt;
+    }
+}
+
+QString ordnungFehltText(const Db& db, const Ordnungen& orders, const QString& name)
+{
+    const QString cause = db.lockRefusedCause();
+    return cause.isEmpty() ? ordnungFehltText(orders, name) : cause;
 }
 
 QString ordnungFehltText(const Ordnungen& orders, const QString& name)

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <map>
 
+class QWidget;
+
 namespace tables
 {
 
@@ -37,12 +39,20 @@ enum class Suche {
     NichtGefunden,
     OrdnungFehlt // the order is not attached or cannot be read: nothing can be said
 };
-// Seeks `key` in the order `name` of `db` (which controls the order afterwards).
-Suche suche(Db& db, const Ordnungen& orders, const QString& name, const QString& key);
+// Seeks `key` in the order `name` of `db` (which controls the order afterwards). A lookup refused
+// for a cause that waiting can end (Db::lockRefusedCause: another program's lock keeps an index
+// file from the rebuild a dead writer left it to) is not a missing order: the user is asked
+// whether to try again, as LOCK asks for the file (askLockRetry, naming that cause), and each Yes
+// seeks anew. After a No the lookup is OrdnungFehlt, and ordnungFehltText names that cause.
+Suche suche(edk::RunContext& context, QWidget* owner, Db& db, const Ordnungen& orders,
+            const QString& name, const QString& key);
 
 // Why a lookup through the order `name` could not be made: a German text that names its index
 // file (missing or not usable), what cannot be searched for without it, and that "Index neu" or
 // the next start builds it anew.
 QString ordnungFehltText(const Ordnungen& orders, const QString& name);
+// The same after a lookup through `db`: the cause of its refusal when waiting could have ended it
+// (Db::lockRefusedCause), for that is no damage that a rebuild puts right.
+QString ordnungFehltText(const Db& db, const Ordnungen& orders, const QString& name);
 
 } // namespace tables

@@ -124,10 +124,10 @@ class Db
     // index file that no workstation can put right, a write that failed), not because another
     // workstation holds it: asking to try again would lead nowhere.
     virtual bool lockRefusedForGood() const { return false; }
-    // The cause of the lock last refused when waiting may end it but no other workstation of
-    // this program holds what was to be locked (another program's record lock that keeps an
-    // index file from its rebuild): a sentence that names it. Empty for a lock another
-    // workstation holds and for one refused for good.
+    // The cause of the lock last refused (or of the lookup through an order last refused) when
+    // waiting may end it but no other workstation of this program holds what was to be locked
+    // (another program's record lock that keeps an index file from its rebuild): a sentence that
+    // names it. Empty for a lock another workstation holds and for one refused for good.
     virtual QString lockRefusedCause() const { return {}; }
     // Gives up every lock. False (lastError()) when records or index pages that waited for the
     // unlock could not be written: those records read as the file holds them.

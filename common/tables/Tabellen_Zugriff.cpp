@@ -195,18 +195,6 @@ bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& k
         context.ui().error(owner, QStringLiteral("Problem"), refusedForGood(file, *server));
         return false;
     }
-    const QString caption =
-        file ? QStringLiteral("Datei-Verriegelung") : QStringLiteral("Satz-Verriegelung");
-    // The question names a cause other than another workstation's lock, as the last refusal
-    // gave it (it may change from try to try).
-    const auto text = [&] {
-        const QString cause = server->lockRefusedCause();
-        return (file ? QStringLiteral("Die Datei konnte zur Speicherung nicht verriegelt werden ")
-                     : QStringLiteral("Der Satz konnte zur Speicherung nicht verriegelt werden ")) +
-               kCrLf + (which.isEmpty() ? QString() : which + kCrLf) +
-               (cause.isEmpty() ? QString() : cause + kCrLf) + kCrLf +
-               QStringLiteral("Möchten Sie es erneut versuchen ?");
-    };
     int counter = 0;
     for (;;) {
         if (tryLock())
@@ -217,11 +205,27 @@ bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& k
         }
         counter += ZEITSCHLEIFE(context, 1);
         if (counter == 10) {
-            if (!context.ui().askYesNo(owner, caption, text(), ui::Reply::Yes))
+            if (!askLockRetry(context, owner, *server, file, which))
                 return false;
             counter = 0;
         }
     }
+}
+
+bool askLockRetry(edk::RunContext& context, QWidget* owner, const Db& server, bool file,
+                  const QString& which)
+{
+    // The question names a cause other than another workstation's lock, as the last refusal
+    // gave it (it may change from try to try).
+    const QString cause = server.lockRefusedCause();
+    return context.ui().askYesNo(
+        owner, file ? QStringLiteral("Datei-Verriegelung") : QStringLiteral("Satz-Verriegelung"),
+        (file ? QStringLiteral("Die Datei konnte zur Speicherung nicht verriegelt werden ")
+              : QStringLiteral("Der Satz konnte zur Speicherung nicht verriegelt werden ")) +
+            kCrLf + (which.isEmpty() ? QString() : which + kCrLf) +
+            (cause.isEmpty() ? QString() : cause + kCrLf) + kCrLf +
+            QStringLiteral("Möchten Sie es erneut versuchen ?"),
+        ui::Reply::Yes);
 }
 
 QString lockRefusedNote(const Db& server, const QString& heldElsewhere, const QString& consequence)

@@ -46,6 +46,12 @@ bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& k
 // sentence that the lock was refused).
 bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& kind,
           const QString& which);
+// LOCK's question after a refused lock of the file (`file`) or the record: the sentence that it
+// was refused, `which` in a line of its own when given, the cause of the last refusal through
+// `server` when it is not another workstation's lock (Db::lockRefusedCause), and whether to try
+// again. True: the user answered Yes (Return).
+bool askLockRetry(edk::RunContext& context, QWidget* owner, const Db& server, bool file,
+                  const QString& which = {});
 // What a caller tells after LOCK returned false, `consequence` saying what became of the change:
 // that another workstation holds the lock (`heldElsewhere`, a line of its own above it), or the
 // cause the refusal named instead (Db::lockRefusedCause: another program's lock), unless LOCK

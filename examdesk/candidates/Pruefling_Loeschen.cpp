@@ -110,12 +110,13 @@ bool loescheSatz(RunContext& context, groups::Services* groups, QWidget* owner, 
     if (!avnr.isEmpty()) {
         // The chain of the person is found through its AVNR: without that order nobody can tell
         // whether this record is the last of its chain, and nothing is deleted.
-        const tables::Suche s = tables::suche(db, orders, QStringLiteral("INAVNR"), avnr);
+        const tables::Suche s =
+            tables::suche(context, owner, db, orders, QStringLiteral("INAVNR"), avnr);
         if (s == tables::Suche::OrdnungFehlt) {
+            const QString warum = tables::ordnungFehltText(db, orders, QStringLiteral("INAVNR"));
             db.closeUnchanged(); // nothing written
             context.ui().information(owner, QStringLiteral("Problem"),
-                                     tables::ordnungFehltText(orders, QStringLiteral("INAVNR")) +
-                                         kCrLf + QStringLiteral("Es wurde nichts gelöscht."));
+                                     warum + kCrLf + QStringLiteral("Es wurde nichts gelöscht."));
             return false;
         }
         if (s == tables::Suche::Gefunden) {

@@ -65,24 +65,35 @@ struct Treffer {
     bool zu;
 };
 
+// What the checks' lookups go through: the table and its orders, the window that asks, and
+// `fehlt`: why a lookup a check needed could not be made (its first one kept; empty while none
+// failed).
+struct Nachschlagen {
+    RunContext& context;
+    QWidget* owner;
+    tables::Db& db;
+    const tables::Ordnungen& orders;
+    QString& fehlt;
+};
+
 // A lookup through the order `name`: true when it stands on a record. An order that is missing
-// or cannot be read finds nothing and is named in `fehlt` (its first one kept), so that the
-// check that needed it stops the save.
-bool gefunden(tables::Db& db, const tables::Ordnungen& orders, const QString& name,
-              const QString& key, QString& fehlt)
+// or cannot be read finds nothing and is named in `fehlt`, so that the check that needed it stops
+// the save; one held up by another program's lock asks to try again first (tables::suche).
+bool gefunden(const Nachschlagen& n, const QString& name, const QString& key)
 {
-    const tables::Suche s = tables::suche(db, orders, name, key);
-    if (s == tables::Suche::OrdnungFehlt && fehlt.isEmpty())
-        fehlt = tables::ordnungFehltText(orders, name);
+    const tables::Suche s = tables::suche(n.context, n.owner, n.db, n.orders, name, key);
+    if (s == tables::Suche::OrdnungFehlt && n.fehlt.isEmpty())
+        n.fehlt = tables::ordnungFehltText(n.db, n.orders, name);
     return s == tables::Suche::Gefunden;
 }
 
 // The records of an exam-number key (other than the record in edit).
-void sammle(tables::Db& db, const tables::Ordnungen& orders, const QString& index,
-            const QString& key, const char* jahrFeld, const char* pnrFeld, const char* zuFeld,
-            uint32_t eigener, std::vector<Treffer>& out, std::set<uint32_t>& seen, QString& fehlt)
+void sammle(const Nachschlagen& n, const QString& index, const QString& key, const char* jahrFeld,
+            const char* pnrFeld, const char* zuFeld, uint32_t eigener, std::vector<Treffer>& out,
+            std::set<uint32_t>& seen)
 {
-    if (!gefunden(db, orders, index, key, fehlt))
+    tables::Db& db = n.db;
+    if (!gefunden(n, index, key))
         return;
     for (; !db.eof(); db.skip()) {
         const QString k = db.str(QLatin1String(jahrFeld)) + db.str(QLatin1String(pnrFeld));
@@ -97,10 +108,9 @@ void sammle(tables::Db& db, const tables::Ordnungen& orders, const QString& inde
 }
 
 // The other records that hold the exam number `nummer` of part `teil` in `period`, typed or
-// padded. An order that cannot be used is named in `fehlt`.
-std::vector<Treffer> nummerTreffer(tables::Db& db, const tables::Ordnungen& orders, int teil,
-                                   const QString& period, const QString& nummer, int stellen,
-                                   uint32_t eigener, QString& fehlt)
+// padded. An order that cannot be used is named in `n.fehlt`.
+std::vector<Treffer> nummerTreffer(const Nachschlagen& n, int teil, const QString& period,
+                                   const QString& nummer, int stellen, uint32_t eigener)
 {
     const bool t2 = teil == 2;
     std::vector<Treffer> hits;
@@ -110,14 +120,12 @@ std::vector<Treffer> nummerTreffer(tables::Db& db, const tables::Ordnungen& orde
     const char* zuFeld = t2 ? "ZU2" : "ZU1";
     const QString index = t2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR");
     const QString typed = nummer.trimmed().toUpper();
-    sammle(db, orders, index, pruefKey(period, typed), jahrFeld, pnrFeld, zuFeld, eigener, hits,
-           seen, fehlt);
+    sammle(n, index, pruefKey(period, typed), jahrFeld, pnrFeld, zuFeld, eigener, hits, seen);
     // The number is stored padded: a record that already holds that form clashes as well.
     const QString stored = neuePruefnummer(nummer, stellen).toUpper();
     if (stored != typed)
-        sammle(db, orders, index, pruefKey(period, stored), jahrFeld, pnrFeld, zuFeld, eigener,
-               hits, seen, fehlt);
-    db.goTo(eigener);
+        sammle(n, index, pruefKey(period, stored), jahrFeld, pnrFeld, zuFeld, eigener, hits, seen);
+    n.db.goTo(eigener);
     return hits;
 }
 
@@ -231,6 +239,7 @@ class Speicherlauf
     // Ends the save when a check found an order it needs missing (fehlt_): the box names the
     // index file and what builds it anew; nothing is written.
     std::optional<SE> ohneOrdnung();
+    Nachschlagen nachschlagen() { return {context_, owner_, *db_, orders_, fehlt_}; }
 
     RunContext& context_;
     groups::Services* groups_;
@@ -347,7 +356,7 @@ std::vector<uint32_t> Speicherlauf::avnrTreffer()
 {
     tables::Db& db = *db_;
     std::vector<uint32_t> out;
-    if (gefunden(db, orders_, QStringLiteral("INAVNR"), avnr_, fehlt_))
+    if (gefunden(nachschlagen(), QStringLiteral("INAVNR"), avnr_))
         for (; !db.eof() && db.str(QStringLiteral("AVNR")).startsWith(avnr_); db.skip())
             if (db.str(QStringLiteral("AVNR")).trimmed() == avnr_ && kollidiert())
                 out.push_back(db.recno());
@@ -359,7 +368,7 @@ std::vector<uint32_t> Speicherlauf::namensTreffer()
     tables::Db& db = *db_;
     std::vector<uint32_t> out;
     const QString nameKey = indexUpper(form_.name.trimmed());
-    if (!nameKey.isEmpty() && gefunden(db, orders_, QStringLiteral("INNAME"), nameKey, fehlt_))
+    if (!nameKey.isEmpty() && gefunden(nachschlagen(), QStringLiteral("INNAME"), nameKey))
         for (; !db.eof() && indexUpper(db.str(QStringLiteral("NAME"))).startsWith(nameKey);
              db.skip())
             if (indexUpper(db.str(QStringLiteral("NAME")).trimmed()) == nameKey && kollidiert())
@@ -466,7 +475,7 @@ std::optional<SE> Speicherlauf::nummernPruefen()
     jahr2_ = zeitraumKennung(form_.jahr2, form_.winter2);
     if (st_.neu || jahr1_ + form_.pnr != st_.cPrnr) {
         const std::vector<Treffer> hits =
-            nummerTreffer(db, orders_, 1, jahr1_, form_.pnr, stellen1_, st_.recno, fehlt_);
+            nummerTreffer(nachschlagen(), 1, jahr1_, form_.pnr, stellen1_, st_.recno);
         if (auto ende = ohneOrdnung())
             return ende;
         nummerTreffer_[0] = satznummern(hits);
@@ -476,7 +485,7 @@ std::optional<SE> Speicherlauf::nummernPruefen()
     }
     if (st_.neu || jahr2_ + form_.pnrG != st_.cPrnrG) {
         const std::vector<Treffer> hits =
-            nummerTreffer(db, orders_, 2, jahr2_, form_.pnrG, stellen2_, st_.recno, fehlt_);
+            nummerTreffer(nachschlagen(), 2, jahr2_, form_.pnrG, stellen2_, st_.recno);
         if (auto ende = ohneOrdnung())
             return ende;
         nummerTreffer_[1] = satznummern(hits);
@@ -532,8 +541,8 @@ std::optional<SE> Speicherlauf::nachpruefen()
             continue;
         const QString& nummer = teil == 1 ? form_.pnr : form_.pnrG;
         const std::set<uint32_t> jetzt =
-            satznummern(nummerTreffer(db, orders_, teil, teil == 1 ? jahr1_ : jahr2_, nummer,
-                                      teil == 1 ? stellen1_ : stellen2_, st_.recno, fehlt_));
+            satznummern(nummerTreffer(nachschlagen(), teil, teil == 1 ? jahr1_ : jahr2_, nummer,
+                                      teil == 1 ? stellen1_ : stellen2_, st_.recno));
         if (auto ende = ohneOrdnung())
             return ende;
         if (neuerTreffer(jetzt, *vorher))

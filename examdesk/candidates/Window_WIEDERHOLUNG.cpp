@@ -314,11 +314,12 @@ class WIEDER_WND::Einrichtung
             auto operator<=>(const Note&) const = default;
         };
         std::vector<Note> notes;
-        const tables::Suche s = tables::suche(db, orders_, QStringLiteral("INAVNR"),
-                                              avnr_.leftJustified(30, QLatin1Char(' '), true));
+        const tables::Suche s =
+            tables::suche(w_.context_, &w_, db, orders_, QStringLiteral("INAVNR"),
+                          avnr_.leftJustified(30, QLatin1Char(' '), true));
         if (s == tables::Suche::OrdnungFehlt)
             return refuse(kSetupFehler,
-                          tables::ordnungFehltText(orders_, QStringLiteral("INAVNR")));
+                          tables::ordnungFehltText(db, orders_, QStringLiteral("INAVNR")));
         if (s == tables::Suche::Gefunden)
             for (; !db.eof() && db.str(QStringLiteral("AVNR")).trimmed() == avnr_; db.skip())
                 if (!db.deleted())

@@ -73,7 +73,7 @@ int sucheKandidat(RunContext& context, QWidget* owner, tables::Db& db,
                                           : tables::ordnungFehltText(orders, order)));
         return 0;
     };
-    const tables::Suche gefunden = tables::suche(db, orders, order, key);
+    const tables::Suche gefunden = tables::suche(context, owner, db, orders, order, key);
     if (gefunden == tables::Suche::OrdnungFehlt)
         return indexFehler();
     if (gefunden == tables::Suche::NichtGefunden) {

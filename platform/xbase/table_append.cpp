@@ -152,8 +152,12 @@ bool Table::appendImage(std::string image, Error& err)
     // end is neither asked nor read. Nobody else can append meanwhile (the append lock lies
     // inside the file lock), and the batch that writes the records holds its own guards.
     // On a table held alone a record that points at notes not yet on the disk waits for the
-    // flush that brings them there (notesWait).
-    const bool waits = deferKeys || (!shared && notesWait());
+    // flush that brings them there (notesWait); under its file lock it waits with the batch,
+    // whose end brings the notes and the memo file's pointer to the next free block to the disk
+    // before the records and the count (writeBacklog).
+    const bool waits =
+        deferKeys ||
+        (!shared && (notesWait() || (fileLocked_ && memo_.isOpen() && memo_.unsynced())));
     uint64_t sizeOnFile = 0;
     const uint64_t sizeBefore = afterOwnAppend || waits         ? pos + 1
                                 : seenSize != 0                 ? seenSize

@@ -7,8 +7,9 @@
 // (syncRecords, from flushIndexesAndUnlock): also when no key moved or the table has no index
 // file. An exclusive open brings its notes, its records and every index file's pages to the disk
 // at its flush, before the marks go (syncHeldAlone); a record that points at notes not yet on the
-// disk waits in memory until then (notesWait), so that the flush syncs the notes once and writes
-// the records and the count after them. A header whose count names records that
+// disk waits in memory until then (notesWait), or under its file lock until the batch ends (an
+// append too), so that the notes are synced once and the records and the count written after
+// them. A header whose count names records that
 // were appended since it was last written goes to the file only once those records are on the
 // disk (recordsBeforeCount): a power cut never keeps a count that names records it lost.
 #include "platform/xbase/table_internal.h"

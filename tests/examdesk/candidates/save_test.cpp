@@ -4,6 +4,7 @@
 // upkeep; PRUEFUNG and its index files are read back by dbfread and XBase::Index.
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
+#include "examdesk/support/candidate_save_fixture.h"
 #include "examdesk/support/candidates_fixture.h"
 
 #include "examdesk/candidates/Pruefling_Speichern.h"
@@ -33,61 +34,7 @@ using ui::Reply;
 namespace
 {
 
-class CandidateSave : public candtest::CandidatesTest
-{
-  protected:
-    void SetUp() override
-    {
-        CandidatesTest::SetUp();
-        auto k = kandidat;
-        std::vector<candtest::Fields> recs = {
-            k("1001", "Adler, Anna", "2024SO", "05", "2025WI", "01"),
-            k("1002", "Berg, Bernd", "2024SO", "06", "2025WI", "02"),
-            k("1003", "Cramer, Carl", "2024SO", "07", "2025WI", "03"),
-            k("1004", "Weiß, Jörg", "2024SO", "08", "2025WI", "04"),
-        };
-        recs[0]["PP"] = "12,5";
-        recs[1]["ZU1"] = "T";
-        recs[1]["ZU2"] = "T";
-        recs[2]["WH"] = "21";
-        add("PRUEFUNG", recs);
-    }
-
-    static PrueflingFormular form(const QString& avnr, const QString& name,
-                                  const QString& pnr = "20", const QString& pnrG = "20")
-    {
-        PrueflingFormular f;
-        f.avnr = avnr;
-        f.name = name;
-        f.pnr = pnr;
-        f.pnrG = pnrG;
-        f.gebEingabe = true;
-        f.gebDatum = QDate(2001, 3, 4);
-        f.gebGewaehlt = true;
-        f.datum = QDate(2024, 5, 2);
-        f.jahr1 = 2024;
-        f.jahr2 = 2025;
-        f.winter2 = true;
-        return f;
-    }
-    // The form state of record n as the window loads it.
-    FormZustand loaded(uint32_t n)
-    {
-        tables::OPENDB(context(), "PRUEFUNG");
-        tables::Db& db = *context().runTables().SERVER_PRUEFUNG;
-        db.goTo(n);
-        FormZustand st;
-        st.recno = n;
-        st.cAvnr = db.str("AVNR").trimmed();
-        st.cName = db.str("NAME").trimmed();
-        st.cPrnr = db.str("JAHR").trimmed() + db.str("PNR").trimmed();
-        st.cPrnrG = db.str("JAHR_G").trimmed() + db.str("PNR_G").trimmed();
-        st.cTindex = db.str("TINDEX");
-        st.geladen = tables::Satzstand(db, formFelder());
-        EXPECT_TRUE(db.close());
-        return st;
-    }
-};
+using candtest::CandidateSave;
 
 TEST_F(CandidateSave, TheFirstFailingCheckEndsTheSaveWithItsText)
 {

@@ -71,7 +71,7 @@ const Question kQuestions[] = {
     {"common/tables/Tabellen_Struktur.cpp", "askStructureChange", "", "reorganises the table into the program's layout", Ja::Overwrites, "No"},
     {"common/tables/Tabellen_Struktur.cpp", "DAT_CREATE", "", "makes the table anew, empty", Ja::Deletes, "No"},
     {"common/tables/Tabellen_Zugriff.cpp", "ADD_REC", "", "tries the append again", Ja::Keeps, "Yes"},
-    {"common/tables/Tabellen_Zugriff.cpp", "LOCK", "", "tries the lock again", Ja::Keeps, "Yes"},
+    {"common/tables/Tabellen_Zugriff.cpp", "askLockRetry", "", "tries the lock again", Ja::Keeps, "Yes"},
     // examdesk: admin
     {"examdesk/admin/Window_INTUP.cpp", "INTUP_WND::PSHSAVE", "", "saves the settings typed in the window", Ja::Keeps, "Yes"},
     {"examdesk/admin/Window_JAHRWAHL.cpp", "JAHRWAHL_WND::FOLDER", "", "clears the stored data path entry", Ja::Deletes, "No"},

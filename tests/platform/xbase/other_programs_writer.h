@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
@@ -56,9 +57,12 @@ class OtherProgramsWriter
     }
     ~OtherProgramsWriter()
     {
-        ::close(to_[1]); // the child ends at the end of its pipe
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
+        // The child ends at the end of its pipe; one that waits for a lock is ended here.
+        ::close(to_[1]);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
         ::close(from_[0]);
     }
     bool lock() { return ask('L'); }

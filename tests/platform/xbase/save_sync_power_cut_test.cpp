@@ -510,6 +510,17 @@ const HeldAloneCase kHeldAlone[] = {
      },
      rowsFrom(kBefore, kHeldAloneRows),
      {{"Geaendert 8-0", ownNote(ownName(0))}}},
+    // Appends under the file lock of a table held alone, as an import into it makes them.
+    {"exclusive_appends_under_the_file_lock",
+     Start::PeerTable,
+     [](Folder& f, Error& err) {
+         Table t;
+         return openWithIndexes(t, f.path, ShareMode::Exclusive, f.indexes, err) &&
+                t.lockFile(err) && appendRows(t, kBefore, kHeldAloneRows, err) &&
+                t.unlockAll(&err) && t.close(&err);
+     },
+     rowsFrom(kBefore, kHeldAloneRows),
+     {}},
     // A new table filled and then given its index files, as a copy or a reorganisation makes
     // one, and one given its index files while empty and then filled.
     {"new_table_filled_then_indexed",
