@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "platform/ui/ui.h"
 
 #include <QFileInfo>
 
@@ -39,6 +40,21 @@ Suche suche(Db& db, const Ordnungen& orders, const QString& name, const QString&
     return db.eof() ? Suche::NichtGefunden : Suche::Gefunden;
 }
 
+Suche durchlaufe(Db& db, const Ordnungen& orders, const QString& name, const QString& key,
+                 const std::function<bool(Db&)>& imBereich, const std::function<void(Db&)>& jeder)
+{
+    const Suche s = suche(db, orders, name, key);
+    if (s != Suche::Gefunden)
+        return s;
+    while (!db.eof() && (!imBereich || imBereich(db))) {
+        jeder(db);
+        // A step that fails leaves the rest of the range unread.
+        if (!db.skip())
+            return Suche::OrdnungFehlt;
+    }
+    return Suche::Gefunden;
+}
+
 QString ordnungFehltText(const Ordnungen& orders, const QString& name)
 {
     const auto it = orders.datei.find(name);
@@ -61,6 +77,18 @@ QString ordnungFehltText(const Ordnungen& orders, const QString& name)
            QStringLiteral("Was zu tun ist: Erstellen Sie die Indexdateien neu (Datenbanken - "
                           "Index neu) oder starten Sie das Programm erneut; der Start erstellt "
                           "sie neu.");
+}
+
+void ordnungFehltMelden(const edk::RunContext& context, QWidget* owner, const Ordnungen& orders,
+                        const QString& name, const QString& folge)
+{
+    context.ui().information(owner, QStringLiteral("Problem"),
+                             ordnungFehltText(orders, name) + edk::kCrLf + folge);
+}
+
+QString listeNichtErstellt()
+{
+    return QStringLiteral("Die Liste wurde nicht erstellt.");
 }
 
 } // namespace tables

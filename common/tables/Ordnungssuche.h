@@ -12,7 +12,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
+
+class QWidget;
 
 namespace tables
 {
@@ -40,9 +43,25 @@ enum class Suche {
 // Seeks `key` in the order `name` of `db` (which controls the order afterwards).
 Suche suche(Db& db, const Ordnungen& orders, const QString& name, const QString& key);
 
+// Walks the records of the order `name` of `db` from the first key that begins with `key` (an
+// empty key: from the order's first record) in the order's sequence while `imBereich(db)` holds
+// (no test: to the order's end), and calls `jeder(db)` for each record. NichtGefunden when no
+// key begins with `key`. OrdnungFehlt when the walk could not go to its end through its order
+// (the order not attached, refused, or a read of it failing at any step): what `jeder` saw is
+// then a part of the records only, and the caller uses none of it (a list is not half made).
+Suche durchlaufe(Db& db, const Ordnungen& orders, const QString& name, const QString& key,
+                 const std::function<bool(Db&)>& imBereich, const std::function<void(Db&)>& jeder);
+
 // Why a lookup through the order `name` could not be made: a German text that names its index
 // file (missing or not usable), what cannot be searched for without it, and that "Index neu" or
 // the next start builds it anew.
 QString ordnungFehltText(const Ordnungen& orders, const QString& name);
+
+// Shows ordnungFehltText of `name` in the box "Problem" (owned by `owner`), followed by the line
+// `folge` that says what became of the run.
+void ordnungFehltMelden(const edk::RunContext& context, QWidget* owner, const Ordnungen& orders,
+                        const QString& name, const QString& folge);
+// The line `folge` of a run that lists records: no list was made.
+QString listeNichtErstellt();
 
 } // namespace tables

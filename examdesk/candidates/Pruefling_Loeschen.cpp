@@ -113,9 +113,8 @@ bool loescheSatz(RunContext& context, groups::Services* groups, QWidget* owner, 
         const tables::Suche s = tables::suche(db, orders, QStringLiteral("INAVNR"), avnr);
         if (s == tables::Suche::OrdnungFehlt) {
             db.closeUnchanged(); // nothing written
-            context.ui().information(owner, QStringLiteral("Problem"),
-                                     tables::ordnungFehltText(orders, QStringLiteral("INAVNR")) +
-                                         kCrLf + QStringLiteral("Es wurde nichts gelöscht."));
+            tables::ordnungFehltMelden(context, owner, orders, QStringLiteral("INAVNR"),
+                                       QStringLiteral("Es wurde nichts gelöscht."));
             return false;
         }
         if (s == tables::Suche::Gefunden) {
