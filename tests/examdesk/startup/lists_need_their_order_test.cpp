@@ -133,9 +133,8 @@ TEST_F(ListsNeedTheirOrder, WithItsOrderEachRunListsEveryRecord)
     EXPECT_TRUE(edk::xhw::kandidatenSuche(context(), "2026WI", false, QString(), "1", l));
     EXPECT_EQ(l, (std::vector<int>{1, 2}));
     QStringList namen;
-    EXPECT_TRUE(edk::candidates::prueferDurchlaufen(context(), [&](tables::Db& db) {
-        namen << db.str("PRNAME").trimmed();
-    }));
+    EXPECT_TRUE(edk::candidates::prueferDurchlaufen(
+        context(), [&](tables::Db& db) { namen << db.str("PRNAME").trimmed(); }));
     EXPECT_EQ(namen, (QStringList{"Kraus, Karl", "Lang, Lena"}));
     const auto listen = edk::prueferListen(context());
     EXPECT_EQ(listen[0], QStringList{"Kraus, Karl"});
