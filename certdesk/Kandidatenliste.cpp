@@ -3,10 +3,10 @@
 #include "certdesk/Tabellen_Druck.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/grading/Zahl.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 
-#include <QFileInfo>
 #include <algorithm>
 
 namespace edk::certdesk
@@ -64,27 +64,20 @@ Ladeergebnis ladeZeilen(edk::RunContext& context, const QString& zeitraum, bool 
             e.zeilen.push_back(zeileAus(db, f));
     };
 
-    const QString index = tables::dataPath(context) +
-                          (teil2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR")) +
-                          tables::indexExtension(context);
-    const int order = QFileInfo::exists(index) ? db.attachIndex(index) : 0;
-    if (order > 0 && db.setOrder(order)) {
-        db.seek(zeitraum);
-        while (!db.eof() && db.str(f.jahr).trimmed() == zeitraum) {
-            nimm();
-            if (!db.skip())
-                break;
-        }
-    } else {
-        const uint32_t n = db.recordCount();
-        for (uint32_t r = 1; r <= n; ++r)
-            if (db.goTo(r) && db.str(f.jahr).trimmed() == zeitraum)
-                nimm();
-        std::stable_sort(e.zeilen.begin(), e.zeilen.end(),
-                         [](const Listenzeile& a, const Listenzeile& b) { return a.pnr < b.pnr; });
-    }
+    // The period's records in exam-number order: without that order (missing, refused, or
+    // unreadable part-way) no list is shown, rather than one that lacks candidates.
+    const QString ordnung = teil2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR");
+    const tables::Ordnungen orders = tables::ordnungenAnhaengen(context, db, {ordnung});
+    const tables::Suche s = tables::durchlaufe(
+        db, orders, ordnung, zeitraum,
+        [&](tables::Db& d) { return d.str(f.jahr).trimmed() == zeitraum; },
+        [&](tables::Db&) { nimm(); });
     db.closeUnchanged();
     context.runTables().SERVER_PRUEFUNG.reset();
+    if (s == tables::Suche::OrdnungFehlt) {
+        tables::ordnungFehltMelden(context, nullptr, orders, ordnung, tables::listeNichtErstellt());
+        return {};
+    }
     return e;
 }
 

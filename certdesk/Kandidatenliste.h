@@ -36,7 +36,7 @@ struct Listenzeile {
 using Zeilen = std::vector<Listenzeile>;
 
 struct Ladeergebnis {
-    bool geoeffnet = false; // PRUEFUNG could be opened
+    bool geoeffnet = false; // PRUEFUNG could be opened and read in exam-number order
     int prueflinge = 0;     // records of the period
     Zeilen zeilen;          // printable rows, exam-number order
 };

@@ -270,10 +270,12 @@ void DRUCK_WND::HOLEDATEN()
     Ladeergebnis e =
         ladeZeilen(context_, zeitraum(), teil2(), context_.settings().Beruf,
                    [this](int anzahl) { ui_->TXT102->setText(QString::number(anzahl)); });
-    if (e.geoeffnet) {
-        ALIST_ = std::move(e.zeilen);
+    // A period whose list could not be read leaves no list of another period behind.
+    ALIST_ = std::move(e.zeilen);
+    if (e.geoeffnet)
         ui_->TXT104->setText(QString::number(ALIST_.size()));
-    }
+    else
+        ui_->TXT102->clear(); // the count of a walk that did not end
     ui_->RDB1->setEnabled(false);
     ui_->RDB2->setChecked(true);
     zeilenVorhanden_ = !ALIST_.empty();

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "platform/ui/ui.h"
 
 #include <QFileInfo>
 
@@ -29,6 +30,18 @@ Ordnungen ordnungenAnhaengen(const edk::RunContext& context, Db& db, const QStri
     return out;
 }
 
+namespace
+{
+// One seek of `key` through the order number `order`: a seek that finds nothing leaves no error;
+// one that could not read the index does.
+Suche einmalSuchen(Db& db, int order, const QString& key)
+{
+    if (order <= 0 || !db.setOrder(order) || (!db.seek(key) && !db.lastError().isEmpty()))
+        return Suche::OrdnungFehlt;
+    return db.eof() ? Suche::NichtGefunden : Suche::Gefunden;
+}
+} // namespace
+
 Suche suche(edk::RunContext& context, QWidget* owner, Db& db, const Ordnungen& orders,
             const QString& name, const QString& key)
 {
@@ -36,12 +49,11 @@ Suche suche(edk::RunContext& context, QWidget* owner, Db& db, const Ordnungen& o
     if (order <= 0)
         return Suche::OrdnungFehlt;
     for (;;) {
-        // A seek that finds nothing leaves no error; one that could not read the index does.
-        if (db.setOrder(order) && (db.seek(key) || db.lastError().isEmpty()))
-            return db.eof() ? Suche::NichtGefunden : Suche::Gefunden;
+        const Suche s = einmalSuchen(db, order, key);
         // Each try waits a while for the other program's lock itself; only the user ends it.
-        if (db.lockRefusedCause().isEmpty() || !askLockRetry(context, owner, db, true))
-            return Suche::OrdnungFehlt;
+        if (s != Suche::OrdnungFehlt || db.lockRefusedCause().isEmpty() ||
+            !askLockRetry(context, owner, db, true))
+            return s;
     }
 }
 
@@ -49,6 +61,21 @@ QString ordnungFehltText(const Db& db, const Ordnungen& orders, const QString& n
 {
     const QString cause = db.lockRefusedCause();
     return cause.isEmpty() ? ordnungFehltText(orders, name) : cause;
+}
+
+Suche durchlaufe(Db& db, const Ordnungen& orders, const QString& name, const QString& key,
+                 const std::function<bool(Db&)>& imBereich, const std::function<void(Db&)>& jeder)
+{
+    const Suche s = einmalSuchen(db, orders.von(name), key);
+    if (s != Suche::Gefunden)
+        return s;
+    while (!db.eof() && (!imBereich || imBereich(db))) {
+        jeder(db);
+        // A step that fails leaves the rest of the range unread.
+        if (!db.skip())
+            return Suche::OrdnungFehlt;
+    }
+    return Suche::Gefunden;
 }
 
 QString ordnungFehltText(const Ordnungen& orders, const QString& name)
@@ -73,6 +100,18 @@ QString ordnungFehltText(const Ordnungen& orders, const QString& name)
            QStringLiteral("Was zu tun ist: Erstellen Sie die Indexdateien neu (Datenbanken - "
                           "Index neu) oder starten Sie das Programm erneut; der Start erstellt "
                           "sie neu.");
+}
+
+void ordnungFehltMelden(const edk::RunContext& context, QWidget* owner, const Ordnungen& orders,
+                        const QString& name, const QString& folge)
+{
+    context.ui().information(owner, QStringLiteral("Problem"),
+                             ordnungFehltText(orders, name) + edk::kCrLf + folge);
+}
+
+QString listeNichtErstellt()
+{
+    return QStringLiteral("Die Liste wurde nicht erstellt.");
 }
 
 } // namespace tables

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 
 class QWidget;
@@ -47,6 +48,15 @@ enum class Suche {
 Suche suche(edk::RunContext& context, QWidget* owner, Db& db, const Ordnungen& orders,
             const QString& name, const QString& key);
 
+// Walks the records of the order `name` of `db` from the first key that begins with `key` (an
+// empty key: from the order's first record) in the order's sequence while `imBereich(db)` holds
+// (no test: to the order's end), and calls `jeder(db)` for each record. NichtGefunden when no
+// key begins with `key`. OrdnungFehlt when the walk could not go to its end through its order
+// (the order not attached, refused, or a read of it failing at any step): what `jeder` saw is
+// then a part of the records only, and the caller uses none of it (a list is not half made).
+Suche durchlaufe(Db& db, const Ordnungen& orders, const QString& name, const QString& key,
+                 const std::function<bool(Db&)>& imBereich, const std::function<void(Db&)>& jeder);
+
 // Why a lookup through the order `name` could not be made: a German text that names its index
 // file (missing or not usable), what cannot be searched for without it, and that "Index neu" or
 // the next start builds it anew.
@@ -54,5 +64,12 @@ QString ordnungFehltText(const Ordnungen& orders, const QString& name);
 // The same after a lookup through `db`: the cause of its refusal when waiting could have ended it
 // (Db::lockRefusedCause), for that is no damage that a rebuild puts right.
 QString ordnungFehltText(const Db& db, const Ordnungen& orders, const QString& name);
+
+// Shows ordnungFehltText of `name` in the box "Problem" (owned by `owner`), followed by the line
+// `folge` that says what became of the run.
+void ordnungFehltMelden(const edk::RunContext& context, QWidget* owner, const Ordnungen& orders,
+                        const QString& name, const QString& folge);
+// The line `folge` of a run that lists records: no list was made.
+QString listeNichtErstellt();
 
 } // namespace tables

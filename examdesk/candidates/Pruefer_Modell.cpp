@@ -4,14 +4,13 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
-
-#include <QFileInfo>
 
 namespace edk::candidates
 {
@@ -20,13 +19,6 @@ namespace
 {
 constexpr int kSetBreite = 50;
 
-int ordnungAnhaengen(const RunContext& context, tables::Db& db)
-{
-    const QString file =
-        tables::dataPath(context) + QStringLiteral("INPRNAME") + tables::indexExtension(context);
-    const int order = QFileInfo::exists(file) ? db.attachIndex(file) : 0;
-    return order;
-}
 } // namespace
 
 QString gruppenName(const QString& code)
@@ -91,17 +83,20 @@ bool prueferDurchlaufen(RunContext& context, const std::function<void(tables::Db
     if (!tables::OPENDB(context, QStringLiteral("PRUEFER")))
         return false;
     tables::Db& db = *context.runTables().SERVER_PRUEFER;
-    const int order = ordnungAnhaengen(context, db);
-    if (order > 0 && db.setOrder(order)) {
-        for (db.seek(QString()); !db.eof(); db.skip())
-            if (!db.deleted())
-                f(db);
-    } else {
-        for (uint32_t n = 1; n <= db.recordCount(); ++n)
-            if (db.goTo(n) && !db.deleted())
-                f(db);
-    }
+    // The examiners in name order: without that order (missing, refused, or unreadable
+    // part-way) the run stops, rather than list some of them as all.
+    const QString ordnung = QStringLiteral("INPRNAME");
+    const tables::Ordnungen orders = tables::ordnungenAnhaengen(context, db, {ordnung});
+    const tables::Suche s =
+        tables::durchlaufe(db, orders, ordnung, QString(), {}, [&](tables::Db& d) {
+            if (!d.deleted())
+                f(d);
+        });
     db.closeUnchanged();
+    if (s == tables::Suche::OrdnungFehlt) {
+        tables::ordnungFehltMelden(context, nullptr, orders, ordnung, tables::listeNichtErstellt());
+        return false;
+    }
     return true;
 }
 
@@ -170,7 +165,7 @@ bool speicherePruefer(RunContext& context, QWidget* owner, bool neu, uint32_t re
     if (!eigen)
         return false;
     tables::Db& db = *eigen;
-    ordnungAnhaengen(context, db);
+    tables::ordnungenAnhaengen(context, db, {QStringLiteral("INPRNAME")});
     db.setOrder(0);
     bool written = false;
     if (neu) {
@@ -242,7 +237,7 @@ bool loeschePruefer(RunContext& context, QWidget* owner, uint32_t recno, const Q
     if (!eigen)
         return false;
     tables::Db& db = *eigen;
-    ordnungAnhaengen(context, db);
+    tables::ordnungenAnhaengen(context, db, {QStringLiteral("INPRNAME")});
     db.setOrder(0);
     bool done = false;
     if (db.goTo(recno) && !db.deleted() && db.str(QStringLiteral("PRNAME")).trimmed() == name) {
@@ -275,7 +270,7 @@ bool loescheSet(RunContext& context, QWidget* owner, const QString& key, const Q
     if (!eigen)
         return false;
     tables::Db& db = *eigen;
-    ordnungAnhaengen(context, db);
+    tables::ordnungenAnhaengen(context, db, {QStringLiteral("INPRNAME")});
     db.setOrder(0);
     bool changed = false;
     bool fehler = false;

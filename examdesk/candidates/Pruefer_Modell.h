@@ -45,7 +45,8 @@ QString setVerbinden(const QString& list, const QString& key);
 QString setEntfernen(const QString& list, const QString& key);
 
 // Opens PRUEFER shared and calls `f` for every examiner not marked as deleted, in the order of
-// INPRNAME (record order without that file). False when the table cannot be opened.
+// INPRNAME. False when the table cannot be opened or read through that order (a box names the
+// index file then).
 bool prueferDurchlaufen(RunContext& context, const std::function<void(tables::Db&)>& f);
 // Reads PRUEFER in the order of INPRNAME (the placeholder row when none). An empty table has
 // its index rebuilt first, with the table closed.

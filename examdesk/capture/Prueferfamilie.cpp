@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
@@ -26,8 +27,8 @@ std::array<QStringList, 3> prueferListen(RunContext& context)
     if (!tables::OPENDB(context, QStringLiteral("PRUEFER")))
         return listen;
     tables::Db& db = *context.runTables().SERVER_PRUEFER;
-    const int order = db.attachIndex(tables::dataPath(context) + QStringLiteral("INPRNAME") +
-                                     tables::indexExtension(context));
+    const QString ordnung = QStringLiteral("INPRNAME");
+    const tables::Ordnungen orders = tables::ordnungenAnhaengen(context, db, {ordnung});
     auto nimm = [&]() {
         if (db.deleted())
             return;
@@ -40,16 +41,16 @@ std::array<QStringList, 3> prueferListen(RunContext& context)
             for (QStringList& l : listen)
                 l << name;
     };
-    if (order > 0 && db.setOrder(order)) {
-        for (db.seek(QString()); !db.eof(); db.skip())
-            nimm();
-    } else {
-        for (uint32_t r = 1; r <= db.recordCount(); ++r)
-            if (db.goTo(r))
-                nimm();
-    }
+    // In name order: without that order (missing, refused, or unreadable part-way) the lists
+    // stay empty, rather than offer some examiners as all.
+    const tables::Suche s =
+        tables::durchlaufe(db, orders, ordnung, QString(), {}, [&](tables::Db&) { nimm(); });
     db.closeUnchanged();
     context.runTables().SERVER_PRUEFER.reset();
+    if (s == tables::Suche::OrdnungFehlt) {
+        tables::ordnungFehltMelden(context, nullptr, orders, ordnung, tables::listeNichtErstellt());
+        return {};
+    }
     return listen;
 }
 
@@ -203,25 +204,34 @@ void Prueferfamilie::PRUEFERUEBERNEHMEN()
     if (const std::unique_ptr<tables::Db> eigen =
             tables::openOwn(context_, QStringLiteral("PRUEFER"))) {
         tables::Db& pr = *eigen;
-        const int order = pr.attachIndex(tables::dataPath(context_) + QStringLiteral("INPRNAME") +
-                                         tables::indexExtension(context_));
+        const QString ordnung = QStringLiteral("INPRNAME");
+        const tables::Ordnungen orders = tables::ordnungenAnhaengen(context_, pr, {ordnung});
         for (int i = 1; i <= 3; ++i) {
             const QString name = f_.steuer().text(QStringLiteral("CBEX%1").arg(i));
             const QString key = namensschluessel(name);
-            bool bekannt = false;
-            if (order > 0 && pr.setOrder(order)) {
-                for (pr.seek(key); !pr.eof(); pr.skip()) {
-                    const QString k = namensschluessel(pr.str(QStringLiteral("PRNAME")));
-                    if (!k.startsWith(key))
-                        break;
-                    if (k == key && !pr.deleted()) {
-                        bekannt = true;
-                        break;
-                    }
-                }
-            }
             // The right comes first: a user who may not capture is not asked.
-            if (bekannt || key.isEmpty() || !f_.erfassenErlaubt())
+            if (key.isEmpty() || !f_.erfassenErlaubt())
+                continue;
+            bool bekannt = false;
+            const tables::Suche s = tables::durchlaufe(
+                pr, orders, ordnung, key,
+                [&](tables::Db& d) {
+                    return !bekannt &&
+                           namensschluessel(d.str(QStringLiteral("PRNAME"))).startsWith(key);
+                },
+                [&](tables::Db& d) {
+                    bekannt =
+                        namensschluessel(d.str(QStringLiteral("PRNAME"))) == key && !d.deleted();
+                });
+            // Without the name order nobody can tell a known examiner from a new one: nobody is
+            // taken over (a known one would be stored twice).
+            if (s == tables::Suche::OrdnungFehlt) {
+                tables::ordnungFehltMelden(
+                    context_, f_.boxBesitzer(), orders, ordnung,
+                    QStringLiteral("Es wurde kein Prüfer in die Prüfer-Datenbank übernommen."));
+                break;
+            }
+            if (bekannt)
                 continue;
             if (!context_.ui().askYesNo(
                     f_.boxBesitzer(), QStringLiteral("Anfrage"),

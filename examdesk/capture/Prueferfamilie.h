@@ -45,7 +45,7 @@ class PrueferFenster
 
 // The three lists from PRUEFER in the order of its name index, deleted records skipped; an
 // examiner of another group than "1", "2", "3" goes into all three. Empty lists when the table
-// cannot be opened.
+// cannot be opened or read through that index (a box names the index file then).
 std::array<QStringList, 3> prueferListen(RunContext& context);
 
 // Wires the examiner-set key field (SLE3) of a capture window: typed letters become capitals, a

@@ -17,6 +17,7 @@
 #include "common/grading/Teil1Ergebnis.h"
 #include "common/grading/Wichtungspruefung.h"
 #include "common/tables/Importwerte.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
@@ -118,26 +119,23 @@ bool odavListe(RunContext& context, const QString& zeitraum, bool teil2, const Q
         return !db.deleted() && db.str(QStringLiteral("BERUF")).trimmed() == beruf &&
                (g.isEmpty() || db.str(QStringLiteral("PGRP") + sfx).trimmed() == g);
     };
-    const int order = db.attachIndex(tables::dataPath(context) +
-                                     (teil2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR")) +
-                                     tables::indexExtension(context));
-    if (order > 0 && db.setOrder(order)) {
-        for (db.seek(zeitraum);
-             !db.eof() && db.str(QStringLiteral("JAHR") + sfx).trimmed() == zeitraum; db.skip())
+    // The period's records in exam-number order: without that order (missing, refused, or
+    // unreadable part-way) nothing is exported, rather than a file that lacks candidates.
+    const QString ordnung = teil2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR");
+    const tables::Ordnungen orders = tables::ordnungenAnhaengen(context, db, {ordnung});
+    const tables::Suche s = tables::durchlaufe(
+        db, orders, ordnung, zeitraum,
+        [&](tables::Db& d) { return d.str(QStringLiteral("JAHR") + sfx).trimmed() == zeitraum; },
+        [&](tables::Db& d) {
             if (passt())
-                liste.push_back(int(db.recno()));
-    } else {
-        // Without the index file: the same records, ordered by examination number.
-        std::vector<std::pair<QString, int>> treffer;
-        for (uint32_t r = 1, n = db.recordCount(); r <= n; ++r)
-            if (db.goTo(r) && db.str(QStringLiteral("JAHR") + sfx).trimmed() == zeitraum && passt())
-                treffer.push_back({db.str(QStringLiteral("PNR") + sfx), int(r)});
-        std::stable_sort(treffer.begin(), treffer.end(),
-                         [](const auto& x, const auto& y) { return x.first < y.first; });
-        for (const auto& [k, r] : treffer)
-            liste.push_back(r);
-    }
+                liste.push_back(int(d.recno()));
+        });
     db.closeUnchanged();
+    if (s == tables::Suche::OrdnungFehlt) {
+        liste.clear();
+        tables::ordnungFehltMelden(context, nullptr, orders, ordnung, tables::listeNichtErstellt());
+        return false;
+    }
     return true;
 }
 

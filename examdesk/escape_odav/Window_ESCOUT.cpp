@@ -228,10 +228,10 @@ void ESCOUT_WND::HOLEDATEN()
     if (laeuft_)
         return; // the run walks the list
     std::vector<int> l;
-    if (odavListe(context_, zeitraum(), ui_->CHK4->isChecked(), QString(), l)) {
-        ALIST_ = std::move(l);
-        ui_->TXT102->setText(QString::number(ALIST_.size()));
-    }
+    // A period whose list could not be made leaves no list of another period behind.
+    const bool gelesen = odavListe(context_, zeitraum(), ui_->CHK4->isChecked(), QString(), l);
+    ALIST_ = std::move(l);
+    ui_->TXT102->setText(gelesen ? QString::number(ALIST_.size()) : QString());
     VERGLEICH();
 }
 

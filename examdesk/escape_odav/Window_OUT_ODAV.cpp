@@ -103,10 +103,11 @@ void OUT_ODAV_WND::HOLEDATEN()
         return; // the run walks the list; it must not change under it
     ui_->PSHOK->setEnabled(false);
     std::vector<int> l;
-    if (!odavListe(context_, zeitraum(), ui_->CHK4->isChecked(), ui_->SLE3->text(), l))
-        return;
+    // A period whose list could not be made leaves no list of another period behind.
+    const bool gelesen =
+        odavListe(context_, zeitraum(), ui_->CHK4->isChecked(), ui_->SLE3->text(), l);
     ALIST_ = std::move(l);
-    ui_->TXT102->setText(QString::number(ALIST_.size()));
+    ui_->TXT102->setText(gelesen ? QString::number(ALIST_.size()) : QString());
     ui_->PSHOK->setEnabled(!ALIST_.empty());
 }
 

@@ -12,6 +12,7 @@
 #include "common/grading/Wichtung.h"
 #include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Zahl.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
@@ -103,9 +104,7 @@ std::optional<QList<int>> kandidatenDesZeitraums(edk::RunContext& context, const
     tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
     const QString jahrFeld = teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR");
     const QString zuFeld = teil2 ? QStringLiteral("ZU2") : QStringLiteral("ZU1");
-    const QString index = tables::dataPath(context) +
-                          (teil2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR")) +
-                          tables::indexExtension(context);
+    const QString ordnung = teil2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR");
     QList<int> out;
     auto nimm = [&] {
         if (db.deleted() ||
@@ -115,23 +114,18 @@ std::optional<QList<int>> kandidatenDesZeitraums(edk::RunContext& context, const
             return;
         out << static_cast<int>(db.recno());
     };
-    const int order = QFileInfo::exists(index) ? db.attachIndex(index) : 0;
-    if (order > 0 && db.setOrder(order)) {
-        db.seek(period);
-        while (!db.eof() && db.str(jahrFeld) == period) {
-            nimm();
-            if (!db.skip())
-                break;
-        }
-    } else {
-        // No usable index: the same selection in record order.
-        const uint32_t n = db.recordCount();
-        for (uint32_t r = 1; r <= n; ++r)
-            if (db.goTo(r) && db.str(jahrFeld) == period)
-                nimm();
-    }
+    // The period's records in exam-number order: without that order (missing, refused, or
+    // unreadable part-way) no list is made, rather than one that lacks records.
+    const tables::Ordnungen orders = tables::ordnungenAnhaengen(context, db, {ordnung});
+    const tables::Suche s = tables::durchlaufe(
+        db, orders, ordnung, period, [&](tables::Db& d) { return d.str(jahrFeld) == period; },
+        [&](tables::Db&) { nimm(); });
     db.closeUnchanged();
     context.runTables().SERVER_PRUEFUNG.reset();
+    if (s == tables::Suche::OrdnungFehlt) {
+        tables::ordnungFehltMelden(context, nullptr, orders, ordnung, tables::listeNichtErstellt());
+        return std::nullopt;
+    }
     return out;
 }
 

@@ -113,10 +113,9 @@ void DRUCK_WND::HOLEDATEN()
 {
     const std::optional<QList<int>> found = kandidatenDesZeitraums(
         context_, zeitraum(), ui_->CHK4->isChecked(), context_.settings().Beruf);
-    if (!found)
-        return;
-    liste_ = *found;
-    ui_->TXT102->setText(QString::number(liste_.size()));
+    // A period whose list could not be made leaves no list of another period behind to print.
+    liste_ = found.value_or(QList<int>());
+    ui_->TXT102->setText(found ? QString::number(liste_.size()) : QString());
 }
 
 Listenauftrag DRUCK_WND::auftrag() const

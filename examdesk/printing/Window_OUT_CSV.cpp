@@ -91,10 +91,9 @@ void ERGEB_WND::HOLEDATEN()
     ui_->OCCPSHOK->setEnabled(false);
     const std::optional<QList<int>> found = kandidatenDesZeitraums(
         context_, zeitraum(), ui_->ODCCHK4->isChecked(), context_.settings().Beruf, false);
-    if (!found)
-        return;
-    liste_ = *found;
-    ui_->ODCTXT102->setText(QString::number(liste_.size()));
+    // A period whose list could not be made leaves no list of another period behind to export.
+    liste_ = found.value_or(QList<int>());
+    ui_->ODCTXT102->setText(found ? QString::number(liste_.size()) : QString());
     ui_->OCCPSHOK->setEnabled(!liste_.isEmpty());
 }
 

@@ -114,11 +114,11 @@ void BUE_WND::HOLEDATEN()
 {
     ui_->PSHOK->setEnabled(false);
     std::vector<int> liste;
-    if (!kandidatenSuche(context_, zeitraum(), ui_->CHK2->isChecked(), ui_->SLE1->text(),
-                         context_.settings().Beruf, liste))
-        return;
+    // A period whose list could not be made leaves no list of another period behind.
+    const bool gelesen = kandidatenSuche(context_, zeitraum(), ui_->CHK2->isChecked(),
+                                         ui_->SLE1->text(), context_.settings().Beruf, liste);
     ALIST_ = std::move(liste);
-    ui_->TXT102->setText(QString::number(ALIST_.size()));
+    ui_->TXT102->setText(gelesen ? QString::number(ALIST_.size()) : QString());
     if (!ALIST_.empty())
         ui_->PSHOK->setEnabled(true);
 }

@@ -13,6 +13,7 @@
 #include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Importwerte.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/xhandwerk/Funktionen_XML.h"
@@ -147,10 +148,8 @@ bool kandidatenSuche(RunContext& context, const QString& zeitraum, bool teil2,
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return false;
     tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
-    const QString index = tables::dataPath(context) +
-                          (teil2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR")) +
-                          tables::indexExtension(context);
-    const int order = db.attachIndex(index);
+    const QString ordnung = teil2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR");
+    const tables::Ordnungen orders = tables::ordnungenAnhaengen(context, db, {ordnung});
     const QString jahr = teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR");
     const QString pgrp = teil2 ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP");
     const auto pruefe = [&] {
@@ -162,17 +161,17 @@ bool kandidatenSuche(RunContext& context, const QString& zeitraum, bool teil2,
             return;
         liste.push_back(int(db.recno()));
     };
-    if (order > 0 && db.setOrder(order)) {
-        for (db.seek(zeitraum); !db.eof() && db.str(jahr) == zeitraum; db.skip())
-            pruefe();
-    } else {
-        // Without its index the table is read in record order.
-        const uint32_t n = db.recordCount();
-        for (uint32_t r = 1; r <= n; ++r)
-            if (db.goTo(r) && db.str(jahr) == zeitraum)
-                pruefe();
-    }
+    // The period's records in exam-number order: without that order (missing, refused, or
+    // unreadable part-way) nothing is exported, rather than a file that lacks candidates.
+    const tables::Suche s = tables::durchlaufe(
+        db, orders, ordnung, zeitraum, [&](tables::Db& d) { return d.str(jahr) == zeitraum; },
+        [&](tables::Db&) { pruefe(); });
     db.closeUnchanged();
+    if (s == tables::Suche::OrdnungFehlt) {
+        liste.clear();
+        tables::ordnungFehltMelden(context, nullptr, orders, ordnung, tables::listeNichtErstellt());
+        return false;
+    }
     return true;
 }
 

@@ -16,6 +16,7 @@
 
 #include <QHeaderView>
 #include <QTest>
+#include <functional>
 
 using namespace certdesktest;
 using edk::certdesk::DRUCK_WND;
@@ -412,8 +413,10 @@ TEST_F(CertdeskWindow, Screenshot)
     }
 }
 
-// Records marked as deleted are neither counted nor listed, with the index and without it
-// (then the whole table is read and the rows still come in exam-number order).
+// Records marked as deleted are neither counted nor listed. The rows come in the order of the
+// exam-number index: while that file is missing or another order's copy, no row is listed (not
+// a part of the period read some other way, nor the rows of the window's earlier load) and a box
+// names the file.
 TEST_F(CertdeskWindow, DeletedRecordsAndMissingIndex)
 {
     edk::setRunWideFormats();
@@ -423,16 +426,41 @@ TEST_F(CertdeskWindow, DeletedRecordsAndMissingIndex)
         ASSERT_TRUE(db->goTo(2) && db->deleteRecord()); // "Adam, Bea", 9
         EXPECT_TRUE(db->close());
     }
-    for (const bool mitIndex : {true, false}) {
-        if (!mitIndex)
-            QFile::remove(daten + "INNR.CDX");
+    const struct {
+        const char* index;
+        std::function<void()> make;
+        int prueflinge;
+        QStringList pnr;
+    } cases[] = {
+        {"in place", [] {}, 11, {"10", "13", "2"}},
+        {"missing", [this] { ASSERT_TRUE(QFile::remove(daten + "INNR.CDX")); }, 0, {}},
+        {"another order's copy",
+         [this] {
+             ASSERT_TRUE(QFile::remove(daten + "INNR.CDX"));
+             ASSERT_TRUE(QFile::copy(daten + "INNRG2.CDX", daten + "INNR.CDX"));
+         },
+         0,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        indizes();
+        c.make();
+        ui->boxes.clear();
         const auto e = edk::certdesk::ladeZeilen(testsupport::context(), "2024WI", false, "1");
-        EXPECT_EQ(e.prueflinge, 11) << mitIndex;
+        EXPECT_EQ(e.geoeffnet, c.pnr.size() > 0);
+        EXPECT_EQ(e.prueflinge, c.prueflinge);
         QStringList pnr;
         for (const auto& z : e.zeilen)
             pnr << z.pnr.trimmed();
-        EXPECT_EQ(pnr, QStringList({"10", "13", "2"})) << mitIndex;
+        EXPECT_EQ(pnr, c.pnr);
+        EXPECT_EQ(ui->shown("Problem", daten + "INNR.CDX"), c.pnr.isEmpty())
+            << boxes().toStdString();
+        // The window loads the same rows, and keeps none of an earlier load instead.
+        w->HOLEDATEN();
+        EXPECT_EQ(w->liste().size(), size_t(c.pnr.size()));
     }
+    indizes();
 }
 
 TEST_F(CertdeskWindow, HelpKeyOpensTheWindowsHelpPage)

@@ -4,12 +4,14 @@
 // order" for "no record"; an open that may write marks a file it may not attach, so that nobody
 // trusts it until it is built anew.
 #include "common/foundation/RunContext.h"
+#include "examdesk/support/candidate_form.h"
 #include "examdesk/support/candidates_fixture.h"
 
 #include "examdesk/candidates/Pruefling_Loeschen.h"
 #include "examdesk/candidates/Pruefling_Speichern.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
+#include "platform/xbase/fault.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <functional>
+#include <string>
 #include <unistd.h>
 
 using namespace edk::candidates;
@@ -49,19 +52,7 @@ class OrderMissing : public candtest::CandidatesTest
     static PrueflingFormular form(const QString& avnr, const QString& name, const QString& pnr,
                                   const QString& pnrG)
     {
-        PrueflingFormular f;
-        f.avnr = avnr;
-        f.name = name;
-        f.pnr = pnr;
-        f.pnrG = pnrG;
-        f.gebEingabe = true;
-        f.gebDatum = QDate(2001, 3, 4);
-        f.gebGewaehlt = true;
-        f.datum = QDate(2024, 5, 2);
-        f.jahr1 = 2026;
-        f.winter1 = true;
-        f.jahr2 = 2027;
-        return f;
+        return candtest::neuesFormular(avnr, name, pnr, pnrG, "2026WI", "2027SO");
     }
 
     // What became of the index file of `order`.
@@ -226,6 +217,44 @@ TEST_F(OrderMissing, OnlyAWritingOpenMarksAFileItMayNotAttach)
         EXPECT_EQ(db->attachIndex(cdx(dp, "INNR")), 0);
         db->closeUnchanged();
         EXPECT_EQ(context().engine().indexInterrupted(cdx(dp, "INNR")), !readOnly);
+    }
+    restore();
+}
+
+// A writing open that may not attach an index file and cannot write its mark either (the mark's
+// write does not reach the disk) writes nothing at all: whichever write it tries is refused with
+// a text that names the file, and the table stays as it was.
+TEST_F(OrderMissing, AWritingOpenThatCannotMarkAFileWritesNothing)
+{
+    const QString backup = root.path() + "/backup/";
+    const QString file = cdx(dp, "INNR");
+    const struct {
+        const char* write;
+        std::function<bool(tables::Db&)> go;
+    } writes[] = {
+        {"append", [](tables::Db& db) { return db.appendBlank(); }},
+        {"record lock", [](tables::Db& db) { return db.goTo(1) && db.lockRecord(); }},
+        {"file lock", [](tables::Db& db) { return db.lockFile(); }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.write);
+        restore();
+        damages()[1].make(dp, backup, "INNR");
+        ui->boxes.clear();
+        std::unique_ptr<tables::Db> db =
+            context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+        ASSERT_TRUE(db && db->isOpen());
+        const std::string syncStep = "index.sync:" + QFile::encodeName(file).toStdString();
+        xbase::setFaultHook([&](std::string_view step) { return step == syncStep; });
+        const int order = db->attachIndex(file);
+        xbase::setFaultHook({});
+        EXPECT_EQ(order, 0);
+        EXPECT_TRUE(ui->shown("Datenbank-Überprüfung", "nichts in die Tabelle gespeichert"))
+            << ui->log().join("\n").toStdString();
+        EXPECT_FALSE(w.go(*db)) << "written although the file is neither kept nor marked";
+        EXPECT_TRUE(db->lastError().contains(file)) << db->lastError().toStdString();
+        db->closeUnchanged();
+        EXPECT_EQ(records().size(), 2);
     }
     restore();
 }

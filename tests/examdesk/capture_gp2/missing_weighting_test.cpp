@@ -19,6 +19,7 @@ class MissingWeighting : public capturetest::CaptureTest
     void SetUp() override
     {
         capturetest::CaptureTest::SetUp();
+        indexes(); // the data path as the start leaves it: every index file there
         altZeitGP2 = context().settings().ZeitGP2;
         context().settings().ZeitGP2 = QStringLiteral("2020SO");
     }

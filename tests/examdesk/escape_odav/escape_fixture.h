@@ -1,5 +1,6 @@
 // Shared set-up of the exchange tests: an exchange folder and a temp path inside the test's
-// folder, an empty candidate table, and candidate records written field by field.
+// folder, an empty candidate table, and candidate records written field by field with the
+// exam-number index files.
 #pragma once
 
 #include "common/foundation/Funktionen_REG.h"
@@ -53,6 +54,11 @@ class EscapeTest : public groupstest::GroupsTest
                 EXPECT_TRUE(db->deleteRecord());
             }
         }
+        // The exam-number orders the exports read the period through, as a data path has them.
+        ASSERT_TRUE(
+            db->createIndex(dp + QStringLiteral("INNR.CDX"), QStringLiteral("JAHR+PNR"), {}));
+        ASSERT_TRUE(
+            db->createIndex(dp + QStringLiteral("INNRG2.CDX"), QStringLiteral("JAHR_G+PNR_G"), {}));
         EXPECT_TRUE(db->close());
     }
 

@@ -218,6 +218,7 @@ class PrintingTest : public ::testing::Test
         }
         const int rec = static_cast<int>(db->recno());
         EXPECT_TRUE(db->close());
+        indizieren(); // the lists read the period through the exam-number orders
         return rec;
     }
 

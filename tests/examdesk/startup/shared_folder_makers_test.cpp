@@ -95,6 +95,11 @@ class SharedFolderMakers : public admintest::AdminTest
              {std::pair{"VERSION", "VO2021"}, std::pair{"BERUF", "1"}, std::pair{"PNR", "01"},
               std::pair{"PP", "24"}, std::pair{"PP100", "80"}})
             ASSERT_TRUE(db->putStr(QLatin1String(feld), QLatin1String(wert)));
+        // The exam-number orders the exports read the period through.
+        ASSERT_TRUE(
+            db->createIndex(dp + QStringLiteral("INNR.CDX"), QStringLiteral("JAHR+PNR"), {}));
+        ASSERT_TRUE(
+            db->createIndex(dp + QStringLiteral("INNRG2.CDX"), QStringLiteral("JAHR_G+PNR_G"), {}));
         EXPECT_TRUE(db->close());
         // The data path is open to every user (its own rights are not what is tried here), and
         // the folder that holds it to the group, so that a member may restore into it.

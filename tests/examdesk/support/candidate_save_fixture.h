@@ -4,6 +4,7 @@
 #pragma once
 
 #include "examdesk/candidates/Pruefling_Speichern.h"
+#include "examdesk/support/candidate_form.h"
 #include "examdesk/support/candidates_fixture.h"
 
 namespace candtest
@@ -33,19 +34,7 @@ class CandidateSave : public candtest::CandidatesTest
                                                    const QString& pnr = "20",
                                                    const QString& pnrG = "20")
     {
-        edk::candidates::PrueflingFormular f;
-        f.avnr = avnr;
-        f.name = name;
-        f.pnr = pnr;
-        f.pnrG = pnrG;
-        f.gebEingabe = true;
-        f.gebDatum = QDate(2001, 3, 4);
-        f.gebGewaehlt = true;
-        f.datum = QDate(2024, 5, 2);
-        f.jahr1 = 2024;
-        f.jahr2 = 2025;
-        f.winter2 = true;
-        return f;
+        return candtest::neuesFormular(avnr, name, pnr, pnrG, "2024SO", "2025WI");
     }
     // The form state of record n as the window loads it.
     edk::candidates::FormZustand loaded(uint32_t n)

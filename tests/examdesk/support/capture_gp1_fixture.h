@@ -309,6 +309,7 @@ class ShellCaptureTest : public CaptureTest
     void SetUp() override
     {
         CaptureTest::SetUp();
+        indexes(); // the data path as the start leaves it: every index file there
         env = std::make_unique<testsupport::ShellContext>(testsupport::context());
         env->programDir = root.path() + "/";
         env->data = dp;
