@@ -82,6 +82,9 @@ bool OUT_ODAV_WND::SETUP()
     schreibbar(ui_->SLE2, false);
     const QString z = ZEITRAUM().left(6);
     setzt_ = true;
+    // The period reaches as far ahead as the other windows' period fields; its proposed
+    // examination day widens the examination day's range, so the period must not go further.
+    ui_->DTP1->setMaximumDate(jetzt().date().addDays(3650));
     ui_->DTP1->setDate(QDate(z.left(4).toInt(), 1, 1));
     setzt_ = false;
     ui_->CHK3->setChecked(z.endsWith(QLatin1String("WI")));

@@ -139,7 +139,8 @@ bool rueckwegNachholen(RunContext& context, QWidget* owner, groups::Services& gr
     const QString protokoll = context.tempFolder() + QStringLiteral("Prot_Dat_IMP_") +
                               jetzt().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                               QStringLiteral(".TXT");
-    if (!WRITE_STREAM(context, owner, anfang + QLatin1Char('.') + kCrLf, protokoll, true, true))
+    if (!WRITE_STREAM(context, owner, protokollAnsi(anfang + QLatin1Char('.') + kCrLf), protokoll,
+                      true, true))
         return false; // told by the write's own box; the next start tries again
     context.ui().information(owner, QStringLiteral("Rückführung nicht abgeschlossen"),
                              anfang + QStringLiteral(": die Tabellen der zurückgeführten Prüflinge "

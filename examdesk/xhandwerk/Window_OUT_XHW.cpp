@@ -92,6 +92,9 @@ bool BUE_WND::SETUP()
 {
     laden_ = true;
     const QString z = ZEITRAUM().left(6);
+    // The period reaches as far ahead as the other windows' period fields; its proposed
+    // examination day widens the examination day's range, so the period must not go further.
+    ui_->DTP1->setMaximumDate(jetzt().date().addDays(3650));
     ui_->DTP1->setDate(QDate(z.left(4).toInt(), 1, 1));
     ui_->CHK1->setChecked(z.mid(4, 2) == QLatin1String("WI"));
     ui_->CHK2->setChecked(false);

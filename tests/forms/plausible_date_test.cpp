@@ -199,6 +199,10 @@ TEST_P(PlausibleDate, TakesOnlyDaysAroundToday)
         EXPECT_TRUE(edk::datumsfelderGenommen(*fenster, ui.get()));
         EXPECT_TRUE(ui->boxes.empty()) << ui->log().join(QLatin1Char('\n')).toStdString();
     }
+    // A period far ahead cannot be chosen, so its proposal cannot carry the day there either.
+    jahr->setDate(QDate(2206, 1, 1));
+    EXPECT_LE(jahr->date().year(), kHeute.addDays(3650).year());
+    EXPECT_LE(feld->date(), kHeute.addDays(3650 + 366));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPrintDateAndExaminationDay, PlausibleDate,

@@ -117,12 +117,8 @@ TEST(PagePack, EveryFieldComesBackAtTheEndsOfItsRange)
         int v;
         std::uint32_t u;
     } cases[] = {
-        {"zero", 0, 0},
-        {"small", 63, 127},
-        {"one byte more", -64, 128},
-        {"largest", kMax, kTop},
-        {"smallest", kMin, kTop - 1},
-        {"four bytes", -(1 << 27), 1u << 28},
+        {"zero", 0, 0},          {"small", 63, 127},           {"one byte more", -64, 128},
+        {"largest", kMax, kTop}, {"smallest", kMin, kTop - 1}, {"four bytes", -(1 << 27), 1u << 28},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
