@@ -32,8 +32,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
+#include <utility>
 
 namespace
 {
@@ -189,10 +191,20 @@ TEST_P(DateRefusal, ReturnInEveryDateFieldPressesNoButton)
     Nachbarn nachbarn;
     std::unique_ptr<QWidget> fenster =
         oeffnen([&](QWidget* o) { return f.bauen(testsupport::context(), nachbarn, o); });
+    // Every push button open to a press, as with a record shown or a run prepared (a dialog
+    // presses its default button with Return only while it is enabled). A press is noted and goes
+    // no further: the button's signals are held until the next input, so no command runs.
     QStringList gedrueckt;
-    for (QAbstractButton* b : fenster->findChildren<QAbstractButton*>())
-        QObject::connect(b, &QAbstractButton::pressed, fenster.get(),
-                         [&gedrueckt, b] { gedrueckt << b->objectName(); });
+    QList<QAbstractButton*> gehalten;
+    for (QAbstractButton* b : fenster->findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QPushButton*>(b))
+            b->setEnabled(true);
+        QObject::connect(b, &QAbstractButton::pressed, fenster.get(), [&gedrueckt, &gehalten, b] {
+            gedrueckt << b->objectName();
+            b->blockSignals(true);
+            gehalten << b;
+        });
+    }
     const QList<edk::Datumsfeld*> felder = fenster->findChildren<edk::Datumsfeld*>();
     ASSERT_FALSE(felder.isEmpty());
     for (edk::Datumsfeld* feld : felder) {
@@ -218,6 +230,8 @@ TEST_P(DateRefusal, ReturnInEveryDateFieldPressesNoButton)
             QTest::keyClick(feld, Qt::Key_Return);
             QCoreApplication::processEvents();
             EXPECT_TRUE(gedrueckt.isEmpty()) << gedrueckt.join(' ').toStdString();
+            for (QAbstractButton* b : std::exchange(gehalten, {}))
+                b->blockSignals(false);
             EXPECT_TRUE(ui->boxes.empty()) << ui->log().join(QLatin1Char('\n')).toStdString();
             EXPECT_TRUE(fenster->isVisible());
             EXPECT_EQ(feld->date(), vorher);

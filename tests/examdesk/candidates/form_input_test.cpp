@@ -1,9 +1,10 @@
 // The candidate window's record form and its unsaved input, offscreen: an empty capture date is
 // stored empty, a dropped new candidate leaves no text behind (Escape on the question drops
-// nothing), and kept edits survive what would otherwise empty the form (a filter, a refused exam
-// number); PRUEFUNG is read back by dbfread.
+// nothing), kept edits survive what would otherwise empty the form (a filter, a refused exam
+// number), and a record shown ends a date field's refusal; PRUEFUNG is read back by dbfread.
 #include "examdesk/support/candidates_fixture.h"
 
+#include "common/foundation/Datumsfeld.h"
 #include "examdesk/candidates/Pruefling_Liste.h"
 #include "examdesk/candidates/Pruefling_Speichern.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
@@ -221,6 +222,37 @@ TEST_F(CandidateForm, KeptEditsSurviveFiltersAndARefusedNumber)
     EXPECT_TRUE(strasse->isReadOnly());
     EXPECT_FALSE(w->changed());
     EXPECT_EQ(val(records(), 0, "STRASSE"), "");
+}
+
+// A date field that refused its text and then shows a record's date, of the same record shown
+// again or of another: the refusal ends with the content it was about, so no save or print is
+// stopped for a field that shows the record's date.
+TEST_F(CandidateForm, ARecordShownEndsTheRefusalOfADateField)
+{
+    candtest::Fields vierter = kandidat("1004", "Dorn, Dora", "2023SO", "08", "2024WI", "09");
+    vierter["GEBDATUM"] = "20010203";
+    vierter["DATUM"] = "20240401";
+    add("PRUEFUNG", {vierter});
+    for (const char* name : {"DTP1", "DTP2", "DTP5", "DTP6"}) {
+        for (const uint32_t danach : {1u, 4u}) {
+            SCOPED_TRACE(std::string(name) + " then record " + std::to_string(danach));
+            auto w = open();
+            show(*w, 1);
+            auto* feld = w->control<edk::Datumsfeld>(name);
+            ASSERT_TRUE(feld && feld->isEnabled());
+            const bool jahr = feld->displayFormat() == QLatin1String("yyyy");
+            feld->setFocus();
+            QTest::keyClicks(feld, jahr ? QStringLiteral("208") : QStringLiteral("31022004"));
+            QTest::keyClick(feld, Qt::Key_Tab);
+            ASSERT_FALSE(feld->abgelehnt().isEmpty());
+            ui->replies = {Reply::Yes}; // the edits dropped, when asked
+            show(*w, danach);
+            EXPECT_TRUE(feld->abgelehnt().isEmpty()) << feld->abgelehnt().toStdString();
+            ui->boxes.clear();
+            EXPECT_TRUE(edk::datumsfelderGenommen(*w, ui.get()));
+            EXPECT_TRUE(ui->boxes.empty()) << ui->log().join('\n').toStdString();
+        }
+    }
 }
 
 // Return on the warning that another candidate holds the typed exam number (Teil 1 and Teil 2):

@@ -172,18 +172,24 @@ TEST_F(BerichtTest, Teil2StatusesExemptionAndMissingRegulation)
         alt["VERSION"] = "VO1999";
         kandidat(alt);
     }
+    // A pass flag stored with Teil 1's result but without the total: no examination carried out
+    // in full, so it is counted as no pass.
+    Fields ohneSumme = mitPunkten(teil2(QStringLiteral("Ohne Summe"), QStringLiteral("6")));
+    ohneSumme["PP_G"] = "";
+    kandidat(ohneSumme);
     const auto auswahl = edk::printing::berichtKandidaten(testsupport::context(), nullptr,
                                                           QStringLiteral("2024SO"), true);
     ASSERT_TRUE(auswahl);
     const auto a =
         HOLERESULT(testsupport::context(), nullptr, auswahl->liste, QStringLiteral("2024SO"), true);
-    ASSERT_EQ(a.zeilen.size(), 6u);
+    ASSERT_EQ(a.zeilen.size(), 7u);
     QStringList status;
     for (const auto& z : a.zeilen)
         status << z.status;
-    EXPECT_EQ(status, (QStringList{"bestanden", "bestanden", "nicht bestanden", "Punktesumme fehlt",
-                                   "nicht kpl. erfasst", "nicht kpl. erfasst"}));
-    EXPECT_EQ(a.spiegel.bestanden, 2);
+    EXPECT_EQ(status,
+              (QStringList{"bestanden", "bestanden", "nicht bestanden", "Punktesumme fehlt",
+                           "nicht kpl. erfasst", "nicht kpl. erfasst", "Punktesumme fehlt"}));
+    EXPECT_EQ(a.spiegel.bestanden, 2) << "counted among the examinations carried out in full";
     EXPECT_EQ(a.zeilen[1].noten[3], 0) << "the exempt WiSo area has no grade";
     EXPECT_EQ(a.spiegel.gruppen[3][6], 1);
     EXPECT_EQ(a.zeilen[0].punkte, "62");
