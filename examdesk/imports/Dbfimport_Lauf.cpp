@@ -1,7 +1,9 @@
 #include "examdesk/imports/Dbfimport_Lauf.h"
+#include "examdesk/imports/Dbfimport_Kette.h"
 #include "examdesk/imports/Dbfimport_Lauf_Schritte.h"
 
 #include "common/tables/Ordnungssuche.h"
+#include "common/tables/Quelltexte.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -46,6 +48,7 @@ class Zeilenimport
         if (!q || !quelleLesen(*q))
             return false;
         l_.r.gefunden = int(saetze_.size());
+        angehaengt_.assign(saetze_.size(), 0);
         if (!(in_.leeren ? neueTabelleOeffnen() : zielOeffnen()))
             return false;
         zielFelderSuchen();
@@ -62,7 +65,7 @@ class Zeilenimport
                           QString::number(t_->recordCount()) + QStringLiteral(" Datensätze.") +
                           kCrLf))
             return false;
-        folgeBilden();
+        folge_ = einfuegeFolge(quellSatz_, vorSatz_);
         if (in_.kandidaten)
             kettenPruefen();
         for (const size_t k : folge_)
@@ -77,6 +80,9 @@ class Zeilenimport
     const DbfLaufEingabe& in_;
     tables::Structure qs_;           // the source's fields
     std::vector<QByteArray> saetze_; // the chosen source records' values (packen)
+    // Per row: the source fields (by position) whose notes cannot be read as written, each with
+    // its finding (tables::Quelltexte); such a row is held back when the target takes the field.
+    std::vector<std::vector<std::pair<size_t, QString>>> unlesbar_;
     // Found once for every row: each source field's position by its upper-case name (the first
     // of that name), and the source's group fields with their positions, Teil 1's first.
     QHash<QString, int> stelle_;
@@ -101,9 +107,13 @@ class Zeilenimport
     // Each chosen row's source record -> its record in the target, once it went in or was found
     // there already.
     QHash<uint32_t, uint32_t> neuVon_;
+    // Per row: the target record this run appended for it (0: none, or taken back again).
+    std::vector<uint32_t> angehaengt_;
     // The chains of more than one row in which a row is refused: none of their rows goes in.
-    // Per chain, its refused rows with the protocol entry each got.
+    // Per chain, its refused rows with the protocol entry each got, and, for a chain whose row
+    // failed while the run wrote it, what became of that row (else it counts as refused).
     QHash<QString, std::vector<std::pair<int, QString>>> bleibt_;
+    QHash<QString, QString> gescheitert_;
 
     // The source, exclusively and read-only; nullptr (after the box) when it cannot be read.
     // A source that cannot be opened ends the run like one that cannot be read: nothing was
@@ -140,6 +150,8 @@ class Zeilenimport
         std::vector<int> stellen; // each source field's position, found once
         for (const tables::StructField& f : qs_)
             stellen.push_back(q.fieldPos(f.name));
+        // Notes are read as notes: one that cannot be read as written is named.
+        const tables::Quelltexte quelltexte(q);
         // The source is read whole and only read: its records come in windows, not one read
         // per record.
         const std::unique_ptr<tables::Db::Pass> pass = q.readPass();
@@ -150,8 +162,13 @@ class Zeilenimport
             }
             std::vector<QVariant> werte;
             werte.reserve(qs_.size());
+            std::vector<std::pair<size_t, QString>>& unlesbar = unlesbar_.emplace_back();
             for (size_t k = 0; k < qs_.size(); ++k) {
-                QVariant v = lesen(q, qs_[k], stellen[k]);
+                QString befund;
+                QVariant v = qs_[k].type == 'M' ? QVariant(quelltexte.text(qs_[k].name, befund))
+                                                : lesen(q, qs_[k], stellen[k]);
+                if (!befund.isEmpty())
+                    unlesbar.emplace_back(k, befund);
                 if (const QString* t = alsText(v))
                     v = dbfText(*t, l_.leseCodepage, l_.zeichensatz);
                 werte.push_back(std::move(v));
@@ -189,28 +206,6 @@ class Zeilenimport
                                           .trimmed()
                                     : QString());
             vorKennung_.insert(vor, kennung);
-        }
-    }
-
-    // The order the rows go in (folge_): the list's, a repeat's chosen predecessor first.
-    void folgeBilden()
-    {
-        QHash<uint32_t, size_t> zeileVon;
-        for (size_t k = 0; k < quellSatz_.size(); ++k)
-            zeileVon.insert(quellSatz_[k], k);
-        std::vector<char> gesehen(saetze_.size(), 0);
-        std::vector<size_t> weg; // the predecessors still to place, the latest first
-        for (size_t k = 0; k < saetze_.size(); ++k) {
-            for (size_t z = k; !gesehen[z];) {
-                gesehen[z] = 1; // a chain that names itself again ends here
-                weg.push_back(z);
-                const auto vor = zeileVon.constFind(vorSatz_[z]);
-                if (vorSatz_[z] == 0 || vor == zeileVon.constEnd())
-                    break;
-                z = *vor;
-            }
-            for (; !weg.empty(); weg.pop_back())
-                folge_.push_back(weg.back());
         }
     }
 
@@ -342,9 +337,16 @@ class Zeilenimport
         // A text that would not arrive as written holds its row back, named, and so does a
         // number with digits its field cannot keep; the others go on.
         QString zeichen;
+        const auto& unlesbar = unlesbar_[size_t(i - 1)];
         for (size_t k = 0; k < qs_.size(); ++k) {
             if (!ziele_[k])
                 continue;
+            const auto notiz = std::find_if(unlesbar.begin(), unlesbar.end(),
+                                            [k](const auto& u) { return u.first == k; });
+            if (notiz != unlesbar.end()) {
+                zeichen += QLatin1Char(' ') + notiz->second; // names the field already
+                continue;
+            }
             QString f;
             if (const QString* t = alsText(s[k]))
                 f = pruefung_.befund(*ziele_[k], *t);
@@ -427,32 +429,104 @@ class Zeilenimport
         }
     }
 
+    // Why chain `kette` stays out, as the protocol names it with the row `s` of it: "die
+    // Wiederholer-Folge der Datensätze 1, 2 (AVNummer K1) wird nur ganz übernommen, Datensatz 2
+    // ist abgelehnt".
+    QString folgeText(const QString& kette, const std::vector<QVariant>& s) const
+    {
+        QStringList abgelehntNr, alle;
+        for (const auto& [nr, befund] : bleibt_.value(kette))
+            abgelehntNr << QString::number(nr);
+        for (size_t k = 0; k < kette_.size(); ++k)
+            if (kette_[k] == kette)
+                alle << QString::number(k + 1);
+        return QStringLiteral("die Wiederholer-Folge der Datensätze ") +
+               alle.join(QStringLiteral(", ")) + QStringLiteral(" (AVNummer ") +
+               genannt(s, "AVNR") + QStringLiteral(") wird nur ganz übernommen, Datensatz ") +
+               abgelehntNr.join(QStringLiteral(", ")) +
+               gescheitert_.value(kette, QStringLiteral(" ist abgelehnt"));
+    }
+
+    // The protocol line of row `i` of a chain that stays out: the row named with the chain.
+    QString ketteZeile(int i, const std::vector<QVariant>& s) const
+    {
+        return QStringLiteral("Datensatz ") + QString::number(i) + QStringLiteral(", AVNummer ") +
+               genannt(s, "AVNR") + QStringLiteral(" ** ") + genannt(s, "NAME") +
+               QStringLiteral(" nicht zugefügt: ") + folgeText(kette_[size_t(i - 1)], s) +
+               QStringLiteral(". Die Folge bleibt mit ihren Tabellen in der Auslagerung.");
+    }
+
     // Row `i` of a chain that stays out (bleibt_): its own finding where it is refused, and the
     // chain named with each of its rows.
     bool ketteBleibt(int i, const std::vector<QVariant>& s)
     {
-        const QString& kette = kette_[size_t(i - 1)];
-        const auto& abgelehnt = bleibt_[kette];
         QString text;
-        QStringList abgelehntNr, alle;
-        for (const auto& [nr, befund] : abgelehnt) {
-            abgelehntNr << QString::number(nr);
+        for (const auto& [nr, befund] : bleibt_[kette_[size_t(i - 1)]])
             if (nr == i)
                 text += befund;
+        return l_.schreiben(text + ketteZeile(i, s) + kCrLf);
+    }
+
+    // Row `i` of a chain of more than one row did not go in (refused only now, or its write
+    // failed: `warum`, after "Datensatz <i>"): the chain stays out whole. Its rows that went in
+    // before are taken back, its later rows stay out (bleibt_), none brings its tables, and the
+    // protocol names each row with the chain; a record that cannot be taken back is named with
+    // what is left of the chain, in the protocol and in a box. False when the run ends here.
+    bool ketteScheitert(int i, const std::vector<QVariant>& s, const QString& warum)
+    {
+        const size_t k = size_t(i - 1);
+        const QString& kette = kette_[k];
+        if (!in_.kandidaten || kette.isEmpty() ||
+            std::count(kette_.begin(), kette_.end(), kette) < 2)
+            return true;
+        bleibt_[kette].emplace_back(i, QString());
+        gescheitert_.insert(kette, warum);
+        // The records written under the run's file lock reach the table before they are taken
+        // back each under its own record lock.
+        if (l_.sperre)
+            l_.sperre->freigeben();
+        QString text;
+        QStringList geblieben;
+        for (const size_t j : folge_) {
+            if (j == k)
+                break;
+            if (kette_[j] != kette)
+                continue;
+            const std::vector<QVariant> sj = entpacken(qs_, saetze_[j]);
+            l_.genommen[j] = false;
+            neuVon_.remove(quellSatz_[j]);
+            const uint32_t satz = std::exchange(angehaengt_[j], 0);
+            QString grund;
+            bool weg = false;
+            if (!satz || satzZuruecknehmen(context_, l_.w, *t_, satz, kennung(sj), weg, grund)) {
+                text += ketteZeile(int(j + 1), sj);
+                if (weg) {
+                    text += QStringLiteral(" Sein Satz ") + QString::number(satz) +
+                            QStringLiteral(" wurde wieder gelöscht.");
+                    --l_.r.importiert;
+                    nummern_->merken({}, satz); // its numbers are free again
+                }
+                text += kCrLf;
+                continue;
+            }
+            const QString nr = QString::number(satz);
+            geblieben << QStringLiteral("Datensatz ") + QString::number(j + 1) +
+                             QStringLiteral(", AVNummer ") + genannt(sj, "AVNR") +
+                             QStringLiteral(" ** ") + genannt(sj, "NAME") +
+                             QStringLiteral(" bleibt in Satz ") + nr +
+                             QStringLiteral(" der Datenbank ") + l_.ziel + QStringLiteral(": ") +
+                             folgeText(kette, sj) + QStringLiteral(", und Satz ") + nr +
+                             QStringLiteral(" konnte nicht wieder gelöscht werden") +
+                             (grund.isEmpty() ? QString()
+                                              : QStringLiteral(" (") + grund + QLatin1Char(')')) +
+                             QStringLiteral(". Seine Tabellen bleiben in der Auslagerung.");
+            text += geblieben.back() + kCrLf;
         }
-        for (size_t k = 0; k < kette_.size(); ++k)
-            if (kette_[k] == kette)
-                alle << QString::number(k + 1);
-        text += QStringLiteral("Datensatz ") + QString::number(i) + QStringLiteral(", AVNummer ") +
-                genannt(s, "AVNR") + QStringLiteral(" ** ") + genannt(s, "NAME") +
-                QStringLiteral(" nicht zugefügt: die Wiederholer-Folge der Datensätze ") +
-                alle.join(QStringLiteral(", ")) + QStringLiteral(" (AVNummer ") +
-                genannt(s, "AVNR") + QStringLiteral(") wird nur ganz übernommen, Datensatz ") +
-                abgelehntNr.join(QStringLiteral(", ")) +
-                QStringLiteral(" ist abgelehnt. Die Folge bleibt mit ihren Tabellen in der "
-                               "Auslagerung.") +
-                kCrLf;
-        return l_.schreiben(text);
+        if (!l_.schreiben(text + ketteZeile(i, s) + kCrLf))
+            return false;
+        if (!geblieben.isEmpty())
+            context_.ui().error(l_.w, QStringLiteral("Fehler"), geblieben.join(kCrLf + kCrLf));
+        return true;
     }
 
     // Row `i`: refused for a value the capture refuses, skipped as a duplicate or as part of a
@@ -474,7 +548,7 @@ class Zeilenimport
         if (in_.kandidaten && !kette_[k].isEmpty() && bleibt_.contains(kette_[k]))
             return ketteBleibt(i, s);
         if (b.art == Befund::Abgelehnt)
-            return l_.schreiben(b.text);
+            return l_.schreiben(b.text) && ketteScheitert(i, s, QStringLiteral(" ist abgelehnt"));
         if (b.art == Befund::Doppelt) {
             // The same candidate under the same name stands in the table already (the way
             // back of a move-out done again after a cut-off one): the tables of its record
@@ -500,10 +574,12 @@ class Zeilenimport
         if (!ok)
             return l_.schreiben(QStringLiteral("Datensatz ") + QString::number(i) +
                                 QStringLiteral(" konnte nicht angehängt werden, nicht zugefügt.") +
-                                kCrLf);
+                                kCrLf) &&
+                   ketteScheitert(i, s, QStringLiteral(" konnte nicht angehängt werden"));
         ++l_.r.importiert;
         l_.genommen[k] = true;
         neuVon_.insert(quellSatz_[k], t_->recno());
+        angehaengt_[k] = t_->recno();
         if (in_.kandidaten)
             nummern_->merken(tables::Pruefnummer::ausSatz(*t_), t_->recno());
         if (!nicht.isEmpty())
@@ -521,27 +597,6 @@ class Zeilenimport
         return teile;
     }
 
-    // The first stored record in the order of the target's AVNR whose kSatzKennung fields hold
-    // `kennung` (trimmed), 0 when there is none; `gezaehlt` counts the records of its AVNR.
-    uint32_t gespeichert(const QStringList& kennung, int& gezaehlt)
-    {
-        const QString& avnr = kennung.front();
-        uint32_t doppelt = 0;
-        if (t_->seek(avnr.leftJustified(30, QLatin1Char(' '), true))) {
-            while (!t_->eof() && t_->str("AVNR").trimmed() == avnr) {
-                ++gezaehlt;
-                bool gleich = true;
-                for (size_t f = 1; f < kSatzKennung.size(); ++f)
-                    gleich = gleich && t_->str(QString::fromLatin1(kSatzKennung[f])).trimmed() ==
-                                           kennung[qsizetype(f)];
-                if (gleich && !doppelt)
-                    doppelt = t_->recno();
-                t_->skip();
-            }
-        }
-        return doppelt;
-    }
-
     // The target's record of the predecessor that row `k`'s VRECNO names in the file: the
     // record its chosen predecessor went in as (or was found as), else the stored record that
     // holds what the file's record holds; 0, noted in `eintrag`, when there is none.
@@ -557,7 +612,7 @@ class Zeilenimport
             v != vorKennung_.constEnd() && !v->isEmpty() && ordnung_) {
             t_->setOrder(ordnung_);
             int gezaehlt = 0;
-            satz = gespeichert(*v, gezaehlt);
+            satz = gespeicherterSatz(*t_, *v, gezaehlt);
         }
         if (!satz)
             eintrag += QStringLiteral("Der vorherige Satz ") + QString::number(vor) +
@@ -573,7 +628,7 @@ class Zeilenimport
     {
         const QString avnr = quellWert(s, "AVNR");
         int gezaehlt = 0;
-        const uint32_t doppelt = gespeichert(kennung(s), gezaehlt);
+        const uint32_t doppelt = gespeicherterSatz(*t_, kennung(s), gezaehlt);
         if (doppelt) {
             t_->goTo(doppelt);
             return QStringLiteral("Der Prüfling ") + t_->str("NAME").trimmed() +

@@ -9,6 +9,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/Pruefnummern.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellenschluessel.h"
 #include "examdesk/groups/Services.h"
@@ -18,10 +19,43 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 
 namespace edk::imports
 {
+
+namespace
+{
+
+// The persons among the chosen rows whose records stayed out: the rows of one repeater chain
+// (tables::kettenSchluessel of the file's AVNR and TINDEX) are one person; a row of no chain, or
+// of a file that cannot be read here, is a person of its own.
+int personenOhneSatz(RunContext& context, const QString& datei,
+                     const std::vector<DbfZeile>& gewaehlt, const std::vector<bool>& genommen)
+{
+    std::unique_ptr<tables::Db> q = context.engine().open(datei, tables::Share::Shared, true);
+    const bool lesbar = q && q->isOpen() && q->hasField(QStringLiteral("AVNR")) &&
+                        q->hasField(QStringLiteral("TINDEX"));
+    QSet<QString> ketten;
+    int personen = 0;
+    for (size_t zeile = 0; zeile < gewaehlt.size(); ++zeile) {
+        if (zeile < genommen.size() && genommen[zeile])
+            continue;
+        const QString kette = lesbar && q->goTo(gewaehlt[zeile].recno)
+                                  ? tables::kettenSchluessel(q->str(QStringLiteral("AVNR")),
+                                                             q->str(QStringLiteral("TINDEX")))
+                                  : QString();
+        personen += kette.isEmpty() || !ketten.contains(kette) ? 1 : 0;
+        if (!kette.isEmpty())
+            ketten.insert(kette);
+    }
+    if (q && q->isOpen())
+        q->closeUnchanged(); // only read
+    return personen;
+}
+
+} // namespace
 
 QString tabellenSchluss(const TabellenErgebnis& t)
 {
@@ -59,6 +93,7 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
         r.abbruch = true;
         return r;
     }
+    r.ohneSatz = personenOhneSatz(context, datei, gewaehlt, genommen);
     WARTE_WND warte(owner, QStringLiteral("Bitte warten, übernehme Prüflings-Tabellen"));
     warte.show();
     context.ui().processEvents();
@@ -75,7 +110,6 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
     for (size_t zeile = 0; zeile < gewaehlt.size(); ++zeile) {
         const DbfZeile& z = gewaehlt[zeile];
         if (zeile >= genommen.size() || !genommen[zeile]) {
-            ++r.ohneSatz;
             if (!WRITE_STREAM(
                     context, owner,
                     protokollAnsi(QStringLiteral("Der Prüfling ") +

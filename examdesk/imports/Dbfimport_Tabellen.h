@@ -15,8 +15,9 @@ namespace edk::imports
 
 // The task tables of the chosen candidates whose records went in (`genommen`, per row of
 // `gewaehlt`) from the period folders beside `datei`; a row whose record stayed out is named in
-// the protocol and counted in `ohneSatz`, its tables stay where they are. `protokoll` is the run's
-// protocol file. `abbruch` is set when the first protocol write failed.
+// the protocol, its tables stay where they are; `ohneSatz` counts the persons of those rows (the
+// rows of one repeater chain are one person, as the file's AVNR and TINDEX tell). `protokoll` is
+// the run's protocol file. `abbruch` is set when the first protocol write failed.
 struct TabellenErgebnis {
     int teil1 = 0, teil2 = 0;
     int ohneSatz = 0;

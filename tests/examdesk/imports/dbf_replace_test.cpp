@@ -1,5 +1,6 @@
 // The whole-file DBF import as the user meets it: through the window, with the main window as
-// owner, and as another workstation meets it while it replaces the candidate table.
+// owner, and as another workstation meets it while it replaces the candidate table; where the
+// row-by-row road makes the same check (a note behind the end of a cut memo file), both roads.
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/tables/Abbruchreste.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -158,10 +159,11 @@ TEST_F(ImportsDbfReplace, DeclinedReplacementLeavesNothingAndTheRunCanStartAgain
     EXPECT_TRUE(avnr == "ALT" || avnr == "A1") << avnr.toStdString();
 }
 
-// A file taken over whole through the window whose memo file was cut short: a record whose note
-// lies behind the memo file's end is held back and the protocol names the record and the note's
-// field; the other records go in with their notes as written. The file is written by python3-dbf
-// and its memo file cut here; the table is read back with python3-dbfread.
+// A file taken through the window whose memo file was cut short, on both roads (the file taken
+// over whole, and its rows taken one by one into the shared table): a record whose note lies
+// behind the memo file's end is held back and the protocol names the record and the note's field;
+// the other records go in with their notes as written, and the table's records stay. The file is
+// written by python3-dbf and its memo file cut here; the table is read back with python3-dbfread.
 TEST_F(ImportsDbfReplace, ARecordWhoseNoteLiesBehindTheCutOfTheMemoFileIsHeldBack)
 {
     const QString eins = "Notiz eins";
@@ -171,7 +173,7 @@ TEST_F(ImportsDbfReplace, ARecordWhoseNoteLiesBehindTheCutOfTheMemoFileIsHeldBac
     struct Fall {
         const char* was;
         QString schnittVor;      // the note whose block the memo file's end cuts off; "": none
-        QStringList gespeichert; // AVNR|NOTIZ of the table afterwards
+        QStringList gespeichert; // AVNR|NOTIZ of the file's records in the table afterwards
         QStringList zurueck;     // the records the protocol names
     };
     const Fall faelle[] = {
@@ -180,59 +182,74 @@ TEST_F(ImportsDbfReplace, ARecordWhoseNoteLiesBehindTheCutOfTheMemoFileIsHeldBac
         {"the memo file whole", {}, {"A1|" + eins, "B2|" + zwei, "C3|"}, {}},
     };
     int n = 0;
-    for (const Fall& f : faelle) {
-        SCOPED_TRACE(f.was);
-        const QString ordner = aus + QString::number(++n) + "/";
-        pyDbf(ordner + "KOPIE.DBF", "fp",
-              {{{"AVNR", "A1"}, {"NAME", "Eins"}, {"NOTIZ", eins}},
-               {{"AVNR", "B2"}, {"NAME", "Zwei"}, {"NOTIZ", zwei}},
-               {{"AVNR", "C3"}, {"NAME", "Drei"}}});
-        const QStringList memo = QDir(ordner).entryList({"KOPIE.FPT"}, QDir::Files);
-        ASSERT_EQ(memo.size(), 1) << QDir(ordner).entryList().join(' ').toStdString();
-        if (!f.schnittVor.isEmpty()) {
-            QFile fpt(ordner + memo[0]);
-            ASSERT_TRUE(fpt.open(QIODevice::ReadWrite));
-            const qsizetype at = fpt.readAll().indexOf(f.schnittVor.toLatin1());
-            ASSERT_GT(at, 8);
-            ASSERT_TRUE(fpt.resize(at - 8)); // the block's header goes with it
-        }
-        makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
-        for (const QString& p : QDir(temp).entryList({"Prot_Dat_IMP_*"}))
-            QFile::remove(temp + p);
+    for (const bool ganz : {true, false})
+        for (const Fall& f : faelle) {
+            SCOPED_TRACE(f.was);
+            SCOPED_TRACE(ganz ? "the file whole" : "row by row into the shared table");
+            const QString ordner = aus + QString::number(++n) + "/";
+            pyDbf(ordner + "KOPIE.DBF", "fp",
+                  {{{"AVNR", "A1"}, {"NAME", "Eins"}, {"NOTIZ", eins}},
+                   {{"AVNR", "B2"}, {"NAME", "Zwei"}, {"NOTIZ", zwei}},
+                   {{"AVNR", "C3"}, {"NAME", "Drei"}}});
+            const QStringList memo = QDir(ordner).entryList({"KOPIE.FPT"}, QDir::Files);
+            ASSERT_EQ(memo.size(), 1) << QDir(ordner).entryList().join(' ').toStdString();
+            if (!f.schnittVor.isEmpty()) {
+                QFile fpt(ordner + memo[0]);
+                ASSERT_TRUE(fpt.open(QIODevice::ReadWrite));
+                const qsizetype at = fpt.readAll().indexOf(f.schnittVor.toLatin1());
+                ASSERT_GT(at, 8);
+                ASSERT_TRUE(fpt.resize(at - 8)); // the block's header goes with it
+            }
+            makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+            for (const QString& p : QDir(temp).entryList({"Prot_Dat_IMP_*"}))
+                QFile::remove(temp + p);
 
-        edk::shell::STANDARDSHELLWINDOW hauptfenster(context);
-        DBFIN_WND w(context, &hauptfenster, gruppen);
-        ASSERT_TRUE(w.SETUP());
-        ui->paths = {ordner + "KOPIE.DBF"};
-        w.PSHDATEI();
-        w.form().CHK1->click();
-        w.form().RB1->click();
-        ASSERT_TRUE(w.form().PSHOK->isEnabled());
-        ui->boxes.clear();
-        ui->replies = {ui::Reply::Yes}; // replace the table; every later box takes its default
-        w.PSHOK();
+            edk::shell::STANDARDSHELLWINDOW hauptfenster(context);
+            DBFIN_WND w(context, &hauptfenster, gruppen);
+            ASSERT_TRUE(w.SETUP());
+            ui->paths = {ordner + "KOPIE.DBF"};
+            w.PSHDATEI();
+            if (ganz)
+                w.form().CHK1->click();
+            w.form().RB1->click();
+            ASSERT_TRUE(w.form().PSHOK->isEnabled());
+            ui->boxes.clear();
+            // The whole file replaces the table; every other box takes its default.
+            ui->replies = ganz ? std::deque<ui::Reply>{ui::Reply::Yes} : std::deque<ui::Reply>{};
+            w.PSHOK();
 
-        QStringList gespeichert;
-        for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
-            gespeichert << v.toObject()["AVNR"].toString() + "|" + v.toObject()["NOTIZ"].toString();
-        EXPECT_EQ(gespeichert, f.gespeichert) << ui->log().join('\n').toStdString();
-        EXPECT_TRUE(ui->shown("Hinweis", "Die Prüflings-Datei hat " +
-                                             QString::number(f.gespeichert.size()) +
-                                             " Datensätze."))
-            << ui->log().join('\n').toStdString();
-        const QStringList protokolle = QDir(temp).entryList({"Prot_Dat_IMP_*"});
-        ASSERT_EQ(protokolle.size(), 1);
-        const QStringList p = protokoll(temp + protokolle[0]);
-        EXPECT_EQ(p.filter(" nicht zugefügt").size(), f.zurueck.size())
-            << p.join('\n').toStdString();
-        for (const QString& wer : f.zurueck)
-            EXPECT_EQ(p.filter(QRegularExpression(
-                                   "^" + QRegularExpression::escape(wer) +
-                                   " nicht zugefügt: Feld NOTIZ: Notiz nicht lesbar \\(.+\\)$"))
-                          .size(),
-                      1)
+            QStringList gespeichert;
+            for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
+                gespeichert << v.toObject()["AVNR"].toString() + "|" +
+                                   v.toObject()["NOTIZ"].toString();
+            EXPECT_EQ(gespeichert, ganz ? f.gespeichert : QStringList{"ALT|"} + f.gespeichert)
+                << ui->log().join('\n').toStdString();
+            if (ganz) {
+                EXPECT_TRUE(ui->shown("Hinweis", "Die Prüflings-Datei hat " +
+                                                     QString::number(f.gespeichert.size()) +
+                                                     " Datensätze."))
+                    << ui->log().join('\n').toStdString();
+            } else {
+                EXPECT_TRUE(ui->shown("Import beendet")) << ui->log().join('\n').toStdString();
+            }
+            const QStringList protokolle = QDir(temp).entryList({"Prot_Dat_IMP_*"});
+            ASSERT_EQ(protokolle.size(), 1);
+            const QStringList p = protokoll(temp + protokolle[0]);
+            EXPECT_EQ(p.filter(" nicht zugefügt").size(), f.zurueck.size())
                 << p.join('\n').toStdString();
-    }
+            for (const QString& wer : f.zurueck)
+                EXPECT_EQ(p.filter(QRegularExpression(
+                                       "^" + QRegularExpression::escape(wer) +
+                                       " nicht zugefügt: Feld NOTIZ: Notiz nicht lesbar \\(.+\\)$"))
+                              .size(),
+                          1)
+                    << p.join('\n').toStdString();
+            if (!ganz) {
+                EXPECT_TRUE(p.contains("Davon wurden " + QString::number(f.gespeichert.size()) +
+                                       " Datensätze importiert."))
+                    << p.join('\n').toStdString();
+            }
+        }
 }
 
 // Another workstation saves while a whole-file import replaces the candidate table: the open

@@ -3,6 +3,7 @@
 // group area's services, never overwriting.
 #include "dbf_fixture.h"
 #include "examdesk/imports/Window_IN_DBF.h"
+#include "examdesk/support/stoer_engine.h"
 
 #include "common/tables/Tabellenschluessel.h"
 
@@ -159,6 +160,31 @@ Satz versuch(const QString& avnr, const QString& name, const QString& pnr, const
     return s;
 }
 
+// Kurt's chain (his first attempt holding the Teil-2 number `pnrG` of 2022SO) and Nils's, each a
+// first attempt and its Teil-2 repeat, in the move-out folder's table.
+std::vector<Satz> kurtUndNils(const QString& pnrG)
+{
+    return {versuch("K1", "Kurt", "80", "2022SO", pnrG),
+            versuch("K1", "Kurt", "80", "2022WI", "61", "21", "1"),
+            versuch("N4", "Nils", "91", "2022SO", "91"),
+            versuch("N4", "Nils", "91", "2022WI", "91", "21", "3")};
+}
+
+// The task tables of Kurt and Nils under the keys of `gruppen`, below a period folder: Teil 1 of
+// 2022SO, Teil 2 of 2022WI and, with `teil2So`, Teil 2 of 2022SO.
+QStringList kurtsUndNilsTabellen(const edk::groups::Services& gruppen, bool teil2So)
+{
+    QStringList tabellen;
+    for (const auto& [name, avnr] : {std::pair{"Kurt", "K1"}, std::pair{"Nils", "N4"}}) {
+        const QString key = gruppen.taskTableKey(name, avnr);
+        tabellen << "2022SO/Tabellen/1_EnGeb/22SO1GP1_" + key + ".TAB";
+        if (teil2So)
+            tabellen << "2022SO/Tabellen/1_EnGeb/22SO1GP2_" + key + ".TAB";
+        tabellen << "2022WI/Tabellen/1_EnGeb/22WI1GP2_" + key + ".TAB";
+    }
+    return tabellen;
+}
+
 } // namespace
 
 // A repeater's chain (one AVNR and time-index stem) comes back whole with its task tables or
@@ -242,6 +268,121 @@ TEST_F(ImportsDbf, AChainComesBackWholeWithItsTablesOrStaysOutWhole)
                              "Auslagerung."),
                   !f.zurueck);
     }
+    // The closing box counts persons where it says Prüflinge (a chain is one person), the
+    // protocol rows where it says Datensätze.
+    EXPECT_TRUE(ui->shown("Import beendet",
+                          "Es wurden 1 zugehörige Teil1- und 2 zugehörige Teil2-Tabellen "
+                          "importiert.\r\n3 Prüflinge wurden nicht importiert, ihre Tabellen "
+                          "nicht übernommen."))
+        << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(p.contains("Es wurden 7 einzulesende Datensätze gefunden."));
+    EXPECT_TRUE(p.contains("Davon wurden 2 Datensätze importiert."));
+}
+
+// A chain's row whose write fails on the row-by-row road (through the window) takes the chain out
+// whole: the rows of it written before are taken back (marked as deleted), its later rows stay
+// out, its tables stay in the move-out folder, and the protocol names each of its rows with the
+// chain; another chain comes back whole, and the closing box counts one person not taken. When a
+// row cannot be taken back, a box and the protocol say plainly that its record is left in the
+// data path, without its tables.
+TEST_F(ImportsDbf, AChainWhoseRowCannotBeWrittenIsTakenBackWhole)
+{
+    zeitraumOrdner(dp);
+    struct Fall {
+        const char* name;
+        int durch;        // appends that go through before one fails
+        int loeschungen;  // marks as deleted that fail
+        int fehlt;        // the row whose write fails
+        QStringList kurt; // Kurt's records in the data path afterwards (WH)
+        int importiert;   // rows counted as taken in
+    };
+    const Fall faelle[] = {
+        {"the first attempt's write fails", 0, 0, 1, {}, 2},
+        {"the repeat's write fails", 1, 0, 2, {}, 2},
+        {"the repeat's write and the take-back of the first attempt fail", 1, 1, 2, {""}, 3},
+    };
+    pyDbf(aus + "KOPIE.DBF", "fp", kurtUndNils("62"));
+    const QStringList tabellen = kurtsUndNilsTabellen(gruppen, false);
+    const QString kurtKey = gruppen.taskTableKey("Kurt", "K1");
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        tables::DATABASECLOSE(context);
+        makePruefung({kAlt});
+        for (const QString& t : tabellen) {
+            QFile::remove(dp + t);
+            writeAll(aus + t.left(6) + "_KOPIE" + t.mid(6), t.toUtf8());
+        }
+        // Through the window: the file chosen, "alle Daten übernehmen", "Ausführen".
+        DBFIN_WND w(context, nullptr, gruppen);
+        ASSERT_TRUE(w.SETUP());
+        ui->paths = {aus + "KOPIE.DBF"};
+        w.PSHDATEI();
+        w.form().RB1->click();
+        ASSERT_TRUE(w.form().PSHOK->isEnabled());
+        StoerEngine e(context.engine());
+        e.s.appendsDurch = f.durch;
+        e.s.appends = 1;
+        e.s.loeschungen = f.loeschungen;
+        context.setEngine(&e);
+        ui->boxes.clear();
+        ui->replies.clear(); // every box takes its default: the tables come along
+        geoeffnet.clear();
+        w.form().PSHOK->click();
+        context.setEngine(nullptr);
+        // The protocol, opened for the user at the end.
+        ASSERT_EQ(geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
+        const QStringList p = protokoll(geoeffnet.front());
+        QStringList kurt, nils;
+        for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF")) {
+            const QJsonObject s = v.toObject();
+            if (s["AVNR"].toString() == "K1")
+                kurt << s["WH"].toString();
+            if (s["AVNR"].toString() == "N4")
+                nils << s["WH"].toString();
+        }
+        EXPECT_EQ(kurt, f.kurt) << p.join("\n").toStdString();
+        EXPECT_EQ(nils, (QStringList{"", "21"}));
+        for (const QString& t : tabellen)
+            EXPECT_EQ(QFile::exists(dp + t), !t.contains(kurtKey)) << t.toStdString();
+        EXPECT_FALSE(std::any_of(p.begin(), p.end(), [&](const QString& l) {
+            return l.contains(kurtKey) && l.contains("übernommen");
+        })) << p.join("\n").toStdString();
+        const QString fehlt = QString::number(f.fehlt);
+        EXPECT_TRUE(
+            p.contains("Datensatz " + fehlt + " konnte nicht angehängt werden, nicht zugefügt."))
+            << p.join("\n").toStdString();
+        const QString folge = " nicht zugefügt: die Wiederholer-Folge der Datensätze 1, 2 "
+                              "(AVNummer K1) wird nur ganz übernommen, Datensatz " +
+                              fehlt +
+                              " konnte nicht angehängt werden. Die Folge bleibt mit ihren "
+                              "Tabellen in der Auslagerung.";
+        for (const int z : {1, 2}) {
+            const QString zeile = "Datensatz " + QString::number(z) + ", AVNummer K1 ** Kurt";
+            const bool bleibt = !f.kurt.isEmpty() && z == 1;
+            EXPECT_EQ(std::count_if(p.begin(), p.end(),
+                                    [&](const QString& l) { return l.startsWith(zeile + folge); }),
+                      bleibt ? 0 : 1)
+                << zeile.toStdString() << "\n"
+                << p.join("\n").toStdString();
+        }
+        const QString links = "Datensatz 1, AVNummer K1 ** Kurt bleibt in Satz 2 der Datenbank "
+                              "PRUEFUNG.DBF: die Wiederholer-Folge der Datensätze 1, 2 (AVNummer "
+                              "K1) wird nur ganz übernommen, Datensatz 2 konnte nicht angehängt "
+                              "werden, und Satz 2 konnte nicht wieder gelöscht werden";
+        EXPECT_EQ(
+            std::any_of(p.begin(), p.end(), [&](const QString& l) { return l.startsWith(links); }),
+            !f.kurt.isEmpty())
+            << p.join("\n").toStdString();
+        EXPECT_EQ(ui->shown("Fehler", links), !f.kurt.isEmpty())
+            << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(ui->shown("Import beendet",
+                              "Es wurden 1 zugehörige Teil1- und 1 zugehörige Teil2-Tabellen "
+                              "importiert.\r\n1 Prüflinge wurden nicht importiert, ihre Tabellen "
+                              "nicht übernommen."))
+            << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(p.contains("Davon wurden " + QString::number(f.importiert) +
+                               " Datensätze importiert."));
+    }
 }
 
 // After the way back every repeat links to its predecessor's record in the data path (the same
@@ -322,18 +463,8 @@ TEST_F(ImportsDbf, TheWayBackInItsWindowBringsTheGoodChainAndNamesTheOneThatStay
     zeitraumOrdner(dp);
     makePruefung({kAlt});
     const QString ordner = aus + "20240517_143012_GPAuslagerung_Abschluss_bis_2022WI/";
-    pyDbf(ordner + "PRUEFUNG.DBF", "fp",
-          {versuch("K1", "Kurt", "80", "2022SO", "60"),
-           versuch("K1", "Kurt", "80", "2022WI", "61", "21", "1"),
-           versuch("N4", "Nils", "91", "2022SO", "91"),
-           versuch("N4", "Nils", "91", "2022WI", "91", "21", "3")});
-    QStringList tabellen;
-    for (const auto& [name, avnr] : {std::pair{"Kurt", "K1"}, std::pair{"Nils", "N4"}}) {
-        const QString key = gruppen.taskTableKey(name, avnr);
-        tabellen << "2022SO/Tabellen/1_EnGeb/22SO1GP1_" + key + ".TAB"
-                 << "2022SO/Tabellen/1_EnGeb/22SO1GP2_" + key + ".TAB"
-                 << "2022WI/Tabellen/1_EnGeb/22WI1GP2_" + key + ".TAB";
-    }
+    pyDbf(ordner + "PRUEFUNG.DBF", "fp", kurtUndNils("60"));
+    const QStringList tabellen = kurtsUndNilsTabellen(gruppen, true);
     for (const QString& t : tabellen)
         writeAll(ordner + t, t.toUtf8());
     DBFIN_WND w(context, nullptr, gruppen);
@@ -352,7 +483,7 @@ TEST_F(ImportsDbf, TheWayBackInItsWindowBringsTheGoodChainAndNamesTheOneThatStay
     const QStringList p = protokoll(geoeffnet.front());
     EXPECT_TRUE(ui->shown("Import beendet",
                           "Es wurden 1 zugehörige Teil1- und 2 zugehörige Teil2-Tabellen "
-                          "importiert.\r\n2 Prüflinge wurden nicht importiert, ihre Tabellen "
+                          "importiert.\r\n1 Prüflinge wurden nicht importiert, ihre Tabellen "
                           "nicht übernommen."))
         << ui->log().join("\n").toStdString();
     QStringList daheim;

@@ -13,7 +13,8 @@
 namespace importstest
 {
 
-// An engine whose tables can refuse appends, locks, flushes or the write of one field.
+// An engine whose tables can refuse appends, locks, flushes, marks as deleted or the write of one
+// field.
 struct Stoerung {
     int appends = 0, locks = 0;
     QString feld;           // writes of this field fail
@@ -21,6 +22,8 @@ struct Stoerung {
     int dateiSperren = 0;   // file locks asked for (counted, refused only by `locks`)
     int unlocks = 0;        // the next n unlocks report a failure (a write that waited for them)
     bool fuerImmer = false; // locks refused by `locks` are refused for good (lockRefusedForGood)
+    int appendsDurch = 0;   // appends that go through before `appends` refuse
+    int loeschungen = 0;    // the next n marks as deleted fail
 };
 
 // Answers like the scripted UI and notes how many file locks had been asked for when the box
@@ -74,6 +77,10 @@ class StoerDb final : public testsupport::ForwardingDb
     }
     bool appendBlank() override
     {
+        if (s_.appendsDurch > 0) {
+            --s_.appendsDurch;
+            return inner().appendBlank();
+        }
         if (s_.appends > 0) {
             --s_.appends;
             return false;
@@ -81,6 +88,14 @@ class StoerDb final : public testsupport::ForwardingDb
         return inner().appendBlank();
     }
     bool discardAppended() override { return inner().discardAppended(); }
+    bool deleteRecord() override
+    {
+        if (s_.loeschungen > 0) {
+            --s_.loeschungen;
+            return false;
+        }
+        return inner().deleteRecord();
+    }
     bool doFlush() override
     {
         if (s_.flushes > 0) {

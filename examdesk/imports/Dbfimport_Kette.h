@@ -1,0 +1,40 @@
+// The candidate rows' records on the DBF import's row-by-row road: the order the chosen rows go
+// in (a repeat's chosen predecessor before it), the stored record that holds a row (the duplicate
+// check and a repeat's link to its predecessor), and the take-back of a record the run appended
+// when its repeater chain stays out whole. A row is identified by its kSatzKennung fields
+// (Dbfimport_Rueckweg.h), compared trimmed; a record marked as deleted holds no row.
+#pragma once
+
+#include "common/foundation/RunContext.h"
+#include "common/tables/Tabellen_Engine.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+class QWidget;
+
+namespace edk::imports
+{
+
+// The order the rows go in (indexes into the rows): the list's, except that a row's predecessor
+// among the rows goes in before it. `quellSatz`: each row's record number in the file, `vorSatz`:
+// its predecessor's (VRECNO; 0: none). A chain that names itself again ends there.
+std::vector<size_t> einfuegeFolge(const std::vector<uint32_t>& quellSatz,
+                                  const std::vector<uint32_t>& vorSatz);
+
+// The first record of `t`, in its current order of AVNR, whose kSatzKennung fields hold `kennung`
+// (trimmed), 0 when there is none; `gezaehlt` counts the records of its AVNR. Moves the record
+// pointer.
+uint32_t gespeicherterSatz(tables::Db& t, const QStringList& kennung, int& gezaehlt);
+
+// Takes back the record `satz` of `t` that a run appended for the row `kennung`: under its
+// record lock it is read again and marked as deleted while it still holds that row (`weg`: it
+// was in the table and is gone now, also when another workstation deleted it meanwhile). A
+// record no longer in the table (its write did not reach it) counts as taken back, not `weg`.
+// False, with `grund`, when the record stays in the table.
+bool satzZuruecknehmen(RunContext& context, QWidget* owner, tables::Db& t, uint32_t satz,
+                       const QStringList& kennung, bool& weg, QString& grund);
+
+} // namespace edk::imports
