@@ -53,8 +53,7 @@ QString ausbildungsHinweis(bool beginnLeer, bool endeLeer, bool innungLeer)
     if (!t.isEmpty())
         t = QStringLiteral("Das Datum für ") + t +
             QStringLiteral(" der Ausbildung enthält keinen gültigen Zeitpunkt.") + kCrLf +
-            QStringLiteral("Im Kalender erscheint dann automatisch das aktuelle Tagesdatum "
-                           "(Windows).") +
+            QStringLiteral("Im Kalender erscheint dann automatisch das aktuelle Tagesdatum.") +
             kCrLf + QStringLiteral("Bitte wählen Sie ein plausibles Datum.");
     if (innungLeer)
         t += (t.isEmpty() ? QString() : kCrLf) +

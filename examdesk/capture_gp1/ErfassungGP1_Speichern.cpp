@@ -78,10 +78,16 @@ void ErfassungGP1::schreibeSatz(tables::Db& db, tables::Satzschreiber& w)
     if (toDouble(db.str(QStringLiteral("WH")).left(1)) > 0) {
         // Decided from what the record holds after the Teil-1 fields above were written.
         w.logisch(QStringLiteral("OK"), gespeichertBestanden(DbSatz(db)));
-    } else if (!teil1Ergebnis(z_.text(QStringLiteral("TXT7"))) && db.log(QStringLiteral("OK"))) {
+    } else if (!teil1Ergebnis(z_.text(QStringLiteral("TXT7")))) {
         // A Teil 1 saved without a result leaves no pass stored: the flag a Teil-2 save set
         // before goes with the result it was decided from (read under the save's lock).
-        w.logisch(QStringLiteral("OK"), false);
+        if (db.log(QStringLiteral("OK")))
+            w.logisch(QStringLiteral("OK"), false);
+    } else if (!db.log(QStringLiteral("OK")) &&
+               !db.str(QStringLiteral("PP_G")).trimmed().isEmpty()) {
+        // A Teil 1 that has its result again beside a stored Teil 2 decides the pass anew, as
+        // the prints decide it, so that a flag the save without a result took away comes back.
+        w.logisch(QStringLiteral("OK"), gespeichertBestanden(DbSatz(db)));
     }
 }
 

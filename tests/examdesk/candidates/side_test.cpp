@@ -185,7 +185,7 @@ TEST(AdditionalData, CodesNumbersNoticeAndWiso)
         ausbildungsHinweis(true, true, true),
         "Das Datum für den Beginn und das voraussichtliche Ende der Ausbildung enthält keinen "
         "gültigen Zeitpunkt.\r\nIm Kalender erscheint dann automatisch das aktuelle "
-        "Tagesdatum (Windows).\r\nBitte wählen Sie ein plausibles Datum.\r\nDer Eintrag der "
+        "Tagesdatum.\r\nBitte wählen Sie ein plausibles Datum.\r\nDer Eintrag der "
         "ausbildenden Institution (Innung, Kreishandwerkerschaft, HW-Kammer) fehlt.");
     const QString exempt = "F" + QString(69, ' ');
     struct Case {

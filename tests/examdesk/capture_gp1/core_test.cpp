@@ -165,20 +165,26 @@ TEST_F(CoreTest, RepeatersPassFlagUsesTheStoredTeil2)
     Fields kept = candidate("5", "Ebel");
     kept["OK"] = "T";
     kept["PP"] = "27";
-    candidates({base, empty, first, passed, kept});
+    // A first attempt whose Teil 2 is stored and whose pass went with a Teil 1 saved without a
+    // result: Teil 1 typed again with its result.
+    Fields regained = base;
+    regained["PNR"] = "6";
+    regained["NAME"] = "Fiebel";
+    regained["AVNR"] = "AV-6";
+    regained["WH"] = "";
+    regained["OK"] = "F";
+    candidates({base, empty, first, passed, kept, regained});
     open();
     // A save that leaves Teil 1 without a result leaves no pass stored, for a first attempt as
-    // for a repeater; one with a result keeps a first attempt's flag.
+    // for a repeater; one with a result keeps a first attempt's flag, and one that gives Teil 1
+    // its result again beside a stored Teil 2 decides the flag anew, as the prints decide.
     struct Case {
         const char* pnr;
         const char* points;
         const char* group5; // typed into group 5 instead, when set
         const char* ok;
-    } cases[] = {{"1", "90", nullptr, "T"},
-                 {"2", "", nullptr, "F"},
-                 {"3", "", nullptr, "F"},
-                 {"4", "90", "0", "F"},
-                 {"5", "90", nullptr, "T"}};
+    } cases[] = {{"1", "90", nullptr, "T"}, {"2", "", nullptr, "F"},   {"3", "", nullptr, "F"},
+                 {"4", "90", "0", "F"},     {"5", "90", nullptr, "T"}, {"6", "90", nullptr, "T"}};
     for (const Case& c : cases) {
         byNumber(c.pnr);
         typeAll(c.points);
