@@ -15,6 +15,25 @@ namespace xbase
 
 using namespace table_internal;
 
+namespace
+{
+
+// A refused lock: another workstation of this system holds it (its locks are open file
+// description locks), or another program does (a process's lock, which the system names with
+// its holder). The second is told as such (LockBlocked), so that the save that asks to try again
+// says who holds the table, and not a workstation that holds nothing.
+bool lockRefused(Error& err, int fd, LockRange range, const std::string& otherWorkstation,
+                 const std::string& otherProgram)
+{
+    if (processLockedByOther(fd, range))
+        err.set(ErrorCode::LockBlocked, otherProgram);
+    else
+        err.set(ErrorCode::LockFailed, otherWorkstation);
+    return false;
+}
+
+} // namespace
+
 bool Table::lockRecord(Error& err)
 {
     if (eof_)
@@ -36,9 +55,11 @@ bool Table::lockRecord(uint32_t recno, Error& err)
     auto held = heldRange(fd_, range, false);
     if (mode_ == ShareMode::Shared && !readOnly_ && !fileLocked_ && !recordLocks_.count(recno)) {
         if (!ofdLock(fd_, range, LockKind::Write, false))
-            return fail(&err, ErrorCode::LockFailed,
-                        "Satz " + std::to_string(recno) + " der Tabelle " + path_ +
-                            " ist von einem anderen Benutzer gesperrt.");
+            return lockRefused(err, fd_, range,
+                               "Satz " + std::to_string(recno) + " der Tabelle " + path_ +
+                                   " ist von einem anderen Benutzer gesperrt.",
+                               "Ein anderes Programm hält einen Satz der Tabelle " + path_ +
+                                   " gesperrt.");
         held.hold();
     }
     // An index file this object last found marked by a writer that died in the middle of its
@@ -80,8 +101,10 @@ bool Table::lockFile(Error& err)
     const bool locking = mode_ == ShareMode::Shared && !readOnly_ && !fileLocked_;
     if (locking) {
         if (!ofdLock(fd_, fileLockRange(scheme_), LockKind::Write, false))
-            return fail(&err, ErrorCode::LockFailed,
-                        "Die Tabelle " + path_ + " ist von einem anderen Benutzer gesperrt.");
+            return lockRefused(err, fd_, fileLockRange(scheme_),
+                               "Die Tabelle " + path_ + " ist von einem anderen Benutzer gesperrt.",
+                               "Ein anderes Programm hält die Tabelle " + path_ +
+                                   " oder einen ihrer Sätze gesperrt.");
     }
     if (!fileLocked_) {
         indexCache_.forget(); // nodes cached before the lock may have changed since

@@ -172,6 +172,64 @@ TEST_P(LiveRebuild, ASaveMeetingAnotherProgramsLockIsRefusedForARetry)
     }
 }
 
+// A record or file lock refused by another xBase program's lock of a record is told as that
+// program's (LockBlocked, so that a save asks to try again and names it), one refused by another
+// workstation of this system as that workstation's (LockFailed), and neither leaves a lock behind:
+// the same lock is taken once the holder lets go.
+TEST_P(LiveRebuild, ARefusedLockNamesWhoHoldsIt)
+{
+    const struct {
+        const char* label;
+        bool file;
+        bool otherProgram;
+        ErrorCode code;
+        const char* named;
+    } kCases[] = {
+        {"record, another program", false, true, ErrorCode::LockBlocked,
+         "Ein anderes Programm hält einen Satz der Tabelle "},
+        {"file, another program", true, true, ErrorCode::LockBlocked,
+         "Ein anderes Programm hält die Tabelle "},
+        {"record, another workstation", false, false, ErrorCode::LockFailed,
+         "von einem anderen Benutzer gesperrt"},
+        {"file, another workstation", true, false, ErrorCode::LockFailed,
+         "von einem anderen Benutzer gesperrt"},
+    };
+    fixture = makeFixture(10);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        Error err;
+        Table mine;
+        ASSERT_TRUE(openSharedWithIndexes(mine, fixture.path, fixture.indexes, err)) << err.message;
+        std::unique_ptr<OtherProgramsWriter> other;
+        Table workstation;
+        if (c.otherProgram) {
+            other = std::make_unique<OtherProgramsWriter>(fixture.path, mine.lockScheme(), 3);
+            ASSERT_TRUE(other->lock());
+        } else {
+            ASSERT_TRUE(openSharedWithIndexes(workstation, fixture.path, fixture.indexes, err))
+                << err.message;
+            ASSERT_TRUE(workstation.go(3, &err) && workstation.lockRecord(err)) << err.message;
+        }
+        Error refused;
+        EXPECT_FALSE(c.file ? mine.lockFile(refused) : mine.lockRecord(3, refused));
+        EXPECT_EQ(refused.code, c.code) << refused.message;
+        EXPECT_NE(refused.message.find(c.named), std::string::npos) << refused.message;
+        EXPECT_NE(refused.message.find(fixture.path), std::string::npos) << refused.message;
+
+        if (other) {
+            ASSERT_TRUE(other->unlock());
+        } else {
+            ASSERT_TRUE(workstation.unlockAll(&err)) << err.message;
+        }
+        EXPECT_TRUE(c.file ? mine.lockFile(err) : mine.lockRecord(3, err)) << err.message;
+        EXPECT_TRUE(mine.unlockAll(&err)) << err.message;
+        ASSERT_TRUE(mine.close(&err)) << err.message;
+        if (!other) {
+            ASSERT_TRUE(workstation.close(&err)) << err.message;
+        }
+    }
+}
+
 // A live workstation's rebuild of a dead writer's index file whose sync fails (and with
 // `andAfter` every step of an index file after it too, the putting back included) leaves that
 // file marked: the dead writer's mark goes only with a rebuilt file whose headers and pages are
