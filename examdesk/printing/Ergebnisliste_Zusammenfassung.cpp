@@ -127,9 +127,18 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
         return;
     }
 
+    // The verdict on the values the matrix decided on: the points and maxima of the current
+    // attempt, mapped as the Teil-2 capture maps its panel (ergebniswerteDesVersuchs). The line
+    // on a failed examination despite its grade points to it ("siehe Folgetext"), so it follows
+    // that verdict and not the stored pass flag, which an older save may have left behind.
+    ErgebnisOptionen o;
+    o.quiet = true;
+    o.wisoBefreit = wiso_;
+    o.wichtungKundenauftrag = gewichtKundenauftrag_;
+    o.displayNull = gs_.displayNull;
+    const ErgebnisAntwort verdict = ERGEBNIS(context_, owner_, matrix_.ergebniswerte, o);
     const QString note = m(13, 13);
-    const bool trotzNoteNicht =
-        t.text(QStringLiteral("OK")) != QLatin1String("T") && toDouble(note) < 5;
+    const bool trotzNoteNicht = !verdict.bestanden && toDouble(note) < 5;
     // The overall result's lines (with the line on a failed examination despite its grade) one
     // step below each other, on a new page when the last would run past the foot.
     y_ = roomFor(y_, 50 * (trotzNoteNicht ? 3 : 2) + lH, fussY_, [this] { return neueSeite(); });
@@ -148,14 +157,7 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
                 QStringLiteral(" ist die Prüfung nicht bestanden, siehe Folgetext."));
     }
     y_ += 50;
-    // The verdict on the values the matrix decided on: the points and maxima of the current
-    // attempt, mapped as the Teil-2 capture maps its panel (ergebniswerteDesVersuchs).
-    ErgebnisOptionen o;
-    o.quiet = true;
-    o.wisoBefreit = wiso_;
-    o.wichtungKundenauftrag = gewichtKundenauftrag_;
-    o.displayNull = gs_.displayNull;
-    const QString urteil = ERGEBNIS(context_, owner_, matrix_.ergebniswerte, o).text;
+    const QString& urteil = verdict.text;
     // Every line of the verdict is printed, wrapped between words at the width of the page; the
     // wrapped lines and the blank line above them count in the page-break test, so the last line
     // ends above the foot.

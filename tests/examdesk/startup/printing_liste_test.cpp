@@ -191,9 +191,8 @@ TEST_F(ListeTest, Teil2GroupModeShortHeadsExemptTakenOverAndVerdicts)
     expectNothingBelowFooter(l);
     EXPECT_EQ(all.count(QStringLiteral("Fachgespräch")), 4);
     EXPECT_TRUE(all.contains(QStringLiteral("Die Prüfung ist nicht bestanden ! Begründung:")));
-    EXPECT_TRUE(
-        all.contains(QStringLiteral("obwohl Gesamtnote 4 ist die Prüfung nicht bestanden")));
-    EXPECT_EQ(all.count(QStringLiteral("obwohl Gesamtnote")), 1);
+    // Anna's stored flag says not passed, her verdict passes: no page says both.
+    EXPECT_EQ(all.count(QStringLiteral("obwohl Gesamtnote")), 0);
     EXPECT_TRUE(all.contains(QStringLiteral("weil WiSo befreit")));
     EXPECT_TRUE(all.contains(QStringLiteral("Werte vorherige Prüfung")));
     EXPECT_EQ(rowAt(l, QStringLiteral("vorherige")), "Werte vorherige Prüfung 60 50 70 180 60");
@@ -706,5 +705,51 @@ TEST_F(ListeTest, WithoutAResultOfTeil1NoTotalAndNoVerdictIsPrinted)
         EXPECT_EQ(all.contains(QStringLiteral("Ohne Ergebnis aus Teil 1 wird kein Gesamtergebnis "
                                               "gebildet.")),
                   !fall.gesamt);
+    }
+}
+
+// The line on a failed examination despite its grade ("obwohl Gesamtnote … siehe Folgetext")
+// stands where the verdict below it fails, whatever pass flag an earlier save stored: a page
+// never says "nicht bestanden" above "Die Prüfung ist bestanden !", nor leaves the line out
+// above a failure.
+TEST_F(ListeTest, TheLineOnAFailureDespiteTheGradeFollowsTheVerdictBelowIt)
+{
+    const struct {
+        const char* name;
+        int ka; // Kundenauftrag points
+        const char* ok;
+        bool obwohl;
+        const char* verdict;
+    } faelle[] = {
+        {"passed, flag stored as failed", 70, "F", false, "Die Prüfung ist bestanden !"},
+        {"passed, flag stored as passed", 70, "T", false, "Die Prüfung ist bestanden !"},
+        {"failed a rule, flag stored as passed", 40, "T", true,
+         "Die Prüfung ist nicht bestanden ! Begründung:"},
+        {"failed a rule, flag stored as failed", 40, "F", true,
+         "Die Prüfung ist nicht bestanden ! Begründung:"},
+    };
+    int pnr = 0;
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        ++pnr;
+        Fields f = teil2(QStringLiteral("Fall Nummer%1").arg(pnr), QString::number(pnr), fall.ka);
+        f["OK"] = fall.ok;
+        const QString pdf = root.file(QStringLiteral("obwohl_%1.pdf").arg(pnr));
+        Listenauftrag a;
+        a.zeitraum = QStringLiteral("2024SO");
+        a.teil2 = true;
+        a.einzeln = true;
+        a.recno = kandidat(f);
+        ASSERT_EQ(drucke(a, pdf).gedruckt, 1);
+        const pdfprobe::Layout l = pdfprobe::read(pdf);
+        ASSERT_TRUE(l.ok);
+        QString all;
+        for (int p = 1; p <= l.pageCount(); ++p)
+            all += l.pageText(p) + QLatin1Char('\n');
+        EXPECT_EQ(all.contains(QStringLiteral("obwohl Gesamtnote 4 ist die Prüfung nicht "
+                                              "bestanden, siehe Folgetext.")),
+                  fall.obwohl)
+            << all.toStdString();
+        EXPECT_TRUE(all.contains(QString::fromUtf8(fall.verdict))) << all.toStdString();
     }
 }
