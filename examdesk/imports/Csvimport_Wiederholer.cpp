@@ -22,11 +22,11 @@ int wiederholerDialoge(RunContext& context, QWidget* w, candidates::Services* di
 {
     if (warteschlange.empty())
         return 0;
-    context.ui().information(
-        w, QStringLiteral("Wiederholungsprüfung"),
-        QString::number(gelesen) + QStringLiteral(" Datensätze gelesen,") + kCrLf +
-            QStringLiteral("Es werden jetzt ") + QString::number(warteschlange.size()) +
-            QStringLiteral(" Wiederholer-Datensätze zugefügt."));
+    context.ui().information(w, QStringLiteral("Wiederholungsprüfung"),
+                             QString::number(gelesen) + QStringLiteral(" Datensätze gelesen,") +
+                                 kCrLf + QStringLiteral("Es werden jetzt ") +
+                                 QString::number(warteschlange.size()) +
+                                 QStringLiteral(" Wiederholer-Datensätze zugefügt."));
     int aufgenommen = 0, gespeichert = 0;
     for (size_t i = 0; i < warteschlange.size(); ++i) {
         if (!dienste) {
@@ -57,11 +57,10 @@ int wiederholerDialoge(RunContext& context, QWidget* w, candidates::Services* di
                                      QStringLiteral(" Wiederholern importiert.") + kCrLf + kCrLf +
                                      QStringLiteral("Ausdrucken und überprüfen !!") + kCrLf),
                        protokoll);
-    context.ui().information(w, QStringLiteral("FERTIG !"),
-                             QString::number(aufgenommen) +
-                                 QStringLiteral(" Wiederholer-Datensätze gelesen,") + kCrLf +
-                                 QString::number(gespeichert) +
-                                 QStringLiteral(" Prüflings-Datensätze zugefügt"));
+    context.ui().information(
+        w, QStringLiteral("FERTIG !"),
+        QString::number(aufgenommen) + QStringLiteral(" Wiederholer-Datensätze gelesen,") + kCrLf +
+            QString::number(gespeichert) + QStringLiteral(" Prüflings-Datensätze zugefügt"));
     return gespeichert;
 }
 

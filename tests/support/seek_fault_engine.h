@@ -1,6 +1,6 @@
 // An engine whose tables cannot read one index file (the first attached whose name matches a
-// pattern, such as "INAVNR.CDX" or a run's own "INPERSNR_..." file): every seek and step in its order
-// fails with a read error that names it (as a damaged page or a failed read over the network
+// pattern, such as "INAVNR.CDX" or a run's own "INPERSNR_..." file): every seek and step in its
+// order fails with a read error that names it (as a damaged page or a failed read over the network
 // does), while every other call, the appends and writes that keep the file current included, goes
 // on through the real engine. A test proves with it that a lookup that could not look is never
 // taken for "not there".

@@ -1,5 +1,6 @@
 // The tools whose decisions rest on a lookup through an index file (the AVNR change's test of a
-// typed number, the move-out's chains, the plausibility check's double exam numbers) while that
+// typed number, the move-out's chains, the plausibility check's double exam numbers, the tools'
+// list of an examination) while that
 // file cannot be read, is missing or is another order's copy: a lookup that could not look stops
 // with a text that names the file and writes nothing on its answer; a pass over every record
 // answers where the file is missing, and the check that needs no file says the same without it.
@@ -7,6 +8,7 @@
 
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "examdesk/tools/Plausibilitaet.h"
+#include "examdesk/tools/Werkzeug_Auswahl.h"
 #include "examdesk/tools/Window_AVNRDAT_Modell.h"
 #include "support/run_context.h"
 #include "support/seek_fault_engine.h"
@@ -21,13 +23,14 @@ using toolstest::kandidat;
 namespace
 {
 
+// When a run stops: never (it needs no file), when its file cannot be read (a pass over every
+// record answers without it), or whenever its file is damaged (it needs the file).
+enum class Halt { Nie, Unlesbar, Beschaedigt };
+
 class ToolsLookupNeedsItsOrder : public toolstest::MoveOutTest
 {
   protected:
-    int mitAvnr(const QString& avnr)
-    {
-        return int(column("AVNR").count(avnr));
-    }
+    int mitAvnr(const QString& avnr) { return int(column("AVNR").count(avnr)); }
     // `order`'s file made a copy of another order's file.
     void fremdeKopie(const QString& order)
     {
@@ -46,7 +49,7 @@ TEST_F(ToolsLookupNeedsItsOrder, ALookupThatCannotLookStopsAndNamesTheFile)
         const char* order;
         std::function<void()> data;
         std::function<bool()> go; // false: the run did not stop and did what it should
-        bool mayStop;             // a run that looks through the file stops when it cannot read it
+        Halt stopsWhen;
     } runs[] = {
         {"AVNR change, a typed number that exists", "INAVNR",
          [this] {
@@ -66,7 +69,7 @@ TEST_F(ToolsLookupNeedsItsOrder, ALookupThatCannotLookStopsAndNamesTheFile)
              }
              return !r.ungeprueft.isEmpty();
          },
-         true},
+         Halt::Unlesbar},
         {"move-out", "INTIND", [this] { makeCandidates(standard()); },
          [this] {
              run();
@@ -81,7 +84,7 @@ TEST_F(ToolsLookupNeedsItsOrder, ALookupThatCannotLookStopsAndNamesTheFile)
              }
              return halt;
          },
-         true},
+         Halt::Unlesbar},
         {"plausibility, double exam numbers", "INNR",
          [this] {
              makeWeights("2024SO");
@@ -100,7 +103,25 @@ TEST_F(ToolsLookupNeedsItsOrder, ALookupThatCannotLookStopsAndNamesTheFile)
                  << t.toStdString();
              return false;
          },
-         false},
+         Halt::Nie},
+        {"tools list", "INNR",
+         [this] {
+             makeCandidates(
+                 {kandidat("2024SO", "001"), kandidat("2024SO", "002"), kandidat("2023WI", "003")});
+         },
+         [this] {
+             const Pruefungsliste l =
+                 HOLELISTE(testsupport::context(), nullptr, {2024, false, false, false, ""}, "1");
+             if (l.geoeffnet) {
+                 EXPECT_EQ(l.saetze, (std::vector<uint32_t>{1, 2}));
+             } else {
+                 EXPECT_TRUE(l.saetze.empty());
+                 EXPECT_TRUE(ui->shown("Fehler", "INNR.CDX")) << ui->log().join('\n').toStdString();
+                 EXPECT_TRUE(ui->shown("Fehler", "Bitte indizieren Sie die Datenbanken neu."));
+             }
+             return !l.geoeffnet;
+         },
+         Halt::Beschaedigt},
     };
     const struct {
         const char* what;
@@ -132,7 +153,11 @@ TEST_F(ToolsLookupNeedsItsOrder, ALookupThatCannotLookStopsAndNamesTheFile)
                 fault.emplace(testsupport::context(), QString(r.order) + "\\.CDX");
             const bool stopped = r.go();
             fault.reset();
-            EXPECT_EQ(stopped, d.unreadable && r.mayStop) << ui->log().join('\n').toStdString();
+            const bool damaged = d.unreadable || d.missing || d.copy;
+            EXPECT_EQ(stopped, r.stopsWhen == Halt::Beschaedigt ? damaged
+                               : r.stopsWhen == Halt::Unlesbar  ? d.unreadable
+                                                                : false)
+                << ui->log().join('\n').toStdString();
         }
     tables::DATABASECLOSE(testsupport::context());
 }
