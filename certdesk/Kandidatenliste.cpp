@@ -72,10 +72,12 @@ Ladeergebnis ladeZeilen(edk::RunContext& context, const QString& zeitraum, bool 
         db, orders, ordnung, zeitraum,
         [&](tables::Db& d) { return d.str(f.jahr).trimmed() == zeitraum; },
         [&](tables::Db&) { nimm(); });
+    // Why the order could not be used, read while the table is open.
+    const QString warum = tables::ordnungFehltText(s, db, orders, ordnung);
     db.closeUnchanged();
     context.runTables().SERVER_PRUEFUNG.reset();
     if (s == tables::Suche::OrdnungFehlt) {
-        tables::ordnungFehltMelden(context, nullptr, orders, ordnung, tables::listeNichtErstellt());
+        tables::ordnungFehltMelden(context, nullptr, warum, tables::listeNichtErstellt());
         return {};
     }
     return e;

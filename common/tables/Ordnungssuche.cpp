@@ -1,6 +1,7 @@
 #include "common/tables/Ordnungssuche.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
@@ -28,6 +29,15 @@ Ordnungen ordnungenAnhaengen(const edk::RunContext& context, Db& db, const QStri
             out.nummer[name] = order;
     }
     return out;
+}
+
+Ordnungen ordnungenDerTabelle(const edk::RunContext& context, Db& db, const QString& table)
+{
+    QStringList names;
+    for (const IndexOrder& o : indexOrders())
+        if (o.table.compare(table, Qt::CaseInsensitive) == 0)
+            names << o.order;
+    return ordnungenAnhaengen(context, db, names);
 }
 
 namespace
@@ -63,6 +73,11 @@ QString ordnungFehltText(const Db& db, const Ordnungen& orders, const QString& n
     return cause.isEmpty() ? ordnungFehltText(orders, name) : cause;
 }
 
+QString ordnungFehltText(Suche s, const Db& db, const Ordnungen& orders, const QString& name)
+{
+    return s == Suche::OrdnungFehlt ? ordnungFehltText(db, orders, name) : QString();
+}
+
 Suche durchlaufe(Db& db, const Ordnungen& orders, const QString& name, const QString& key,
                  const std::function<bool(Db&)>& imBereich, const std::function<void(Db&)>& jeder)
 {
@@ -76,6 +91,42 @@ Suche durchlaufe(Db& db, const Ordnungen& orders, const QString& name, const QSt
             return Suche::OrdnungFehlt;
     }
     return Suche::Gefunden;
+}
+
+Suche gleicheSaetze(edk::RunContext& context, QWidget* owner, Db& db, const Ordnungen& orders,
+                    const QString& name, const QString& feld, const QString& wert,
+                    const std::function<void(Db&)>& jeder, QString& warum)
+{
+    warum.clear();
+    const QString w = wert.trimmed();
+    bool getroffen = false;
+    const auto nimm = [&](Db& d) {
+        if (!d.deleted() && d.str(feld).trimmed() == w) {
+            getroffen = true;
+            jeder(d);
+        }
+    };
+    if (orders.von(name) > 0) {
+        Suche s = suche(context, owner, db, orders, name, w);
+        if (s == Suche::Gefunden)
+            s = durchlaufe(
+                db, orders, name, w, [&](Db& d) { return d.str(feld).startsWith(w); }, nimm);
+        warum = ordnungFehltText(s, db, orders, name);
+        if (s == Suche::OrdnungFehlt)
+            return s;
+    } else {
+        const uint32_t n = db.recordCount();
+        for (uint32_t r = 1; r <= n; ++r) {
+            if (!db.goTo(r)) {
+                warum = QStringLiteral("Der Datensatz ") + QString::number(r) +
+                        QStringLiteral(" der Tabelle ") + db.path() +
+                        QStringLiteral(" kann nicht gelesen werden: ") + db.lastError();
+                return Suche::OrdnungFehlt;
+            }
+            nimm(db);
+        }
+    }
+    return getroffen ? Suche::Gefunden : Suche::NichtGefunden;
 }
 
 QString ordnungFehltText(const Ordnungen& orders, const QString& name)
@@ -102,16 +153,22 @@ QString ordnungFehltText(const Ordnungen& orders, const QString& name)
                           "sie neu.");
 }
 
-void ordnungFehltMelden(const edk::RunContext& context, QWidget* owner, const Ordnungen& orders,
-                        const QString& name, const QString& folge)
+void ordnungFehltMelden(const edk::RunContext& context, QWidget* owner, const QString& warum,
+                        const QString& folge)
 {
-    context.ui().information(owner, QStringLiteral("Problem"),
-                             ordnungFehltText(orders, name) + edk::kCrLf + folge);
+    context.ui().information(owner, QStringLiteral("Problem"), warum + edk::kCrLf + folge);
 }
 
 QString listeNichtErstellt()
 {
     return QStringLiteral("Die Liste wurde nicht erstellt.");
+}
+
+QString importAngehalten(int satz)
+{
+    return QStringLiteral("Der Import wurde bei Datensatz ") + QString::number(satz) +
+           QStringLiteral(" angehalten: dieser und die folgenden Datensätze wurden nicht "
+                          "eingelesen.");
 }
 
 } // namespace tables

@@ -34,6 +34,9 @@ struct Ordnungen {
 // a file the open refuses shows the open's box. Both stay in `datei`, so that a lookup through
 // them is told apart from one that found nothing.
 Ordnungen ordnungenAnhaengen(const edk::RunContext& context, Db& db, const QStringList& names);
+// The same for every order of the table `table` (PRUEFUNG, PRUEFER) that the program keeps
+// (tables::indexOrders), in that list's order.
+Ordnungen ordnungenDerTabelle(const edk::RunContext& context, Db& db, const QString& table);
 
 enum class Suche {
     Gefunden, // stands on the first record whose key begins with the key sought
@@ -57,6 +60,17 @@ Suche suche(edk::RunContext& context, QWidget* owner, Db& db, const Ordnungen& o
 Suche durchlaufe(Db& db, const Ordnungen& orders, const QString& name, const QString& key,
                  const std::function<bool(Db&)>& imBereich, const std::function<void(Db&)>& jeder);
 
+// Calls `jeder(db)` for every record not deleted whose trimmed field `feld` equals `wert`
+// (trimmed): through the order `name` when it is attached (its keys that begin with `wert`, after
+// suche's question when another program's lock holds it up), else by a pass that reads every
+// record (the order missing, or refused at the open: a pass that reads all is a whole answer).
+// Gefunden when at least one record was met. OrdnungFehlt when the order could not be read or a
+// record of the pass could not be read: what `jeder` saw is then no answer, and `warum` says why
+// (naming the file); empty otherwise.
+Suche gleicheSaetze(edk::RunContext& context, QWidget* owner, Db& db, const Ordnungen& orders,
+                    const QString& name, const QString& feld, const QString& wert,
+                    const std::function<void(Db&)>& jeder, QString& warum);
+
 // Why a lookup through the order `name` could not be made: a German text that names its index
 // file (missing or not usable), what cannot be searched for without it, and that "Index neu" or
 // the next start builds it anew.
@@ -64,12 +78,20 @@ QString ordnungFehltText(const Ordnungen& orders, const QString& name);
 // The same after a lookup through `db`: the cause of its refusal when waiting could have ended it
 // (Db::lockRefusedCause), for that is no damage that a rebuild puts right.
 QString ordnungFehltText(const Db& db, const Ordnungen& orders, const QString& name);
+// The same after a lookup or walk that answered `s`: empty unless it answered OrdnungFehlt.
+QString ordnungFehltText(Suche s, const Db& db, const Ordnungen& orders, const QString& name);
 
-// Shows ordnungFehltText of `name` in the box "Problem" (owned by `owner`), followed by the line
-// `folge` that says what became of the run.
-void ordnungFehltMelden(const edk::RunContext& context, QWidget* owner, const Ordnungen& orders,
-                        const QString& name, const QString& folge);
+// Shows `warum` (ordnungFehltText after the lookup through `db`, read before the table closes:
+// the cause of a refusal lives with the open table) in the box "Problem" (owned by `owner`),
+// followed by the line `folge` that says what became of the run.
+void ordnungFehltMelden(const edk::RunContext& context, QWidget* owner, const QString& warum,
+                        const QString& folge);
 // The line `folge` of a run that lists records: no list was made.
 QString listeNichtErstellt();
+// The line `folge` of an import whose lookup of row `satz` could not be made: the run stopped
+// there; that row and the ones after it were not read in (the rows before it were looked up
+// through the order and stay as written). Read in again after the index files were built anew,
+// the rows already stored are found and updated, not added a second time.
+QString importAngehalten(int satz);
 
 } // namespace tables

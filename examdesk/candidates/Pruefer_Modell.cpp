@@ -92,9 +92,11 @@ bool prueferDurchlaufen(RunContext& context, const std::function<void(tables::Db
             if (!d.deleted())
                 f(d);
         });
+    // Why the order could not be used, read while the table is open.
+    const QString warum = tables::ordnungFehltText(s, db, orders, ordnung);
     db.closeUnchanged();
     if (s == tables::Suche::OrdnungFehlt) {
-        tables::ordnungFehltMelden(context, nullptr, orders, ordnung, tables::listeNichtErstellt());
+        tables::ordnungFehltMelden(context, nullptr, warum, tables::listeNichtErstellt());
         return false;
     }
     return true;

@@ -45,10 +45,12 @@ std::array<QStringList, 3> prueferListen(RunContext& context)
     // stay empty, rather than offer some examiners as all.
     const tables::Suche s =
         tables::durchlaufe(db, orders, ordnung, QString(), {}, [&](tables::Db&) { nimm(); });
+    // Why the order could not be used, read while the table is open.
+    const QString warum = tables::ordnungFehltText(s, db, orders, ordnung);
     db.closeUnchanged();
     context.runTables().SERVER_PRUEFER.reset();
     if (s == tables::Suche::OrdnungFehlt) {
-        tables::ordnungFehltMelden(context, nullptr, orders, ordnung, tables::listeNichtErstellt());
+        tables::ordnungFehltMelden(context, nullptr, warum, tables::listeNichtErstellt());
         return {};
     }
     return listen;
@@ -227,7 +229,7 @@ void Prueferfamilie::PRUEFERUEBERNEHMEN()
             // taken over (a known one would be stored twice).
             if (s == tables::Suche::OrdnungFehlt) {
                 tables::ordnungFehltMelden(
-                    context_, f_.boxBesitzer(), orders, ordnung,
+                    context_, f_.boxBesitzer(), tables::ordnungFehltText(pr, orders, ordnung),
                     QStringLiteral("Es wurde kein Prüfer in die Prüfer-Datenbank übernommen."));
                 break;
             }

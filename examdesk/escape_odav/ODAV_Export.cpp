@@ -130,10 +130,12 @@ bool odavListe(RunContext& context, const QString& zeitraum, bool teil2, const Q
             if (passt())
                 liste.push_back(int(d.recno()));
         });
+    // Why the order could not be used, read while the table is open.
+    const QString warum = tables::ordnungFehltText(s, db, orders, ordnung);
     db.closeUnchanged();
     if (s == tables::Suche::OrdnungFehlt) {
         liste.clear();
-        tables::ordnungFehltMelden(context, nullptr, orders, ordnung, tables::listeNichtErstellt());
+        tables::ordnungFehltMelden(context, nullptr, warum, tables::listeNichtErstellt());
         return false;
     }
     return true;

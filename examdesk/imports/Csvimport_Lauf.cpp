@@ -9,6 +9,7 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Zahl.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Pruefnummern.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Satzfolge.h"
@@ -26,7 +27,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
-#include <QLoggingCategory>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -77,6 +77,7 @@ struct Lauf {
     Protokolldatei prot{context_, w}; // open from the protocol's head to the closing entry
     const QTimeZone zone = QTimeZone::systemTimeZone(); // read once for the new records' times
     bool schreibFehler = false;
+    bool angehalten = false; // stopped at a row whose lookup could not be made
     // The rows held back (by the preview's check or for a taken exam number), for the closing box.
     Zurueckgehaltene zurueckListe{};
     std::vector<std::array<QString, 3>> warteschlange{};
@@ -197,9 +198,21 @@ struct Lauf {
         return true;
     }
 
-    bool suchen(const QString& avnr) { return tab.suchen(avnr); }
+    tables::Suche suchen(const QString& avnr) { return tab.suchen(avnr); }
+    // The lookup of row `pos` could not be made: the run stops there, the protocol and a box
+    // name the index file (the row and the ones after it are not read in). False.
+    bool anhalten(int pos, const QString& warum)
+    {
+        angehalten = true;
+        --r.bearbeitet;
+        tab.sperre.freigeben(); // the box waits for the user
+        if (protokoll(warum + kCrLf + tables::importAngehalten(pos)) && protokollFlush())
+            tables::ordnungFehltMelden(context_, w, warum, tables::importAngehalten(pos));
+        return false;
+    }
 
-    // The match rule: the record that stands for the candidate; false when the protocol failed.
+    // The match rule: the record that stands for the candidate; false when the protocol failed
+    // or the run stopped because the chain's lookup through PERSNR could not be made.
     bool treffer(int pos)
     {
         const uint32_t gefunden = db->recno();
@@ -217,20 +230,25 @@ struct Lauf {
         }
         db->goTo(gefunden);
         const Kette k = kettenPraefix(text("PERSNR"));
-        if (tab.ordPersnr && !k.text.isEmpty()) {
-            db->setOrder(tab.ordPersnr);
-            if (db->seek(k.text)) {
-                while (!db->eof()) {
+        if (!k.text.isEmpty()) {
+            // The chain decides which record receives the row: without its order the row is
+            // not written to some attempt of it.
+            const QString ordnung = QStringLiteral("INPERSNR");
+            const tables::Suche s = tables::durchlaufe(
+                *db, tab.ordnungen, ordnung, k.text,
+                [&](tables::Db&) {
                     const QString p = text("PERSNR");
-                    if (k.praefix ? !p.startsWith(k.text) : p != k.text)
-                        break;
+                    return k.praefix ? p.startsWith(k.text) : p == k.text;
+                },
+                [&](tables::Db&) {
+                    const QString p = text("PERSNR");
                     if (std::none_of(liste.begin(), liste.end(),
                                      [&](const Eintrag& e) { return e.persnr == p; }))
                         liste.push_back({p, text("AVNR"), wert(QStringLiteral("JAHR_G")).toString(),
                                          db->recno()});
-                    db->skip();
-                }
-            }
+                });
+            if (s == tables::Suche::OrdnungFehlt)
+                return anhalten(pos, tables::ordnungFehltText(*db, tab.ordnungen, ordnung));
             db->setOrder(tab.ordAvnr);
         }
         db->goTo(gefunden);
@@ -442,20 +460,23 @@ struct Lauf {
     }
 
     // Appends the new record and fills it under the file lock. 0 done, 1 found meanwhile,
-    // -1 not appended.
+    // -1 not appended, -2 the lookup could not be made (nothing appended).
     int neu(int pos, const CsvZeile& z)
     {
         // Another workstation may have appended the candidate since the first seek: sought
         // again under the file lock that the append takes.
-        bool gefunden = false;
+        tables::Suche s = tables::Suche::NichtGefunden;
         const bool ok = neuerSatz(
             context_, w, *db, [&] { return fuellen(pos, z); },
             [&] {
-                gefunden = suchen(zeilenWert(z, QStringLiteral("AVNR")).toString());
-                return !gefunden;
+                s = suchen(zeilenWert(z, QStringLiteral("AVNR")).toString());
+                return s == tables::Suche::NichtGefunden;
             },
             &tab.sperre);
-        return ok ? 0 : gefunden ? 1 : -1;
+        return ok                                 ? 0
+               : s == tables::Suche::Gefunden     ? 1
+               : s == tables::Suche::OrdnungFehlt ? -2
+                                                  : -1;
     }
 
     // The fields of a new record: the row's values, then the new-record rules.
@@ -513,8 +534,12 @@ struct Lauf {
             const QString avnr = zeilenWert(z, QStringLiteral("AVNR")).toString();
             QVariant wh = zeilenWert(z, QStringLiteral("WH"));
             const QString kennung = wiederholerKennung(wh, m.teil2);
-            bool gefunden = suchen(avnr);
-            if (!gefunden && kennung.isEmpty()) {
+            tables::Suche s = suchen(avnr);
+            if (s == tables::Suche::OrdnungFehlt) {
+                anhalten(pos, tab.ordnungFehlt());
+                return;
+            }
+            if (s == tables::Suche::NichtGefunden && kennung.isEmpty()) {
                 if (const int frei = nummernFrei(z, pos, 0); frei <= 0) {
                     if (frei < 0)
                         return;
@@ -536,15 +561,23 @@ struct Lauf {
                         return;
                     continue;
                 }
+                if (n == -2) {
+                    anhalten(pos, tab.ordnungFehlt());
+                    return;
+                }
                 if (n < 0) {
                     if (!protokoll(QStringLiteral("Datensatz ") + QString::number(pos) +
                                    QStringLiteral(" konnte nicht übernommen werden !")))
                         return;
                     continue;
                 }
-                gefunden = suchen(avnr); // appended meanwhile by another workstation
+                s = suchen(avnr); // appended meanwhile by another workstation
+                if (s == tables::Suche::OrdnungFehlt) {
+                    anhalten(pos, tab.ordnungFehlt());
+                    return;
+                }
             }
-            if (!gefunden) {
+            if (s != tables::Suche::Gefunden) {
                 if (!protokoll(QStringLiteral("Datensatz ") + QString::number(pos) +
                                QStringLiteral(" (") +
                                zeilenWert(z, QStringLiteral("NAME")).toString() +
@@ -580,12 +613,6 @@ struct Lauf {
         }
     }
 
-    // True when the main window holds the candidate window "Such_wnd".
-    bool suchFensterOffen() const
-    {
-        return context_.mainWindow().hasChild(QStringLiteral("Such_wnd"));
-    }
-
     // The chain repair after the import changes stored candidates only when the user agrees:
     // what it would write (record, field, old -> new) is listed in one question ("Nein" by
     // default), and the protocol keeps the list with the answer.
@@ -597,54 +624,6 @@ struct Lauf {
         if (f.korrekturen.isEmpty() || m.cdatei.isEmpty())
             return;
         WRITE_STREAM(context_, w, protokollAnsi(tables::folgeKorrekturText(f)), m.cdatei);
-    }
-
-    void wiederholer()
-    {
-        if (warteschlange.empty())
-            return;
-        r.warteschlange = int(warteschlange.size());
-        context_.ui().information(
-            w, QStringLiteral("Wiederholungsprüfung"),
-            QString::number(r.bearbeitet) + QStringLiteral(" Datensätze gelesen,") + kCrLf +
-                QStringLiteral("Es werden jetzt ") + QString::number(warteschlange.size()) +
-                QStringLiteral(" Wiederholer-Datensätze zugefügt."));
-        int aufgenommen = 0;
-        for (size_t i = 0; i < warteschlange.size(); ++i) {
-            if (!dienste) {
-                qWarning("CSV import: no repeat-exam window installed; entry %d skipped",
-                         int(i) + 1);
-                continue;
-            }
-            const auto& e = warteschlange[i];
-            const int erg =
-                dienste->openRepeatDialog(w, e[0], e[1], e[2], m.teil2 ? 2 : 1, QString());
-            if (erg < 0)
-                continue;
-            ++aufgenommen;
-            if (erg == 1)
-                ++r.wiederholer;
-            if (!WRITE_STREAM(
-                    context_, w,
-                    protokollAnsi(QStringLiteral("Dialog zu Wiederholer-Datensatz von Prüfling ") +
-                                  QString::number(i + 1) + QStringLiteral(" aufgerufen.") + kCrLf),
-                    m.cdatei))
-                break; // told by the write's own box
-        }
-        if (dienste && suchFensterOffen())
-            dienste->reloadCandidateList(w->parentWidget(), m.teil2);
-        // A failed write tells its own box.
-        (void)WRITE_STREAM(
-            context_, w,
-            protokollAnsi(kCrLf + QStringLiteral("Daten von ") + QString::number(r.wiederholer) +
-                          QStringLiteral(" Wiederholern importiert.") + kCrLf + kCrLf +
-                          QStringLiteral("Ausdrucken und überprüfen !!") + kCrLf),
-            m.cdatei);
-        context_.ui().information(w, QStringLiteral("FERTIG !"),
-                                  QString::number(aufgenommen) +
-                                      QStringLiteral(" Wiederholer-Datensätze gelesen,") + kCrLf +
-                                      QString::number(r.wiederholer) +
-                                      QStringLiteral(" Prüflings-Datensätze zugefügt"));
     }
 
     void lauf()
@@ -728,7 +707,7 @@ struct Lauf {
             tab.sperre.freigeben();
             r.zugefuegt -= tab.sperre.verloreneNeue();
             const uint32_t anzahl = db->recordCount();
-            const bool abgebrochen = m.abbruch.requested();
+            const bool abgebrochen = m.abbruch.requested() || angehalten;
             bool ok = protokoll(
                 verlorenZeile(tab.sperre) + kCrLf + QStringLiteral("Einlesevorgang ") +
                 (abgebrochen ? QStringLiteral("wurde abgebrochen") : QStringLiteral("beendet")) +
@@ -754,7 +733,9 @@ struct Lauf {
                 nichtGespeichertZeile(tab.sperre.verloren()) + QString::number(r.bearbeitet) +
                     QStringLiteral(" Datensätze bearbeitet. Siehe Protokoll.") +
                     zurueckListe.kastenText(m.cdatei));
-            wiederholer();
+            r.wiederholer = wiederholerDialoge(context_, w, dienste, m.teil2, m.cdatei,
+                                               r.bearbeitet, warteschlange);
+            r.warteschlange = int(warteschlange.size());
             // The index files without the chain repair, which this run asks for first.
             tables::REINDEX(context_, w, false, {}, {}, false);
             satzfolge();

@@ -10,6 +10,11 @@
 // do not both append the candidate. A row whose text would not arrive as written (longer than its
 // field among them) is held back by the preview, so no text of the file is cut.
 //
+// A row whose lookup could not be made (the AVNR order, or the PERSNR order through which the
+// candidate's chain is read, cannot be read; another program's lock after the question whether to
+// try again) stops the run at that row: a box and the protocol name the index file, and no
+// candidate is added because nobody could look for him.
+//
 // The working index over PERSNR is built per run in the temp path and removed at the end of the
 // run, so concurrent imports never share or delete each other's file.
 //
@@ -21,6 +26,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -57,5 +63,14 @@ struct CsvLaufErgebnis {
 CsvLaufErgebnis CSVIMPORT_LAUF(RunContext& context, QWidget* fenster, CsvImport& m,
                                CsvZeilen& adatendb, const std::function<void()>& anzeigen = {},
                                candidates::Services* dienste = nullptr);
+
+// The run's last step (Csvimport_Wiederholer.cpp): opens the repeat dialog of `dienste` for every
+// entry of `warteschlange` (record number text, PNR_G, PERSNR) in Teil 2 (`teil2`) or Teil 1,
+// appends to the protocol `protokoll`, reloads an open candidate window and tells the counts;
+// `gelesen` is the rows the run read. Without `dienste` every entry is skipped (noted in the
+// program log). Returns the repeaters stored.
+int wiederholerDialoge(RunContext& context, QWidget* w, candidates::Services* dienste, bool teil2,
+                       const QString& protokoll, int gelesen,
+                       const std::vector<std::array<QString, 3>>& warteschlange);
 
 } // namespace edk::imports

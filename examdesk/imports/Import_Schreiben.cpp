@@ -122,6 +122,9 @@ QString indexEndung(const RunContext& context)
 namespace
 {
 
+const QString kAvnr = QStringLiteral("INAVNR");
+const QString kPersnr = QStringLiteral("INPERSNR");
+
 void indexFehler(RunContext& context, QWidget* owner, const QString& index)
 {
     context.ui().error(owner, QStringLiteral("Fehler"),
@@ -138,6 +141,7 @@ bool ImportTabelle::oeffnen(QWidget* owner, bool mitPersnr)
     if (!eigen_)
         return false;
     db = eigen_.get();
+    owner_ = owner;
     static std::atomic<int> zaehler{0};
     const QString stamm =
         context_.tempFolder() +
@@ -147,19 +151,27 @@ bool ImportTabelle::oeffnen(QWidget* owner, bool mitPersnr)
         return db->createIndex(pfad, schluessel, {}) ? db->attachIndex(pfad) : 0;
     };
     if (mitPersnr) {
-        ordPersnr = arbeitsIndex(stamm + indexEndung(context_), QStringLiteral("PERSNR"));
+        const QString pfad = stamm + indexEndung(context_);
+        ordPersnr = arbeitsIndex(pfad, QStringLiteral("PERSNR"));
         if (ordPersnr == 0)
             indexFehler(context_, owner, QStringLiteral("PERSNR"));
+        else
+            ordnungen.nummer[kPersnr] = ordPersnr;
+        ordnungen.datei[kPersnr] = pfad;
     }
-    const QString dp = tables::dataPath(context_);
-    for (const char* n : {"INAVNR", "INNAME", "INNR", "INNRG2", "INTIND"}) {
-        const int o = db->attachIndex(dp + QString::fromLatin1(n) + indexEndung(context_));
-        if (qstrcmp(n, "INAVNR") == 0)
-            ordAvnr = o;
+    const tables::Ordnungen daten =
+        tables::ordnungenDerTabelle(context_, *db, QStringLiteral("PRUEFUNG"));
+    ordnungen.nummer.insert(daten.nummer.begin(), daten.nummer.end());
+    ordnungen.datei.insert(daten.datei.begin(), daten.datei.end());
+    ordAvnr = ordnungen.von(kAvnr);
+    if (ordAvnr == 0) {
+        // Without INAVNR of the data path (missing, or refused at the open) the run looks up
+        // through an index of its own, built from every record.
+        const QString pfad = stamm + QStringLiteral("_AVNR") + indexEndung(context_);
+        ordAvnr = arbeitsIndex(pfad, QStringLiteral("AVNR"));
+        ordnungen.nummer[kAvnr] = ordAvnr;
+        ordnungen.datei[kAvnr] = pfad;
     }
-    if (ordAvnr == 0)
-        ordAvnr = arbeitsIndex(stamm + QStringLiteral("_AVNR") + indexEndung(context_),
-                               QStringLiteral("AVNR"));
     if (ordAvnr == 0) {
         indexFehler(context_, owner, QStringLiteral("AVNR"));
         schliessen();
@@ -174,6 +186,8 @@ bool ImportTabelle::oeffnen(QWidget* owner, bool mitPersnr)
 void ImportTabelle::schliessen()
 {
     nummern.reset();
+    ordnungen = {};
+    ordAvnr = ordPersnr = 0;
     sperre.setzen(nullptr);
     if (db && db->isOpen())
         db->closeUnchanged();
@@ -186,7 +200,8 @@ void ImportTabelle::schliessen()
 
 QString ImportTabelle::nummerNehmen(const QString& avnr, int n, const tables::Pruefnummer& row)
 {
-    const uint32_t eigener = !avnr.trimmed().isEmpty() && suchen(avnr) ? db->recno() : 0;
+    const uint32_t eigener =
+        !avnr.trimmed().isEmpty() && suchen(avnr) == tables::Suche::Gefunden ? db->recno() : 0;
     const QString befund = nummern ? nummern->nehmen(row, eigener) : QString();
     if (befund.isEmpty())
         return {};
@@ -194,12 +209,14 @@ QString ImportTabelle::nummerNehmen(const QString& avnr, int n, const tables::Pr
            befund;
 }
 
-bool ImportTabelle::suchen(const QString& avnr)
+tables::Suche ImportTabelle::suchen(const QString& avnr)
 {
-    db->setOrder(ordAvnr);
     const QString key = avnr.trimmed().leftJustified(30, QLatin1Char(' '), true);
-    return db->seek(key) && !db->eof() &&
-           db->str(QStringLiteral("AVNR")).trimmed() == avnr.trimmed();
+    tables::Suche s = tables::suche(context_, owner_, *db, ordnungen, kAvnr, key);
+    if (s == tables::Suche::Gefunden && db->str(QStringLiteral("AVNR")).trimmed() != avnr.trimmed())
+        s = tables::Suche::NichtGefunden;
+    warum_ = tables::ordnungFehltText(s, *db, ordnungen, kAvnr);
+    return s;
 }
 
 } // namespace edk::imports

@@ -5,6 +5,7 @@
 
 #include "common/foundation/RunContext.h"
 #include "common/grading/Feldwerte.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Pruefnummern.h"
 #include "common/tables/Tabellen_Engine.h"
 
@@ -93,8 +94,14 @@ class ImportTabelle
     // False after the open's message or a failed AVNR index ("Fehler bei Indizierung").
     bool oeffnen(QWidget* owner, bool mitPersnr);
     void schliessen();
-    // Stands on the first record whose trimmed AVNR equals `avnr` trimmed; false when none.
-    bool suchen(const QString& avnr);
+    // Stands on the first record whose trimmed AVNR equals `avnr` trimmed (Gefunden), or says
+    // that none does (NichtGefunden). OrdnungFehlt when the AVNR order could not be read (a
+    // damaged file; another program's lock after the question whether to try again): nobody can
+    // tell then whether the candidate is stored, and the run stops before the row (it neither
+    // adds him a second time nor takes him for another); ordnungFehlt() says why.
+    tables::Suche suchen(const QString& avnr);
+    // Why the last suchen() answered OrdnungFehlt: a text that names the index file.
+    const QString& ordnungFehlt() const { return warum_; }
     // The exam-number check of row `n`, stored under the AV number `avnr` (a stored candidate
     // with it is the row's own record): empty when the numbers of `row` are free in their
     // periods (they count as taken from now on), else the protocol entry that names the row and
@@ -102,6 +109,10 @@ class ImportTabelle
     QString nummerNehmen(const QString& avnr, int n, const tables::Pruefnummer& row);
 
     tables::Db* db = nullptr;
+    // The orders attached: the data path's index files of PRUEFUNG, the run's own AVNR index
+    // in place of INAVNR when that one could not be attached, and INPERSNR for the run's own
+    // PERSNR index.
+    tables::Ordnungen ordnungen;
     // The exam numbers taken per period, read from the table at the first check.
     std::unique_ptr<tables::Pruefnummern> nummern;
     int ordAvnr = 0, ordPersnr = 0;
@@ -113,6 +124,8 @@ class ImportTabelle
     // list) open and close the table's shared slot meanwhile.
     std::unique_ptr<tables::Db> eigen_;
     QStringList arbeitsIndexe_;
+    QWidget* owner_ = nullptr; // asks whether to try a lookup again
+    QString warum_;
 };
 
 } // namespace edk::imports

@@ -250,6 +250,20 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
             continue;
         }
 
+        // Whether the candidate is stored: a lookup that could not be made stops the run here,
+        // rather than add him a second time.
+        const auto anhalten = [&] {
+            tab.sperre.freigeben(); // the box waits for the user
+            prot += tab.ordnungFehlt() + kCrLf + tables::importAngehalten(n) + kCrLf;
+            tables::ordnungFehltMelden(context_, owner, tab.ordnungFehlt(),
+                                       tables::importAngehalten(n));
+            zeileOffen = true; // record `n` was not handled
+        };
+        if (tab.suchen(nummer) == tables::Suche::OrdnungFehlt) {
+            anhalten();
+            break;
+        }
+
         // A row whose exam number is taken in its period stays out, named in the protocol.
         if (const QString belegt = tab.nummerNehmen(
                 nummer, n,
@@ -306,7 +320,12 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                     QString::fromUtf8(art) + QStringLiteral("schrieben: ") + kCrLf;
         };
 
-        if (tab.suchen(nummer)) {
+        const tables::Suche gespeichert = tab.suchen(nummer);
+        if (gespeichert == tables::Suche::OrdnungFehlt) {
+            anhalten();
+            break;
+        }
+        if (gespeichert == tables::Suche::Gefunden) {
             tab.sperre.freigeben(); // the question waits for the user
             const ui::Reply a = context_.ui().box(
                 owner, ui::Kind::Question, QStringLiteral("Anfrage"),

@@ -14,6 +14,7 @@
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Importwerte.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -105,6 +106,7 @@ struct Lauf {
     std::unique_ptr<tables::Db> quelle{};
     tables::Structure qs{}, zs{};
     std::unique_ptr<DbTabelle> ziel{};
+    tables::Ordnungen ordnungen{};                           // INAVNR of the target
     tables::Importwerte pruefung{{}, sys::CodePage::Oem850}; // the target's check of values
     bool wertZurueck = false; // a part of the row in work stayed out for a value that check refuses
     QString basis{};
@@ -310,11 +312,13 @@ struct Lauf {
         return out;
     }
 
-    // One marked row: find the target record, take over its points, copy its task tables.
-    void satz(uint32_t recno)
+    // One marked row: find the target record, take over its points, copy its task tables. False
+    // when the lookup of the row could not be made: the run stops there (the protocol and a box
+    // name the index file), rather than call a stored candidate missing.
+    bool satz(uint32_t recno)
     {
         if (!quelle->goTo(recno) || quelle->deleted())
-            return;
+            return true;
         // A row that holds a value the capture refuses is a wrong result: nothing of it is taken.
         const QStringList falsch = unzulaessig();
         if (!falsch.isEmpty()) {
@@ -322,15 +326,25 @@ struct Lauf {
                   kennung() + QStringLiteral(": ") + falsch.join(QStringLiteral(", ")) +
                   QStringLiteral(" unzulässig, keine Daten an die Zieldatei übergeben."));
             ++r.abgelehnt;
-            return;
+            return true;
         }
         tables::Db& db = ziel->db();
         const QString avnr = quelle->str(QStringLiteral("AVNR"));
-        db.seek(avnr.trimmed());
-        if (db.eof()) {
+        const QString ordnung = QStringLiteral("INAVNR");
+        const tables::Suche suche =
+            tables::suche(context_, owner, db, ordnungen, ordnung, avnr.trimmed());
+        if (suche == tables::Suche::OrdnungFehlt) {
+            const QString warum = tables::ordnungFehltText(db, ordnungen, ordnung);
+            zeile(warum);
+            zeile(tables::importAngehalten(int(recno)));
+            tables::ordnungFehltMelden(context_, owner, warum,
+                                       tables::importAngehalten(int(recno)));
+            return false;
+        }
+        if (suche == tables::Suche::NichtGefunden) {
             zeile(QStringLiteral("AVNummer ") + kennung() +
                   QStringLiteral(" nicht im Datenbestand der Zieldatei gefunden !"));
-            return;
+            return true;
         }
         int gezaehlt = 0;
         bool treffer = false;
@@ -359,7 +373,7 @@ struct Lauf {
                                      "eines der folgenden Felder geändert. * Zeitraum T1/T2, "
                                      "Prüfnummer T1/T2, WiederholerKZ *"));
             }
-            return;
+            return true;
         }
         const uint32_t zielSatz = db.recno();
         bool geschrieben = false;
@@ -385,6 +399,7 @@ struct Lauf {
         const QString schluessel = gruppen.taskTableKey(z("NAME"), z("AVNR"));
         tabellen(1, schluessel);
         tabellen(2, schluessel);
+        return true;
     }
 };
 
@@ -433,7 +448,8 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(RunContext& context, QWidget* owner,
         l.pruefung = tables::Importwerte(l.zs, l.ziel->db().codePage());
         const QString index =
             tables::dataPath(context) + QStringLiteral("INAVNR") + tables::indexExtension(context);
-        const int order = l.ziel->db().attachIndex(index);
+        l.ordnungen = tables::ordnungenAnhaengen(context, l.ziel->db(), {QStringLiteral("INAVNR")});
+        const int order = l.ordnungen.von(QStringLiteral("INAVNR"));
         zielOffen = order > 0 && l.ziel->db().setOrder(order);
         if (!zielOffen)
             context.ui().error(owner, QString(),
@@ -452,9 +468,11 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(RunContext& context, QWidget* owner,
         }
         for (uint32_t recno : in.saetze) {
             const int vorher = l.r.gefunden;
-            l.satz(recno);
+            const bool weiter = l.satz(recno);
             if (l.r.gefunden != vorher && geaendert)
                 geaendert(l.r.geaendert);
+            if (!weiter)
+                break;
         }
     }
     l.ziel.reset();

@@ -120,10 +120,12 @@ std::optional<QList<int>> kandidatenDesZeitraums(edk::RunContext& context, const
     const tables::Suche s = tables::durchlaufe(
         db, orders, ordnung, period, [&](tables::Db& d) { return d.str(jahrFeld) == period; },
         [&](tables::Db&) { nimm(); });
+    // Why the order could not be used, read while the table is open.
+    const QString warum = tables::ordnungFehltText(s, db, orders, ordnung);
     db.closeUnchanged();
     context.runTables().SERVER_PRUEFUNG.reset();
     if (s == tables::Suche::OrdnungFehlt) {
-        tables::ordnungFehltMelden(context, nullptr, orders, ordnung, tables::listeNichtErstellt());
+        tables::ordnungFehltMelden(context, nullptr, warum, tables::listeNichtErstellt());
         return std::nullopt;
     }
     return out;

@@ -25,6 +25,7 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/tables/Abbruchreste.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Pruefnummern.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -235,7 +236,9 @@ class Auslagerung
     AuslagerungsJournal journal_;
     std::vector<uint32_t> markieren_; // the moved records, removed at the closing
     long long verschoben_ = 0, tabellen1_ = 0, tabellen2_ = 0;
-    bool neueZurueck_ = false; // records of failed groups were appended and marked again
+    bool neueZurueck_ = false;    // records of failed groups were appended and marked again
+    tables::Ordnungen ordnungen_; // INTIND, through which the chains are read
+    const QString kIntind = QStringLiteral("INTIND");
 
     void problem(const QString& text) { tools::problem(context_, owner_, text); }
     // The right, the period (never the last two years) and the user's consent.
@@ -297,8 +300,11 @@ class Auslagerung
         // Every index file is attached, so that the closing pack builds them anew with the table
         // before the table is given back.
         int order = 0;
-        if (!kandidatenIndexeAnhaengen(context_, *db_, &order) || order <= 0 ||
-            !db_->setOrder(order)) {
+        const bool angehaengt = kandidatenIndexeAnhaengen(context_, *db_, &order);
+        ordnungen_.nummer[kIntind] = order;
+        ordnungen_.datei[kIntind] =
+            tables::dataPath(context_) + kIntind + tables::indexExtension(context_);
+        if (!angehaengt || order <= 0 || !db_->setOrder(order)) {
             db_->closeUnchanged(); // nothing written yet
             problem(QStringLiteral("Die Datei PRUEFUNG konnte nicht geöffnet werden!"));
             return false;
@@ -385,10 +391,25 @@ class Auslagerung
                 entscheidenderZeitraum() > period_)
                 continue;
             Gruppe g{tables::kettenStamm(db_->str(QStringLiteral("TINDEX"))), {}};
-            if (g.stamm.trimmed().isEmpty() || ketten_.contains(g.stamm) || !db_->seek(g.stamm))
+            if (g.stamm.trimmed().isEmpty() || ketten_.contains(g.stamm))
                 continue;
             ketten_.insert(g.stamm);
-            g.saetze = gruppeLesen(g.stamm);
+            // The chain goes whole or not at all: a lookup of it that could not be made (or
+            // that misses the record the run stands on: the index disagrees with its table)
+            // moves nothing more and stops the run, naming the file.
+            if (!gruppeLesen(g)) {
+                const QString halt =
+                    tables::ordnungFehltText(*db_, ordnungen_, kIntind) + kCrLf +
+                    QStringLiteral("Die Auslagerung wurde angehalten: die verbundenen "
+                                   "Datensätze mit TInd > ") +
+                    g.stamm +
+                    QStringLiteral("< und alle folgenden bleiben in der "
+                                   "Prüflingsdatenbank.");
+                problem(halt);
+                letzterFehler_ = halt + kCrLf;
+                protokoll(halt + kCrLf);
+                break;
+            }
             if (g.saetze.empty())
                 continue;
             gruppeAuslagern(g);
@@ -404,16 +425,21 @@ class Auslagerung
         return teil2.trimmed().isEmpty() ? db_->str(QStringLiteral("JAHR")) : teil2;
     }
 
-    // The undeleted records of the chain the table stands on, in record order.
-    std::vector<uint32_t> gruppeLesen(const QString& stamm)
+    // The undeleted records of the chain `g.stamm` into `g.saetze`, in record order, read whole
+    // through the time index; false when that could not be done.
+    bool gruppeLesen(Gruppe& g)
     {
-        std::vector<uint32_t> saetze;
-        for (; !db_->eof() && tables::kettenStamm(db_->str(QStringLiteral("TINDEX"))) == stamm;
-             db_->skip())
-            if (!db_->deleted())
-                saetze.push_back(db_->recno());
-        std::sort(saetze.begin(), saetze.end());
-        return saetze;
+        const tables::Suche s = tables::durchlaufe(
+            *db_, ordnungen_, kIntind, g.stamm,
+            [&](tables::Db& d) {
+                return tables::kettenStamm(d.str(QStringLiteral("TINDEX"))) == g.stamm;
+            },
+            [&](tables::Db& d) {
+                if (!d.deleted())
+                    g.saetze.push_back(d.recno());
+            });
+        std::sort(g.saetze.begin(), g.saetze.end());
+        return s == tables::Suche::Gefunden;
     }
 
     void gruppeAuslagern(Gruppe& g)

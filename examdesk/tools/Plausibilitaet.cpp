@@ -549,9 +549,11 @@ void Lauf::personenAufbauen()
         schluessel_.emplace_back(folgeSchluessel(z.avnrRoh, z.nameRoh), r);
         if (o_.doppelteAvnr)
             nachAvnr_[avnr].push_back({r, name, wh, (long long)vrecno});
-        const std::pair<bool, int> teile[] = {{o_.teil1, ordNr_}, {o_.teil2, ordNr2_}};
+        // The walk reads every record: the check needs no index file (without INNR or INNRG2
+        // it would say nothing about numbers it never looked at).
+        const bool teile[] = {o_.teil1, o_.teil2};
         for (int teil = 0; teil < 2; ++teil) {
-            if (!teile[teil].first || teile[teil].second <= 0)
+            if (!teile[teil])
                 continue;
             const QString nummer = teil == 0 ? db_->strAt(p_.jahr) + db_->strAt(p_.pnr)
                                              : db_->strAt(p_.jahr_g) + db_->strAt(p_.pnr_g);

@@ -173,8 +173,8 @@ class Lauf
     QHash<QString, std::vector<Person>> personen_;
     // Per part, period + exam number as stored -> the records in the order of INNR (INNRG2) that
     // are not deleted (equal numbers in record order), with their trimmed names and whether they
-    // are closed: the first is what a seek in that index finds, taken in one walk. Empty when
-    // the index file is missing.
+    // are closed: the first is what a seek in that index finds, taken in one walk over every
+    // record (the index file is not needed).
     struct Erster {
         uint32_t recno;
         QString name;

@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/RunContext.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
@@ -71,30 +72,30 @@ Pruefungsliste HOLELISTE(RunContext& context, QWidget* owner, const Pruefungswah
                            grund + QStringLiteral("\r\nBitte indizieren Sie die Datenbanken neu."));
         return Pruefungsliste{};
     };
-    const int order = db->attachIndex(index);
-    if (order <= 0 || !db->setOrder(order))
+    const tables::Ordnungen orders = tables::ordnungenAnhaengen(context, *db, {f.index});
+    if (orders.von(f.index) <= 0)
         return neuIndizieren(QStringLiteral("Die Indexdatei ") + index +
                              QStringLiteral(" konnte nicht geöffnet werden."));
     const QString period = zeitraumVon(wahl);
     const QString filter = wahl.gruppe.trimmed();
     const long long filterWert = zahlWert(filter);
-    bool gelesen = true;
-    if (!db->seek(period)) {
-        gelesen = db->lastError().isEmpty(); // not found, or the index failed
-    } else {
-        for (; !db->eof(); gelesen = db->skip() && gelesen) {
-            if (db->str(f.jahr).trimmed() != period.trimmed())
-                break;
-            if (db->deleted() || db->str(QStringLiteral("BERUF")).trimmed() != beruf.trimmed())
-                continue;
+    // The period's records in the order of its exam numbers; a read of the order that fails at
+    // any step (the engine names the damage) leaves no list.
+    const tables::Suche s = tables::durchlaufe(
+        *db, orders, f.index, period,
+        [&](tables::Db& d) { return d.str(f.jahr).trimmed() == period.trimmed(); },
+        [&](tables::Db& d) {
+            if (d.deleted() || d.str(QStringLiteral("BERUF")).trimmed() != beruf.trimmed())
+                return;
             ++out.imBereich;
-            if (!filter.isEmpty() && zahlWert(db->str(f.pgrp)) != filterWert)
-                continue;
-            out.saetze.push_back(db->recno());
-        }
-    }
-    if (!gelesen)
-        return neuIndizieren(db->lastError());
+            if (!filter.isEmpty() && zahlWert(d.str(f.pgrp)) != filterWert)
+                return;
+            out.saetze.push_back(d.recno());
+        });
+    if (s == tables::Suche::OrdnungFehlt)
+        return neuIndizieren(db->lastError().isEmpty()
+                                 ? tables::ordnungFehltText(*db, orders, f.index)
+                                 : db->lastError());
     out.geoeffnet = true;
     db->closeUnchanged();
     return out;

@@ -408,6 +408,17 @@ void AVNRDAT_WND::PSHOK()
         ui_->SLE1->setFocus();
         return;
     }
+    if (!r.ungeprueft.isEmpty()) {
+        // Nobody could tell whether the number is taken: nothing was written, the typed number
+        // stays for another try once the index files were built anew.
+        context_.ui().information(this, QStringLiteral("Problem"),
+                                  r.ungeprueft + kCrLf +
+                                      QStringLiteral("Es wurde kein neuer Datensatz angelegt."));
+        sle1Bearbeitbar(true);
+        ui_->PSHOK->setEnabled(true);
+        ui_->SLE1->setFocus();
+        return;
+    }
     if (!r.angehaengt)
         context_.ui().information(
             this, QStringLiteral("Fehler"),

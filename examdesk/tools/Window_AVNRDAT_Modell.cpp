@@ -4,7 +4,7 @@
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"
-#include "common/tables/Reindex.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -13,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <functional>
 
@@ -106,22 +105,6 @@ QList<QPair<QString, Wert>> lesen(tables::Db& db, const QStringList& namen)
     return ok && entsperrt;
 }
 
-// Attaches every index file of PRUEFUNG (INNAME too: an appended record must reach all of
-// them); returns the order of INAVNR, 0 when it is missing.
-int indexAnhaengen(RunContext& context, tables::Db& db)
-{
-    int avnrOrder = 0;
-    for (const tables::IndexOrder& o : tables::indexOrders()) {
-        const QString path = tables::dataPath(context) + o.order + tables::indexExtension(context);
-        if (o.table != QLatin1String("PRUEFUNG") || !QFileInfo::exists(path))
-            continue;
-        const int order = db.attachIndex(path);
-        if (o.order == QLatin1String("INAVNR"))
-            avnrOrder = order;
-    }
-    return avnrOrder;
-}
-
 // Copies the chosen part sets whose old GGW/GGW_G is filled; a refused lock clears `fertig`.
 void teileKopieren(RunContext& context, QWidget* owner, tables::Db& db, uint32_t alterSatz,
                    uint32_t neuerSatz, bool teil1, bool teil2, UebernahmeErgebnis& r)
@@ -140,23 +123,6 @@ void teileKopieren(RunContext& context, QWidget* owner, tables::Db& db, uint32_t
     };
     teilKopie(teil1, "GGW", kTeil1, r.teil1);
     teilKopie(teil2, "GGW_G", teil2Felder(), r.teil2);
-}
-
-// Whether a record holds the AVNR `avnr`: a seek in the INAVNR order, a pass over the table
-// when that index is missing.
-bool avnrVorhanden(tables::Db& db, int avnrOrder, const QString& avnr)
-{
-    if (avnrOrder > 0 && db.setOrder(avnrOrder)) {
-        const bool da =
-            db.seek(avnr) && !db.eof() && db.str(QStringLiteral("AVNR")).trimmed() == avnr;
-        db.setOrder(0);
-        return da;
-    }
-    const uint32_t n = db.recordCount();
-    for (uint32_t i = 1; i <= n; ++i)
-        if (db.goTo(i) && !db.deleted() && db.str(QStringLiteral("AVNR")).trimmed() == avnr)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -291,7 +257,9 @@ UebernahmeErgebnis uebernehmen(RunContext& context, QWidget* owner, uint32_t alt
         return r;
     r.geoeffnet = true;
     tables::Db& db = *eigen;
-    const int avnrOrder = indexAnhaengen(context, db);
+    // Every index file of PRUEFUNG (INNAME too: an appended record must reach all of them).
+    const tables::Ordnungen orders =
+        tables::ordnungenDerTabelle(context, db, QStringLiteral("PRUEFUNG"));
     const QString typed = neueAvnr.trimmed();
 
     if (db.goTo(alterSatz)) {
@@ -310,9 +278,15 @@ UebernahmeErgebnis uebernehmen(RunContext& context, QWidget* owner, uint32_t alt
         bool ok = false;
         const bool gelesen = db.goTo(alterSatz);
         const auto werte = lesen(db, {});
-        if (avnrVorhanden(db, avnrOrder, typed)) {
+        // Through INAVNR, or a pass over every record while that file is missing or refused: a
+        // lookup that could not look appends nothing (the number may be taken).
+        const tables::Suche vorhanden = tables::gleicheSaetze(
+            context, owner, db, orders, QStringLiteral("INAVNR"), QStringLiteral("AVNR"), typed,
+            [](tables::Db&) {}, r.ungeprueft);
+        if (vorhanden == tables::Suche::Gefunden) {
             r.vorhanden = true;
-        } else if (gelesen && db.setOrder(0) && db.appendBlank()) {
+        } else if (vorhanden == tables::Suche::NichtGefunden && gelesen && db.setOrder(0) &&
+                   db.appendBlank()) {
             const uint32_t neu = db.recno();
             ok = schreiben(db, werte) && db.putStr(QStringLiteral("AVNR"), typed) &&
                  db.putNum(QStringLiteral("VRECNO"), alterSatz) &&
@@ -325,7 +299,7 @@ UebernahmeErgebnis uebernehmen(RunContext& context, QWidget* owner, uint32_t alt
                 r.neuerSatz = neu;
             else
                 ok = false;
-        } else if (gelesen) {
+        } else if (vorhanden == tables::Suche::NichtGefunden && gelesen) {
             r.angehaengt = false;
         }
         db.setOrder(0);
@@ -397,7 +371,7 @@ UebernahmeErgebnis punkteUebernehmen(RunContext& context, QWidget* owner, uint32
     r.geoeffnet = true;
     r.neuerSatz = neuerSatz;
     tables::Db& db = *eigen;
-    indexAnhaengen(context, db);
+    (void)tables::ordnungenDerTabelle(context, db, QStringLiteral("PRUEFUNG"));
     teileKopieren(context, owner, db, alterSatz, neuerSatz, teil1, teil2, r);
     db.closeUnchanged();
     return r;
@@ -440,7 +414,7 @@ VerknuepfungsErgebnis verknuepfen(RunContext& context, QWidget* owner, uint32_t 
     if (!eigen)
         return r;
     tables::Db& db = *eigen;
-    indexAnhaengen(context, db);
+    (void)tables::ordnungenDerTabelle(context, db, QStringLiteral("PRUEFUNG"));
     const int n = int(kette.folge.size());
     const tables::FolgeGlied& erster = kette.folge.front();
     const QString stamm = persnrStamm(erster.persnr);

@@ -70,6 +70,9 @@ struct UebernahmeErgebnis {
     bool geoeffnet = false; // PRUEFUNG could be opened
     bool fertig = false;    // done: nothing refused
     bool vorhanden = false; // manual path: the typed number exists already, nothing written
+    // Manual path: why nobody could tell whether the typed number exists already (its order or
+    // a record could not be read); nothing written. Empty when the lookup answered.
+    QString ungeprueft;
     bool angehaengt = true; // manual path: false when no record could be appended
     bool teil1 = false, teil2 = false;
     uint32_t neuerSatz = 0;

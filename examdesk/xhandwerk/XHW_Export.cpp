@@ -166,10 +166,12 @@ bool kandidatenSuche(RunContext& context, const QString& zeitraum, bool teil2,
     const tables::Suche s = tables::durchlaufe(
         db, orders, ordnung, zeitraum, [&](tables::Db& d) { return d.str(jahr) == zeitraum; },
         [&](tables::Db&) { pruefe(); });
+    // Why the order could not be used, read while the table is open.
+    const QString warum = tables::ordnungFehltText(s, db, orders, ordnung);
     db.closeUnchanged();
     if (s == tables::Suche::OrdnungFehlt) {
         liste.clear();
-        tables::ordnungFehltMelden(context, nullptr, orders, ordnung, tables::listeNichtErstellt());
+        tables::ordnungFehltMelden(context, nullptr, warum, tables::listeNichtErstellt());
         return false;
     }
     return true;

@@ -12,6 +12,7 @@
 #include "common/foundation/Importzeile.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Importwerte.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/xhandwerk/Funktionen_XML.h"
@@ -133,21 +134,14 @@ class ParticipantImportRun
 
     // --- candidate table and context ---
 
-    // PRUEFUNG with its index files attached, in AVNR order when INAVNR is there.
+    // PRUEFUNG with its index files attached.
     bool openCandidates()
     {
         eigen_ = tables::openOwn(context_, QStringLiteral("PRUEFUNG"));
         if (!eigen_)
             return false;
         db_ = eigen_.get();
-        for (const char* ix : {"INAVNR", "INNAME", "INNR", "INNRG2", "INTIND"}) {
-            const int o = db_->attachIndex(tables::dataPath(context_) + QLatin1String(ix) +
-                                           tables::indexExtension(context_));
-            if (QLatin1String(ix) == QLatin1String("INAVNR"))
-                avnrOrder_ = o;
-        }
-        if (avnrOrder_ > 0)
-            db_->setOrder(avnrOrder_);
+        orders_ = tables::ordnungenDerTabelle(context_, *db_, QStringLiteral("PRUEFUNG"));
         return true;
     }
     // The write context: settings, the table's code page, numbering, and the participants.
@@ -238,7 +232,8 @@ class ParticipantImportRun
         }
     }
 
-    // Participant `i`; false when the user cancelled the whole run.
+    // Participant `i`; false when the user cancelled the whole run, or it stopped because the
+    // lookup of the participant could not be made.
     bool importParticipant(int i)
     {
         offen_ = QStringLiteral("Lese Import-Datensatz ") + QString::number(i) + CRLF;
@@ -250,7 +245,16 @@ class ParticipantImportRun
             return true;
         bool istNeu = false;
         uint32_t ziel = 0;
-        const std::vector<Satz> saetze = knownRecords(avnr);
+        QString warum;
+        const std::vector<Satz> saetze = knownRecords(avnr, warum);
+        if (!warum.isEmpty()) {
+            // Nobody can tell whether the participant is stored: the run stops here rather than
+            // add him a second time.
+            offen_ += warum + CRLF + tables::importAngehalten(i) + CRLF;
+            tables::ordnungFehltMelden(context_, owner_, warum, tables::importAngehalten(i));
+            behandelt_ = i - 1;
+            return false;
+        }
         if (!saetze.empty()) {
             switch (chooseKnown(saetze, avnr, i, ziel)) {
             case Wahl::Schreiben:
@@ -330,8 +334,12 @@ class ParticipantImportRun
         return true;
     }
 
-    // Known candidate: every record whose AVNR equals the participant's exactly.
-    std::vector<Satz> knownRecords(const QString& avnr)
+    // Known candidate: every record whose AVNR equals the participant's exactly, in the order of
+    // INAVNR, or by a pass that reads every record while that order is missing (or refused at
+    // the open). When the order cannot be read (a damaged file, another program's lock after the
+    // question whether to try again) or the pass cannot read a record, `warum` says why (naming
+    // the file) and what was found is no answer.
+    std::vector<Satz> knownRecords(const QString& avnr, QString& warum)
     {
         tables::Db& db = *db_;
         std::vector<Satz> saetze;
@@ -341,20 +349,11 @@ class ParticipantImportRun
                               db.str(QStringLiteral("JAHR_G")).trimmed(),
                               a_.teil == QLatin1String("1") ? zu1 : zu2, !zu1 && !zu2});
         };
-        if (avnrOrder_ > 0) {
-            for (db.seek(avnr); !db.eof() && db.str(QStringLiteral("AVNR")).startsWith(avnr);
-                 db.skip()) {
-                if (db.deleted() || db.str(QStringLiteral("AVNR")).trimmed() != avnr)
-                    continue;
-                merke(db.recno());
-            }
-        } else {
-            for (uint32_t r = 1; r <= db.recordCount(); ++r) {
-                if (!db.goTo(r) || db.deleted() || db.str(QStringLiteral("AVNR")).trimmed() != avnr)
-                    continue;
-                merke(r);
-            }
-        }
+        if (tables::gleicheSaetze(
+                context_, owner_, db, orders_, QStringLiteral("INAVNR"), QStringLiteral("AVNR"),
+                avnr, [&](tables::Db& d) { merke(d.recno()); },
+                warum) == tables::Suche::OrdnungFehlt)
+            saetze.clear();
         return saetze;
     }
     // The record carries the file's period for the file's part.
@@ -621,7 +620,7 @@ class ParticipantImportRun
     // other windows (the pick list) open and close the table's shared slot meanwhile.
     std::unique_ptr<tables::Db> eigen_;
     tables::Db* db_ = nullptr;
-    int avnrOrder_ = 0; // the INAVNR order, 0 without that index
+    tables::Ordnungen orders_; // the index files of PRUEFUNG attached
     ImportKontext k_;
     tables::Importwerte pruefung_{{}, sys::CodePage::Oem850}; // the check of the file's values
     std::vector<Teilnehmer> teilnehmer_;                      // the participants of the file

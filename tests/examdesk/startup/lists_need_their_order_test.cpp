@@ -10,9 +10,12 @@
 #include "examdesk/escape_odav/ODAV_Export.h"
 #include "examdesk/printing/Ergebnisliste.h"
 #include "examdesk/xhandwerk/XHW_Export.h"
+#include "platform/xbase/file_lock.h"
+#include "platform/xbase/other_programs_writer.h"
 
 #include <QFile>
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -46,52 +49,59 @@ class ListsNeedTheirOrder : public candtest::CandidatesTest
                         {{"PRNAME", "Lang, Lena"}, {"GRUPPE", "2"}}});
     }
     QString cdx(const QString& order) const { return dp + order + ".CDX"; }
-};
-
-TEST_F(ListsNeedTheirOrder, EachRunStopsAndNamesTheFileInsteadOfListingPart)
-{
-    // Each run: true when it went on as if it had read every record (a list, a question).
-    const struct {
+    // The runs that list records through an order. Each: true when it went on as if it had read
+    // every record (a list, a question).
+    struct Lauf {
         const char* run;
         const char* order;
         const char* table;
         std::function<bool()> go;
-    } runs[] = {
-        {"result list", "INNR", "PRUEFUNG",
-         [] {
-             return edk::printing::kandidatenDesZeitraums(context(), "2026WI", false, QString(),
-                                                          false, {})
-                 .has_value();
-         }},
-        {"ODAV export", "INNR", "PRUEFUNG",
-         [] {
-             std::vector<int> l;
-             return edk::escape::odavListe(context(), "2026WI", false, QString(), l) || !l.empty();
-         }},
-        {"xHandwerk export", "INNR", "PRUEFUNG",
-         [] {
-             std::vector<int> l;
-             return edk::xhw::kandidatenSuche(context(), "2026WI", false, QString(), "1", l) ||
-                    !l.empty();
-         }},
-        {"examiner list", "INPRNAME", "PRUEFER",
-         [] { return edk::candidates::prueferDurchlaufen(context(), [](tables::Db&) {}); }},
-        {"examiner boxes", "INPRNAME", "PRUEFER",
-         [] {
-             const auto listen = edk::prueferListen(context());
-             return !listen[0].isEmpty() || !listen[1].isEmpty() || !listen[2].isEmpty();
-         }},
-        {"examiner take-over", "INPRNAME", "PRUEFER",
-         [this] {
-             // Kraus, Karl is known: without the name order he would be offered (and stored)
-             // again.
-             Fenster f;
-             f.zustand.setText("CBEX1", "Kraus, Karl");
-             edk::Prueferfamilie familie(context(), f);
-             familie.PRUEFERUEBERNEHMEN();
-             return ui->shown("Anfrage") || records("PRUEFER").size() != 2;
-         }},
     };
+    std::vector<Lauf> laeufe()
+    {
+        return {
+            {"result list", "INNR", "PRUEFUNG",
+             [] {
+                 return edk::printing::kandidatenDesZeitraums(context(), "2026WI", false, QString(),
+                                                              false, {})
+                     .has_value();
+             }},
+            {"ODAV export", "INNR", "PRUEFUNG",
+             [] {
+                 std::vector<int> l;
+                 return edk::escape::odavListe(context(), "2026WI", false, QString(), l) ||
+                        !l.empty();
+             }},
+            {"xHandwerk export", "INNR", "PRUEFUNG",
+             [] {
+                 std::vector<int> l;
+                 return edk::xhw::kandidatenSuche(context(), "2026WI", false, QString(), "1", l) ||
+                        !l.empty();
+             }},
+            {"examiner list", "INPRNAME", "PRUEFER",
+             [] { return edk::candidates::prueferDurchlaufen(context(), [](tables::Db&) {}); }},
+            {"examiner boxes", "INPRNAME", "PRUEFER",
+             [] {
+                 const auto listen = edk::prueferListen(context());
+                 return !listen[0].isEmpty() || !listen[1].isEmpty() || !listen[2].isEmpty();
+             }},
+            {"examiner take-over", "INPRNAME", "PRUEFER",
+             [this] {
+                 // Kraus, Karl is known: without the name order he would be offered (and stored)
+                 // again.
+                 Fenster f;
+                 f.zustand.setText("CBEX1", "Kraus, Karl");
+                 edk::Prueferfamilie familie(context(), f);
+                 familie.PRUEFERUEBERNEHMEN();
+                 return ui->shown("Anfrage") || records("PRUEFER").size() != 2;
+             }},
+        };
+    }
+};
+
+TEST_F(ListsNeedTheirOrder, EachRunStopsAndNamesTheFileInsteadOfListingPart)
+{
+    const std::vector<Lauf> runs = laeufe();
     const struct {
         const char* what;
         std::function<void(const QString& file)> make;
@@ -144,6 +154,41 @@ TEST_F(ListsNeedTheirOrder, WithItsOrderEachRunListsEveryRecord)
     familie.PRUEFERUEBERNEHMEN();
     EXPECT_FALSE(ui->shown("Anfrage"));
     EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
+}
+
+// While another xBase program's record lock keeps an index file, which a dead writer left marked,
+// from its rebuild, a run that lists records through it names that program's lock as the cause
+// (waiting ends it), not the file as unusable, which "Index neu" would not put right; nothing is
+// listed, offered or stored meanwhile.
+TEST_F(ListsNeedTheirOrder, AListHeldUpByAnotherProgramsLockNamesThatLock)
+{
+    // Each try waits for the other program's lock a while: not long in a test.
+    const int wait = xbase::updateLockWaitMs();
+    const auto restoreWait = xbase::HeldLock([wait] { xbase::setUpdateLockWaitMs(wait); });
+    xbase::setUpdateLockWaitMs(200);
+    for (const Lauf& r : laeufe()) {
+        SCOPED_TRACE(r.run);
+        reindex(r.table);
+        const QString dbf = dp + r.table + ".DBF";
+        {
+            std::unique_ptr<tables::Db> db = context().engine().open(dbf, tables::Share::Shared);
+            ASSERT_TRUE(db && db->markIndexStale(cdx(r.order)))
+                << (db ? db->lastError().toStdString() : std::string());
+            EXPECT_TRUE(db->close());
+        }
+        auto other = std::make_unique<table_test::OtherProgramsWriter>(
+            dbf.toStdString(), xbase::LockScheme::FoxPro, 1);
+        ASSERT_TRUE(other->lock());
+        ui->boxes.clear();
+        EXPECT_FALSE(r.go()) << "went on without its order";
+        other.reset();
+        const QString log = ui->log().join("\n");
+        EXPECT_TRUE(ui->shown("Problem", "Ein anderes Programm hält einen Satz der Tabelle " + dbf))
+            << log.toStdString();
+        EXPECT_FALSE(ui->shown("Problem", "kann nicht verwendet werden")) << log.toStdString();
+    }
+    reindex("PRUEFUNG");
+    reindex("PRUEFER");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "examdesk/support/candidates_fixture.h"
 #include "examdesk/support/group_services_fake.h"
 #include "support/return_answers.h"
+#include "support/seek_fault_engine.h"
 
 #include "examdesk/tools/Window_AVNRDAT.h"
 
@@ -78,6 +79,16 @@ class AvnrChangeWindow : public candtest::CandidatesTest
     static bool on(AVNRDAT_WND& w, const char* name)
     {
         return w.control<QWidget>(name)->isEnabled();
+    }
+    // The window set up, record 1 picked as the old one and the manual path chosen: its field
+    // for the typed number.
+    QLineEdit* manuell(AVNRDAT_WND& w)
+    {
+        w.SETUP();
+        picks = {row("4711", 1)};
+        w.PSHPRUEFLALT();
+        w.PSHMANUELL();
+        return w.control<QLineEdit>("SLE1");
     }
 };
 
@@ -160,11 +171,7 @@ TEST_F(AvnrChangeWindow, RefusalsOfStepOneAndTwo)
 TEST_F(AvnrChangeWindow, ManualTransferAndTypedNumberRules)
 {
     AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
-    w.SETUP();
-    picks = {row("4711", 1)};
-    w.PSHPRUEFLALT();
-    w.PSHMANUELL();
-    auto* sle = w.control<QLineEdit>("SLE1");
+    QLineEdit* sle = manuell(w);
     EXPECT_TRUE(sle->isEnabled() && !sle->isReadOnly());
     EXPECT_TRUE(w.control<QCheckBox>("CHK2")->isChecked() && on(w, "CHK2"));
     for (const auto& [text, ok] : std::vector<std::pair<QString, bool>>{
@@ -217,6 +224,37 @@ TEST_F(AvnrChangeWindow, TableThatCannotBeOpenedWritesAndCopiesNothing)
     EXPECT_TRUE(ui->shown("Fehler", "konnten nicht in den neuen Datensatz"));
     EXPECT_FALSE(ui->shown("Hinweis", "Bitte berechnen"));
     EXPECT_NE(field(2, "VRECNO"), "1");
+}
+
+// A typed number whose lookup through INAVNR cannot read the file: nothing is appended (the number
+// may be taken), a box names the file, and the typed number stays for another try, which goes
+// through once the file can be read again.
+TEST_F(AvnrChangeWindow, ATypedNumberThatCannotBeLookedUpIsNotStoredAndStays)
+{
+    AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
+    QLineEdit* sle = manuell(w);
+    QTest::keyClicks(sle, "F400");
+    ui->replies = {Reply::Yes};
+    {
+        testsupport::SeekFaultEngine fault(testsupport::context(), "INAVNR\\.CDX");
+        w.PSHOK();
+    }
+    const QString log = ui->log().join('\n');
+    EXPECT_TRUE(ui->shown("Problem", "Die Indexdatei " + dp + "INAVNR.CDX")) << log.toStdString();
+    EXPECT_TRUE(ui->shown("Problem", "Es wurde kein neuer Datensatz angelegt."))
+        << log.toStdString();
+    EXPECT_FALSE(ui->shown("Hinweis", "Bitte berechnen"));
+    EXPECT_EQ(records().size(), 8);
+    EXPECT_NE(field(1, "ZU1"), "true");
+    EXPECT_EQ(sle->text(), "F400");
+    EXPECT_TRUE(sle->isEnabled() && on(w, "PSHOK"));
+    // Tried again with the file readable: the number is taken, and refused as such.
+    ui->boxes.clear();
+    ui->replies = {Reply::Yes};
+    w.PSHOK();
+    EXPECT_TRUE(ui->shown("Fehler", "Die neu vergebene AV-Nummer ist bereits vorhanden."))
+        << ui->log().join('\n').toStdString();
+    EXPECT_EQ(records().size(), 8);
 }
 
 TEST_F(AvnrChangeWindow, FolgesatzChecksTheRecordWithoutPick)

@@ -1,0 +1,162 @@
+// The imports that find a stored candidate by his contract number (the CSV, ODAV and points
+// imports) while the order of that lookup cannot be used: an index file that cannot be read stops
+// the run at that row with a box and a protocol line that name the file, instead of adding the
+// candidate a second time (or, for the points, calling him missing); an INAVNR missing or refused
+// at the open is replaced by the run's own index, and the stored candidate is found.
+#include "csv_lauf_fixture.h"
+#include "examdesk/imports/Odavimport.h"
+#include "examdesk/imports/Punkteimport_Lauf.h"
+#include "odav_fixture.h"
+#include "support/seek_fault_engine.h"
+
+#include <QDir>
+#include <functional>
+#include <optional>
+
+using namespace edk::imports;
+using namespace importstest;
+using namespace csvlauftest;
+
+namespace
+{
+
+const QString kAvnr = QStringLiteral("1111111111111111");
+
+class LookupNeedsItsOrder : public ImportsCsvLauf
+{
+  protected:
+    // One stored candidate, whose PERSNR makes the CSV import look for his chain.
+    void bestand()
+    {
+        tables::DATABASECLOSE(context);
+        for (const QString& f : QDir(dp).entryList({"PRUEFUNG.*", "*.CDX"}, QDir::Files))
+            ASSERT_TRUE(QFile::remove(dp + f));
+        makePruefung({{{"AVNR", kAvnr},
+                       {"NAME", "Adler, Anna"},
+                       {"STRASSE", "Weg 1"},
+                       {"PLZ", "11111"},
+                       {"ORT", "A-Stadt"},
+                       {"JAHR", "2024SO"},
+                       {"PNR", "00001"},
+                       {"PERSNR", "C" + kAvnr + "_000"},
+                       {"TINDEX", "20200101_101010_000001_00"}}});
+    }
+    // INAVNR.CDX made a copy of another order's file.
+    void fremdeKopie()
+    {
+        auto db = context.engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->createIndex(dp + "INNAME.CDX", "Upper(NAME)", {}));
+        EXPECT_TRUE(db->close());
+        ASSERT_TRUE(QFile::remove(dp + "INAVNR.CDX"));
+        ASSERT_TRUE(QFile::copy(dp + "INNAME.CDX", dp + "INAVNR.CDX"));
+    }
+    int gespeichert()
+    {
+        int n = 0;
+        for (const QJsonValue& r : dbfread(dp + "PRUEFUNG.DBF"))
+            n += r.toObject()["AVNR"].toString() == kAvnr ? 1 : 0;
+        return n;
+    }
+
+    // The runs over one row of the stored candidate; each gives its protocol.
+    QString csv()
+    {
+        lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"},
+              {{kAvnr, "Adler, Anna", "Weg 1", "11111", "A-Stadt"}});
+        m.sle1 = "5";
+        m.sle5 = "3";
+        vorschau({0});
+        lauf();
+        return protokoll().join("\n");
+    }
+    QString odav()
+    {
+        OdavImport o{context};
+        o.setup();
+        o.automatisch = false; // the row gives no exam number: nothing holds it back but the lookup
+        const QString datei = aus + "AZUBI-1.TXT";
+        writeAll(datei, odavtest::odav({}) + odavtest::kandidat(kAvnr, "9", "Anna Adler"));
+        if (!o.dateiLesen(nullptr, datei))
+            return {};
+        ui->replies = {ui::Reply::No}; // the stored candidate is not overwritten
+        o.lauf(nullptr);
+        return edk::fromAnsi(readAll(o.cdatei));
+    }
+    // The points of an outsourced copy of the candidate; "gefunden" when he was found.
+    QString punkte()
+    {
+        const QString quelle = aus + "AUS_2024SO_T1.DBF";
+        pyDbf(quelle, "fp",
+              {{{"AVNR", kAvnr},
+                {"NAME", "Adler, Anna"},
+                {"JAHR", "2024SO"},
+                {"PNR", "00001"},
+                {"PP100", "45,00"},
+                {"PP", "13,50"}}});
+        PunkteLaufEingabe in;
+        in.datei = quelle;
+        in.teil = "Teil1";
+        in.saetze = {1};
+        const PunkteLaufErgebnis r = PUNKTEIMPORT_LAUF(context, nullptr, in, gruppen);
+        return r.protokoll + (r.gefunden == 1 ? "\ngefunden" : "");
+    }
+};
+
+TEST_F(LookupNeedsItsOrder, AnImportStopsAtARowItCannotLookUpAndAddsNobodyTwice)
+{
+    const struct {
+        const char* run;
+        std::function<QString()> go;
+    } runs[] = {
+        {"CSV", [this] { return csv(); }},
+        {"ODAV", [this] { return odav(); }},
+        {"points", [this] { return punkte(); }},
+    };
+    const struct {
+        const char* what;
+        const char* unreadable; // the index file whose reads fail, or none
+        std::function<void()> make;
+        bool stops; // the run stops, naming that file
+    } damages[] = {
+        {"in place", nullptr, [] {}, false},
+        {"INAVNR unreadable", "INAVNR\\.CDX", [] {}, true},
+        {"INAVNR missing", nullptr, [this] { ASSERT_TRUE(QFile::remove(dp + "INAVNR.CDX")); },
+         false},
+        {"INAVNR another order's copy", nullptr, [this] { fremdeKopie(); }, false},
+        // The CSV import's own PERSNR index, through which it reads the candidate's chain.
+        {"the run's PERSNR index unreadable", "INPERSNR_\\d+_\\d+\\.CDX", [] {}, true},
+    };
+    for (const auto& r : runs)
+        for (const auto& d : damages) {
+            const bool persnr = QByteArray(d.what).contains("PERSNR");
+            if (persnr && QByteArray(r.run) != "CSV")
+                continue;
+            // The points import needs INAVNR itself (it refuses to start without it).
+            if (QByteArray(r.run) == "points" && !d.unreadable && QByteArray(d.what) != "in place")
+                continue;
+            SCOPED_TRACE(std::string(r.run) + ", " + d.what);
+            bestand();
+            d.make();
+            ui->boxes.clear();
+            std::optional<testsupport::SeekFaultEngine> fault;
+            if (d.unreadable)
+                fault.emplace(context, QString::fromLatin1(d.unreadable));
+            const QString prot = r.go();
+            fault.reset();
+            const QString log = ui->log().join("\n");
+            EXPECT_EQ(gespeichert(), 1) << "added a second time\n" << log.toStdString();
+            const QString angehalten = "Der Import wurde bei Datensatz 1 angehalten";
+            EXPECT_EQ(ui->shown("Problem", angehalten), d.stops) << log.toStdString();
+            EXPECT_EQ(prot.contains(angehalten), d.stops) << prot.toStdString();
+            if (d.stops) {
+                const QString datei = persnr ? temp + "INPERSNR_" : dp + "INAVNR.CDX";
+                EXPECT_TRUE(ui->shown("Problem", "Die Indexdatei " + datei)) << log.toStdString();
+                EXPECT_TRUE(prot.contains("Die Indexdatei " + datei)) << prot.toStdString();
+            } else if (QByteArray(r.run) == "points") {
+                EXPECT_TRUE(prot.endsWith("gefunden")) << prot.toStdString();
+            }
+        }
+    tables::DATABASECLOSE(context);
+}
+
+} // namespace
