@@ -1,5 +1,7 @@
 #include "examdesk/imports/Dbfimport_Kette.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/grading/Namensschluessel.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/imports/Dbfimport_Rueckweg.h"
 
@@ -46,22 +48,67 @@ bool haeltZeile(tables::Db& t, const QStringList& kennung)
 
 } // namespace
 
-uint32_t gespeicherterSatz(tables::Db& t, const QStringList& kennung, int& gezaehlt)
+uint32_t gespeicherterSatz(tables::Db& t, const QStringList& kennung, int& gezaehlt, bool& gelesen)
 {
     const QString& avnr = kennung.front();
     uint32_t doppelt = 0;
-    if (t.seek(avnr.leftJustified(30, QLatin1Char(' '), true))) {
-        while (!t.eof() && t.str("AVNR").trimmed() == avnr) {
-            // A record marked as deleted (one a run took back) is no stored candidate.
-            if (!t.deleted()) {
-                ++gezaehlt;
-                if (!doppelt && haeltZeile(t, kennung))
-                    doppelt = t.recno();
-            }
-            t.skip();
+    // A seek that fails with an error, or a step that fails, read the order only in part.
+    gelesen = t.seek(avnr.leftJustified(30, QLatin1Char(' '), true)) || t.lastError().isEmpty();
+    while (gelesen && !t.eof() && t.str("AVNR").trimmed() == avnr) {
+        // A record marked as deleted (one a run took back) is no stored candidate.
+        if (!t.deleted()) {
+            ++gezaehlt;
+            if (!doppelt && haeltZeile(t, kennung))
+                doppelt = t.recno();
         }
+        gelesen = t.skip();
     }
-    return doppelt;
+    return gelesen ? doppelt : 0;
+}
+
+QString kandidatVorhanden(tables::Db& t, const QStringList& kennung, const QString& name,
+                          QString& eintrag, bool& gelesen)
+{
+    int gezaehlt = 0;
+    const uint32_t doppelt = gespeicherterSatz(t, kennung, gezaehlt, gelesen);
+    if (doppelt) {
+        t.goTo(doppelt);
+        return QStringLiteral("Der Prüfling ") + t.str("NAME").trimmed() +
+               QStringLiteral(" mit AVNR > ") + t.str("AVNR").trimmed() +
+               QStringLiteral(" ist schon in Satz ") + QString::number(doppelt) +
+               QStringLiteral(" vorhanden, nicht zugefügt.") + kCrLf;
+    }
+    if (gezaehlt)
+        eintrag = QString::number(gezaehlt) + QStringLiteral(" Datensätze mit AVNummer ") +
+                  kennung.front() + QStringLiteral(" ** ") + name +
+                  QStringLiteral(" zwar gefunden, aber darin keine inhaltlich identischen Daten.") +
+                  kCrLf +
+                  QStringLiteral("Möglicherweise wurde auf dem Rechner der Punkteerfassung eines "
+                                 "der folgenden Felder geändert. * Zeitraum T1/T2, Prüfnummer "
+                                 "T1/T2, WiederholerKZ *") +
+                  kCrLf;
+    return {};
+}
+
+bool gespeicherterPruefer(tables::Db& t, const QString& name, bool& gelesen)
+{
+    // The index key's own upper case ("ß" stays), not Unicode's.
+    const QString schluessel = namensschluessel(name);
+    gelesen = t.seek(schluessel) || t.lastError().isEmpty();
+    while (gelesen && !t.eof() && namensschluessel(t.str("PRNAME")).startsWith(schluessel)) {
+        if (t.str("PRNAME").trimmed() == name)
+            return true;
+        gelesen = t.skip();
+    }
+    return false;
+}
+
+QString indexUnlesbar(const tables::Db& t, const QString& datei)
+{
+    const QString cause = t.lockRefusedCause();
+    return QStringLiteral("die Indexdatei ") + datei +
+           QStringLiteral(" kann nicht gelesen werden (") +
+           (cause.isEmpty() ? t.lastError() : cause) + QLatin1Char(')');
 }
 
 bool satzZuruecknehmen(RunContext& context, QWidget* owner, tables::Db& t, uint32_t satz,

@@ -26,8 +26,21 @@ std::vector<size_t> einfuegeFolge(const std::vector<uint32_t>& quellSatz,
 
 // The first record of `t`, in its current order of AVNR, whose kSatzKennung fields hold `kennung`
 // (trimmed), 0 when there is none; `gezaehlt` counts the records of its AVNR. Moves the record
-// pointer.
-uint32_t gespeicherterSatz(tables::Db& t, const QStringList& kennung, int& gezaehlt);
+// pointer. `gelesen` false: the order could not be read (a seek or step failed, as through an
+// unreadable index file), and 0 is no answer: the row's stored records are not known.
+uint32_t gespeicherterSatz(tables::Db& t, const QStringList& kennung, int& gezaehlt, bool& gelesen);
+// The protocol entry of a stored candidate (the row of `kennung`, named `name`) through
+// gespeicherterSatz: that he is stored already, empty when he is not; records of his AVNR with
+// other data are noted in `eintrag`. `gelesen` as there (then empty).
+QString kandidatVorhanden(tables::Db& t, const QStringList& kennung, const QString& name,
+                          QString& eintrag, bool& gelesen);
+// Whether `t`, in its current order of the examiners' name key, holds an examiner of exactly the
+// name `name` (trimmed). `gelesen` as above.
+bool gespeicherterPruefer(tables::Db& t, const QString& name, bool& gelesen);
+// Why a lookup through the index file `datei` of the open table `t` gave no answer: "die
+// Indexdatei … kann nicht gelesen werden (cause)", the cause another program's lock when one held
+// it up.
+QString indexUnlesbar(const tables::Db& t, const QString& datei);
 
 // Takes back the record `satz` of `t` that a run appended for the row `kennung`: under its
 // record lock it is read again and marked as deleted while it still holds that row (`weg`: it

@@ -89,6 +89,7 @@ class Zeilenimport
     std::vector<std::pair<QString, size_t>> gruppenStellen_;
     std::unique_ptr<tables::Db> t_; // the target
     int ordnung_ = 0;               // the target's order for duplicates, 0: none
+    QString ordnungDatei_;          // its index file
     QString arbeitsIndex_; // the run's own duplicate-check index, when the target's is unusable
     tables::Structure ts_; // the target's fields
     tables::Importwerte pruefung_{{}, sys::CodePage::Oem850}; // the target's check of values
@@ -222,6 +223,7 @@ class Zeilenimport
             return false;
         }
         ordnung_ = 1;
+        ordnungDatei_ = l_.tausch.temporaer() + QStringLiteral("_X") + indexEndung(context_);
         return true;
     }
 
@@ -239,10 +241,10 @@ class Zeilenimport
         for (const tables::IndexOrder& o : tables::indexOrders()) {
             if (o.table != tabelle)
                 continue;
-            const int n =
-                t_->attachIndex(tables::dataPath(context_) + o.order + indexEndung(context_));
+            const QString datei = tables::dataPath(context_) + o.order + indexEndung(context_);
+            const int n = t_->attachIndex(datei);
             if (o.order == (in_.kandidaten ? QLatin1String("INAVNR") : QLatin1String("INPRNAME")))
-                ordnung_ = n;
+                std::tie(ordnung_, ordnungDatei_) = std::pair(n, datei);
         }
         // Without the data path's order of its duplicate check (missing, or refused at the
         // open) every row would be taken for new: the check goes through an index of the run's
@@ -257,7 +259,8 @@ class Zeilenimport
                     QStringLiteral("DBFIMP_%1_X").arg(QCoreApplication::applicationPid()) +
                     indexEndung(context_);
                 if (t_->createIndex(arbeitsIndex_, l_.doppelSchluessel(), {}))
-                    ordnung_ = t_->attachIndex(arbeitsIndex_);
+                    std::tie(ordnung_, ordnungDatei_) =
+                        std::pair(t_->attachIndex(arbeitsIndex_), arbeitsIndex_);
             }
             if (!ordnung_) {
                 t_->closeUnchanged(); // nothing written
@@ -367,7 +370,20 @@ class Zeilenimport
         }
         if (ordnung_) {
             t_->setOrder(ordnung_);
-            b.text = in_.kandidaten ? kandidatVorhanden(s, b.eintrag) : prueferVorhanden(s);
+            bool gelesen = true;
+            b.text = in_.kandidaten ? kandidatVorhanden(*t_, kennung(s), quellWert(s, "NAME"),
+                                                        b.eintrag, gelesen)
+                                    : prueferVorhanden(s, gelesen);
+            if (!gelesen) {
+                b.art = Befund::Abgelehnt;
+                b.text = nr + QStringLiteral(" ** ") +
+                         genannt(s, in_.kandidaten ? "NAME" : "PRNAME") +
+                         QStringLiteral(" nicht zugefügt: ") + indexUnlesbar(*t_, ordnungDatei_) +
+                         QStringLiteral(", so dass nicht feststeht, ob er schon vorhanden ist. "
+                                        "Nach \"Index neu\" kann der Import wiederholt werden.") +
+                         kCrLf;
+                return b;
+            }
             if (!b.text.isEmpty()) {
                 b.art = Befund::Doppelt;
                 b.satz = t_->recno();
@@ -612,7 +628,15 @@ class Zeilenimport
             v != vorKennung_.constEnd() && !v->isEmpty() && ordnung_) {
             t_->setOrder(ordnung_);
             int gezaehlt = 0;
-            satz = gespeicherterSatz(*t_, *v, gezaehlt);
+            bool gelesen = true;
+            satz = gespeicherterSatz(*t_, *v, gezaehlt, gelesen);
+            if (!gelesen) {
+                eintrag += QStringLiteral("Der vorherige Satz ") + QString::number(vor) +
+                           QStringLiteral(" der Datei kann nicht gesucht werden: ") +
+                           indexUnlesbar(*t_, ordnungDatei_) +
+                           QStringLiteral(". Der Verweis auf ihn wurde gelöscht.") + kCrLf;
+                return 0;
+            }
         }
         if (!satz)
             eintrag += QStringLiteral("Der vorherige Satz ") + QString::number(vor) +
@@ -622,54 +646,16 @@ class Zeilenimport
         return satz;
     }
 
-    // The protocol entry of a stored candidate with the row's AVNR, WH, periods and numbers;
-    // empty when there is none. Records with the AVNR but other data are noted in `eintrag`.
-    QString kandidatVorhanden(const std::vector<QVariant>& s, QString& eintrag)
-    {
-        const QString avnr = quellWert(s, "AVNR");
-        int gezaehlt = 0;
-        const uint32_t doppelt = gespeicherterSatz(*t_, kennung(s), gezaehlt);
-        if (doppelt) {
-            t_->goTo(doppelt);
-            return QStringLiteral("Der Prüfling ") + t_->str("NAME").trimmed() +
-                   QStringLiteral(" mit AVNR > ") + t_->str("AVNR").trimmed() +
-                   QStringLiteral(" ist schon in Satz ") + QString::number(doppelt) +
-                   QStringLiteral(" vorhanden, nicht zugefügt.") + kCrLf;
-        }
-        if (gezaehlt)
-            eintrag =
-                QString::number(gezaehlt) + QStringLiteral(" Datensätze mit AVNummer ") + avnr +
-                QStringLiteral(" ** ") + quellWert(s, "NAME") +
-                QStringLiteral(" zwar gefunden, aber darin keine inhaltlich identischen Daten.") +
-                kCrLf +
-                QStringLiteral("Möglicherweise wurde auf dem Rechner der Punkteerfassung eines "
-                               "der folgenden Felder geändert. * Zeitraum T1/T2, Prüfnummer "
-                               "T1/T2, WiederholerKZ *") +
-                kCrLf;
-        return {};
-    }
-
     // The protocol entry of a stored examiner of exactly the row's name; empty when there is
     // none.
-    QString prueferVorhanden(const std::vector<QVariant>& s)
+    QString prueferVorhanden(const std::vector<QVariant>& s, bool& gelesen)
     {
         const QString name = quellWert(s, "PRNAME");
-        // The index key's own upper case ("ß" stays), not Unicode's.
-        const QString schluessel = namensschluessel(name);
-        bool da = false;
-        if (t_->seek(schluessel))
-            while (!t_->eof() && namensschluessel(t_->str("PRNAME")).startsWith(schluessel) &&
-                   !da) {
-                da = t_->str("PRNAME").trimmed() == name;
-                if (!da)
-                    t_->skip();
-            }
-        if (!da)
+        if (!gespeicherterPruefer(*t_, name, gelesen))
             return {};
         return QStringLiteral("Der Prüfer ") + name +
                QStringLiteral(" ist schon vorhanden, nicht zugefügt.") + kCrLf;
     }
-
     // Fills the new record of row `i`: every convertible value (the others named in `nicht`),
     // then the numbers the program needs, VRECNO the predecessor's record here (`vor`); the
     // protocol entry grows in `eintrag`.

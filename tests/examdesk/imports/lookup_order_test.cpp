@@ -1,17 +1,25 @@
-// The imports that find a stored candidate by his contract number (the CSV, ODAV and points
+// The imports that find a stored candidate by his contract number (the CSV, ODAV, points and DBF
 // imports) while the order of that lookup cannot be used: an index file that cannot be read stops
-// the run at that row with a box and a protocol line that name the file, instead of adding the
-// candidate a second time (or, for the points, calling him missing); an INAVNR missing or refused
-// at the open is replaced by the run's own index, and the stored candidate is found.
+// the run at that row with a box and a protocol line that name the file (the DBF import holds the
+// row back, named, as it holds back every row it cannot take), instead of adding the candidate a
+// second time (or, for the points, calling him missing); an INAVNR missing or refused at the open
+// is replaced by the run's own index, and the stored candidate is found.
 #include "csv_lauf_fixture.h"
 #include "examdesk/imports/Odavimport.h"
 #include "examdesk/imports/Punkteimport_Lauf.h"
+#include "examdesk/imports/Window_IN_DBF.h"
+#include "examdesk/shell/Standard_Shell.h"
 #include "odav_fixture.h"
 #include "support/seek_fault_engine.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QPushButton>
+#include <QRadioButton>
 #include <functional>
 #include <optional>
+
+#include "ui_DBFIn_wnd.h"
 
 using namespace edk::imports;
 using namespace importstest;
@@ -156,6 +164,70 @@ TEST_F(LookupNeedsItsOrder, AnImportStopsAtARowItCannotLookUpAndAddsNobodyTwice)
                 EXPECT_TRUE(prot.endsWith("gefunden")) << prot.toStdString();
             }
         }
+    tables::DATABASECLOSE(context);
+}
+
+// The DBF import's row-by-row road into the shared table, run through its window: a row whose
+// lookup through INAVNR cannot be read is held back and named with the file (it may be stored
+// already), never added a second time; with INAVNR in place or missing (the run's own index) the
+// stored candidate is found and not added again.
+TEST_F(LookupNeedsItsOrder, TheDbfImportHoldsBackARowItCannotLookUp)
+{
+    const struct {
+        const char* what;
+        bool unreadable;
+        bool missing;
+    } damages[] = {
+        {"in place", false, false},
+        {"INAVNR unreadable", true, false},
+        {"INAVNR missing", false, true},
+    };
+    int n = 0;
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        bestand();
+        if (d.missing) {
+            ASSERT_TRUE(QFile::remove(dp + "INAVNR.CDX"));
+        }
+        const QString ordner = aus + "dbf" + QString::number(++n) + "/";
+        pyDbf(ordner + "KOPIE.DBF", "fp",
+              {{{"AVNR", kAvnr},
+                {"NAME", "Adler, Anna"},
+                {"JAHR", "2024SO"},
+                {"PNR", "00001"},
+                // the stored record's chain: its exam number does not hold the row back
+                {"TINDEX", "20200101_101010_000001_00"},
+                {"NOTIZ", "x"}}});
+        for (const QString& p : QDir(temp).entryList({"Prot_Dat_IMP_*"}))
+            QFile::remove(temp + p);
+        std::optional<testsupport::SeekFaultEngine> fault;
+        if (d.unreadable)
+            fault.emplace(context, QStringLiteral("INAVNR\\.CDX"));
+        {
+            edk::shell::STANDARDSHELLWINDOW hauptfenster(context);
+            DBFIN_WND w(context, &hauptfenster, gruppen);
+            ASSERT_TRUE(w.SETUP());
+            ui->paths = {ordner + "KOPIE.DBF"};
+            w.PSHDATEI();
+            w.form().RB1->click();
+            ASSERT_TRUE(w.form().PSHOK->isEnabled());
+            ui->boxes.clear();
+            ui->replies = {};
+            w.PSHOK();
+        }
+        fault.reset();
+        const QString log = ui->log().join("\n");
+        EXPECT_EQ(gespeichert(), 1) << "added a second time\n" << log.toStdString();
+        const QStringList protokolle = QDir(temp).entryList({"Prot_Dat_IMP_*"});
+        ASSERT_EQ(protokolle.size(), 1) << log.toStdString();
+        const QString prot = edk::fromAnsi(readAll(temp + protokolle[0]));
+        EXPECT_EQ(prot.contains("Datensatz 1 ** Adler, Anna nicht zugefügt: die Indexdatei " + dp +
+                                "INAVNR.CDX kann nicht gelesen werden ("),
+                  d.unreadable)
+            << prot.toStdString();
+        EXPECT_EQ(prot.contains("ist schon in Satz 1 vorhanden, nicht zugefügt."), !d.unreadable)
+            << prot.toStdString();
+    }
     tables::DATABASECLOSE(context);
 }
 
