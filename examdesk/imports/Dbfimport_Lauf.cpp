@@ -443,16 +443,8 @@ class Zeilenimport
         for (size_t k = 0; k < kette_.size(); ++k)
             if (kette_[k] == kette)
                 alle << QString::number(k + 1);
-        text += QStringLiteral("Datensatz ") + QString::number(i) + QStringLiteral(", AVNummer ") +
-                genannt(s, "AVNR") + QStringLiteral(" ** ") + genannt(s, "NAME") +
-                QStringLiteral(" nicht zugefügt: die Wiederholer-Folge der Datensätze ") +
-                alle.join(QStringLiteral(", ")) + QStringLiteral(" (AVNummer ") +
-                genannt(s, "AVNR") + QStringLiteral(") wird nur ganz übernommen, Datensatz ") +
-                abgelehntNr.join(QStringLiteral(", ")) +
-                QStringLiteral(" ist abgelehnt. Die Folge bleibt mit ihren Tabellen in der "
-                               "Auslagerung.") +
-                kCrLf;
-        return l_.schreiben(text);
+        return l_.schreiben(text + ketteBleibtText(i, quellWert(s, "AVNR"), quellWert(s, "NAME"),
+                                                   alle, abgelehntNr));
     }
 
     // Row `i`: refused for a value the capture refuses, skipped as a duplicate or as part of a
@@ -560,10 +552,7 @@ class Zeilenimport
             satz = gespeichert(*v, gezaehlt);
         }
         if (!satz)
-            eintrag += QStringLiteral("Der vorherige Satz ") + QString::number(vor) +
-                       QStringLiteral(" der Datei ist nicht im Datenbestand, der Verweis auf "
-                                      "ihn wurde gelöscht.") +
-                       kCrLf;
+            eintrag += vorgaengerFehltText(vor);
         return satz;
     }
 
