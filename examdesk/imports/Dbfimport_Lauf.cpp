@@ -685,7 +685,7 @@ class Zeilenimport
         const bool fest = t_->flush() && verloren.isEmpty();
         if (!fest)
             t_->closeUnchanged(); // the new table is dropped
-        if (!fest || !l_.tausch.tauschen(*t_)) {
+        if (!fest || !l_.tausch.tauschen(std::move(t_))) {
             l_.nichtEingelesen();
             return false;
         }

@@ -232,7 +232,7 @@ struct Lauf {
             nichtEingelesen();
             return false;
         }
-        if (!tausch.tauschen(*t)) {
+        if (!tausch.tauschen(std::move(t))) {
             nichtEingelesen();
             return false;
         }
@@ -435,12 +435,15 @@ struct Lauf {
         // The index files of the table that was written; a run whose closing re-index failed
         // is not finished: its boxes have said why. Its chain check asks before it changes a
         // stored candidate, and the protocol keeps what it wrote or would have written.
+        // A table replaced by the run is held alone since the swap: its index files are built
+        // through that open, so that no other workstation opens it before they stand.
         QString ketten;
-        tausch.freigeben(); // held since the swap; the re-index opens it alone for itself
+        const QString tabelle =
+            in.kandidaten ? QStringLiteral("PRUEFUNG") : QStringLiteral("PRUEFER");
+        std::unique_ptr<tables::Db> gehalten = tausch.uebergeben();
         const bool indiziert =
-            tables::REINDEX(context_, w, false,
-                            in.kandidaten ? QStringLiteral("PRUEFUNG") : QStringLiteral("PRUEFER"),
-                            {}, true, &ketten);
+            gehalten ? tables::REINDEX(context_, w, std::move(gehalten), tabelle, true, &ketten)
+                     : tables::REINDEX(context_, w, false, tabelle, {}, true, &ketten);
         if (!ketten.isEmpty() && !schreiben(ketten + kCrLf))
             return;
         if (!indiziert) {

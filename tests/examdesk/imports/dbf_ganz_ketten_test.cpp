@@ -9,7 +9,6 @@ using dbftest::ImportsDbf;
 using dbftest::ketteGenannt;
 using dbftest::versuch;
 
-
 // One file with the cases side by side, a record marked as deleted among them (the file's record
 // numbers are not the positions of its records): each chain comes back whole with its tables,
 // links renumbered to the records' places after the pack, or stays out whole, every row named.
