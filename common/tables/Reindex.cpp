@@ -346,8 +346,10 @@ QString whatToDo(const RunFailures& r)
 
 // The run of REINDEX without its question and closing boxes. `quiet`: the tables are opened
 // without their message and no failure shows a box of its own (the caller tells them at once).
+// `held`: the open of `table` (one table) that the caller holds alone already, or null.
 RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& table,
-                       const QString& index, bool chains, bool quiet)
+                       const QString& index, bool chains, bool quiet,
+                       std::unique_ptr<Db> held = nullptr)
 {
     edk::MainWindowServices& main = context.mainWindow();
     main.setBusyPointer(true);
@@ -410,10 +412,17 @@ RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& 
                 {QStringLiteral("Datei ") + file, QString::fromStdString(r.message), !quiet});
         return r.kind == xbase::TailRepair::Kind::Kept && r.kept > 0;
     };
-    const bool candidatesTakenIn = doCandidates && takeInBehindCount(kCandidates);
-    const bool examinersTakenIn = doExaminers && takeInBehindCount(kExaminers);
-    const std::unique_ptr<Db> candidates = doCandidates ? openAlone(kCandidates) : nullptr;
-    const std::unique_ptr<Db> examiners = doExaminers ? openAlone(kExaminers) : nullptr;
+    // A table the caller holds alone already is built through its open, so that nobody opens
+    // it in between; that open put its count right.
+    const auto alone = [&](const QString& name) -> std::unique_ptr<Db> {
+        if (held && name == table)
+            return std::move(held);
+        return openAlone(name);
+    };
+    const bool candidatesTakenIn = doCandidates && !held && takeInBehindCount(kCandidates);
+    const bool examinersTakenIn = doExaminers && !held && takeInBehindCount(kExaminers);
+    const std::unique_ptr<Db> candidates = doCandidates ? alone(kCandidates) : nullptr;
+    const std::unique_ptr<Db> examiners = doExaminers ? alone(kExaminers) : nullptr;
 
     // The index file the imports make for themselves goes with a run over the candidate table's
     // files (the imports build it again when missing); other programs' index files stay. One
@@ -536,14 +545,14 @@ std::vector<std::string> definedIndexFiles(const QString& table)
     return files;
 }
 
-bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString& table,
-             const QString& index, bool chains, QString* chainReport)
+namespace
 {
-    if (lAsk && !context.ui().askYesNo(owner, QStringLiteral("Anfrage"),
-                                       QStringLiteral("Wünschen Sie eine erneute Indizierung ?"),
-                                       ui::Reply::Yes))
-        return false;
-    const RunFailures failures = reindexRun(context, owner, table, index, chains, false);
+
+// The end of a REINDEX run: the failures told in one box, else the closing box (`lAsk`) and the
+// marker of a due re-index removed.
+bool reindexEnd(edk::RunContext& context, QWidget* owner, bool lAsk, const RunFailures& failures,
+                QString* chainReport)
+{
     if (chainReport)
         *chainReport = failures.chainReport;
     if (!failures.failures.empty()) {
@@ -566,6 +575,27 @@ bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString&
     if (!programPath(context).isEmpty() && QFileInfo::exists(marker))
         QFile::remove(marker);
     return true;
+}
+
+} // namespace
+
+bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString& table,
+             const QString& index, bool chains, QString* chainReport)
+{
+    if (lAsk && !context.ui().askYesNo(owner, QStringLiteral("Anfrage"),
+                                       QStringLiteral("Wünschen Sie eine erneute Indizierung ?"),
+                                       ui::Reply::Yes))
+        return false;
+    return reindexEnd(context, owner, lAsk, reindexRun(context, owner, table, index, chains, false),
+                      chainReport);
+}
+
+bool REINDEX(edk::RunContext& context, QWidget* owner, std::unique_ptr<Db> held,
+             const QString& table, bool chains, QString* chainReport)
+{
+    return reindexEnd(context, owner, false,
+                      reindexRun(context, owner, table, {}, chains, false, std::move(held)),
+                      chainReport);
 }
 
 bool INDEX_PRUEF(edk::RunContext& context, QWidget* owner)

@@ -16,7 +16,10 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "common/tables/Tabellen_Engine.h"
+
 #include <QString>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,12 @@ std::vector<std::string> definedIndexFiles(const QString& table);
 // not be built.
 bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk = true, const QString& table = {},
              const QString& index = {}, bool chains = true, QString* chainReport = nullptr);
+// REINDEX without question of all index files of the one table `table` whose file `held`, an
+// open of the caller, holds alone already: the files are built through that open, which the run
+// closes, so that no other workstation opens the table between the caller's hold and its built
+// index files. With a null `held` the run opens the table itself, as REINDEX does.
+bool REINDEX(edk::RunContext& context, QWidget* owner, std::unique_ptr<Db> held,
+             const QString& table, bool chains = true, QString* chainReport = nullptr);
 // The start's index check: a table with any index file missing (INTIND included), left in the
 // middle of a change, left by a cut-off build or disagreeing with its records gets every index
 // file built anew in one run (one pack, one pass, one chain check that asks before it writes,

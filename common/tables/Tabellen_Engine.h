@@ -60,6 +60,16 @@ class Db
     }
     virtual QString path() const = 0;
     virtual QString lastError() const = 0;
+    // For a run that renames the table's files (table and memo) to `path` while this exclusive
+    // open holds them: the open goes by that name from here on, its hold unbroken; what waited
+    // is written first, and the index files it had attached are given up. False (lastError())
+    // when that cannot be done: the caller closes it and opens the new name. An engine that
+    // cannot follow a rename answers false.
+    [[nodiscard]] virtual bool renamedTo(const QString& path)
+    {
+        (void)path;
+        return false;
+    }
 
     virtual Structure structure() const = 0;
     // The code page the table's text fields are stored in (its header's mark, else what the

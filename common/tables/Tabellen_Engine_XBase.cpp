@@ -73,6 +73,7 @@ class XDb final : public Db
         return true;
     }
     QString path() const override { return q(t_->path()); }
+    bool renamedTo(const QString& path) override { return t_->renamedTo(s(path), err_); }
     QString lastError() const override { return errorText(err_); }
 
     Structure structure() const override

@@ -456,20 +456,15 @@ class Zeilenimport
         for (size_t k = 0; k < kette_.size(); ++k)
             if (kette_[k] == kette)
                 alle << QString::number(k + 1);
-        return QStringLiteral("die Wiederholer-Folge der Datensätze ") +
-               alle.join(QStringLiteral(", ")) + QStringLiteral(" (AVNummer ") +
-               genannt(s, "AVNR") + QStringLiteral(") wird nur ganz übernommen, Datensatz ") +
-               abgelehntNr.join(QStringLiteral(", ")) +
-               gescheitert_.value(kette, QStringLiteral(" ist abgelehnt"));
+        return imports::folgeText(quellWert(s, "AVNR"), alle, abgelehntNr,
+                                  gescheitert_.value(kette, QStringLiteral(" ist abgelehnt")));
     }
 
     // The protocol line of row `i` of a chain that stays out: the row named with the chain.
     QString ketteZeile(int i, const std::vector<QVariant>& s) const
     {
-        return QStringLiteral("Datensatz ") + QString::number(i) + QStringLiteral(", AVNummer ") +
-               genannt(s, "AVNR") + QStringLiteral(" ** ") + genannt(s, "NAME") +
-               QStringLiteral(" nicht zugefügt: ") + folgeText(kette_[size_t(i - 1)], s) +
-               QStringLiteral(". Die Folge bleibt mit ihren Tabellen in der Auslagerung.");
+        return ketteBleibtText(i, quellWert(s, "AVNR"), quellWert(s, "NAME"),
+                               folgeText(kette_[size_t(i - 1)], s));
     }
 
     // Row `i` of a chain that stays out (bleibt_): its own finding where it is refused, and the
@@ -639,10 +634,7 @@ class Zeilenimport
             }
         }
         if (!satz)
-            eintrag += QStringLiteral("Der vorherige Satz ") + QString::number(vor) +
-                       QStringLiteral(" der Datei ist nicht im Datenbestand, der Verweis auf "
-                                      "ihn wurde gelöscht.") +
-                       kCrLf;
+            eintrag += vorgaengerFehltText(vor);
         return satz;
     }
 
@@ -737,7 +729,7 @@ class Zeilenimport
         const bool fest = t_->flush() && verloren.isEmpty();
         if (!fest)
             t_->closeUnchanged(); // the new table is dropped
-        if (!fest || !l_.tausch.tauschen(*t_)) {
+        if (!fest || !l_.tausch.tauschen(std::move(t_))) {
             l_.nichtEingelesen();
             return false;
         }

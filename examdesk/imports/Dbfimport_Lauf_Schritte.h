@@ -19,6 +19,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/groups/Services.h"
 #include "examdesk/imports/Dbf_Zeichensatz.h"
+#include "examdesk/imports/Dbfimport_Ketten.h"
 #include "examdesk/imports/Dbfimport_Rueckweg.h"
 #include "examdesk/imports/Dbfimport_Tabellen.h"
 #include "examdesk/imports/Dbfimport_Werte.h"
@@ -171,14 +172,27 @@ struct Lauf {
             return false;
         }
         // A record whose texts would not arrive as written, or whose exam number an earlier
-        // record of the file holds in its period, stays out, named in the protocol; the others
-        // go in.
+        // record of the file holds in its period, stays out, named in the protocol, and with it
+        // every record of its repeater's chain; the others go in. A repeat's link names its
+        // predecessor's record in the new table.
         const auto protokolliert = [this](const QString& text) { return schreiben(text); };
-        const int ohneText = dbfTexteZurueck(context_, *t, in.datei, in.kandidaten, leseCodepage,
-                                             zeichensatz, protokolliert);
-        const int ohneNummer =
-            ohneText >= 0 && in.kandidaten ? dbfDoppelteNummernZurueck(*t, protokolliert) : 0;
-        const int zurueck = ohneText < 0 || ohneNummer < 0 ? -1 : ohneText + ohneNummer;
+        int zurueck = dbfTexteZurueck(context_, *t, in.datei, in.kandidaten, leseCodepage,
+                                      zeichensatz, protokolliert);
+        std::optional<std::vector<std::optional<uint32_t>>> vorNeu;
+        if (zurueck >= 0 && in.kandidaten) {
+            std::optional<DbfKetten> ketten = DbfKetten::lesen(*t);
+            const int ohneNummer =
+                ketten ? dbfDoppelteNummernZurueck(*t, *ketten, protokolliert) : -1;
+            const int ohneKette =
+                ohneNummer >= 0 ? dbfKettenZurueck(*t, *ketten, protokolliert) : -1;
+            zurueck = ohneKette < 0 ? -1 : zurueck + ohneNummer + ohneKette;
+            const std::optional<std::vector<uint32_t>> dateiSatz =
+                zurueck >= 0 ? dbfSichtbareNummern(context_, in.datei) : std::nullopt;
+            if (dateiSatz)
+                vorNeu = dbfVorgaengerNeu(*t, *dateiSatz, protokolliert);
+            if (!vorNeu)
+                zurueck = -1;
+        }
         if (zurueck >= 0)
             genommeneZeilen(*t);
         if (zurueck < 0 || (zurueck > 0 && !t->pack())) {
@@ -203,6 +217,10 @@ struct Lauf {
                                    version.isEmpty() ? QStringLiteral("VO2021") : version);
                 if (ok && t->str("TINDEX").trimmed().isEmpty() && t->num("VRECNO") == 0)
                     ok = t->putStr("TINDEX", tindex(*t, int(i)));
+                // The file's link to the predecessor names its own record numbers: the record
+                // the predecessor has here takes its place.
+                if (ok && vorNeu && i < vorNeu->size() && (*vorNeu)[i])
+                    ok = t->putNum("VRECNO", *(*vorNeu)[i]);
             }
         }
         ok = t->flush() && ok;
@@ -214,7 +232,7 @@ struct Lauf {
             nichtEingelesen();
             return false;
         }
-        if (!tausch.tauschen(*t)) {
+        if (!tausch.tauschen(std::move(t))) {
             nichtEingelesen();
             return false;
         }
@@ -417,12 +435,15 @@ struct Lauf {
         // The index files of the table that was written; a run whose closing re-index failed
         // is not finished: its boxes have said why. Its chain check asks before it changes a
         // stored candidate, and the protocol keeps what it wrote or would have written.
+        // A table replaced by the run is held alone since the swap: its index files are built
+        // through that open, so that no other workstation opens it before they stand.
         QString ketten;
-        tausch.freigeben(); // held since the swap; the re-index opens it alone for itself
+        const QString tabelle =
+            in.kandidaten ? QStringLiteral("PRUEFUNG") : QStringLiteral("PRUEFER");
+        std::unique_ptr<tables::Db> gehalten = tausch.uebergeben();
         const bool indiziert =
-            tables::REINDEX(context_, w, false,
-                            in.kandidaten ? QStringLiteral("PRUEFUNG") : QStringLiteral("PRUEFER"),
-                            {}, true, &ketten);
+            gehalten ? tables::REINDEX(context_, w, std::move(gehalten), tabelle, true, &ketten)
+                     : tables::REINDEX(context_, w, false, tabelle, {}, true, &ketten);
         if (!ketten.isEmpty() && !schreiben(ketten + kCrLf))
             return;
         if (!indiziert) {

@@ -34,6 +34,11 @@ void Zieltausch::freigeben()
     zielHalter.reset();
 }
 
+std::unique_ptr<tables::Db> Zieltausch::uebergeben()
+{
+    return std::move(zielHalter);
+}
+
 QString Zieltausch::basis() const
 {
     return tables::dataPath(context_) +
@@ -105,12 +110,12 @@ bool Zieltausch::neuesZiel()
 
 // Swap: the old files become ".BAK", the complete temporary table takes the target's names.
 // Undone file by file when a rename fails; false then, with the target as it was.
-bool Zieltausch::tauschen(tables::Db& neu)
+bool Zieltausch::tauschen(std::unique_ptr<tables::Db> neu)
 {
     const QString b = basis();
     const QString tmp = temporaer();
     if (xbase::failAt("import.swap")) {
-        neu.closeUnchanged(); // dropped: the temporary table goes
+        neu->closeUnchanged(); // dropped: the temporary table goes
         zielHalter.reset();
         temporaerWeg();
         return false;
@@ -147,26 +152,21 @@ bool Zieltausch::tauschen(tables::Db& neu)
         QFile::remove(QString::fromStdString(p.backup));
     xbase::SwapRecord protokoll;
     xbase::Error err;
-    // The new table's last writes come before the record, which brings its files to the disk.
-    bool steht = neu.flush() &&
+    // The new table's last writes come before the record, which brings its files to the disk:
+    // a table whose writes fail is not put in place. From here the swap record tells others of
+    // the import.
+    bool steht = neu->flush() && neu->unlockAll() &&
                  protokoll.create((b + ".DBF").toStdString(), err, xbase::SwapSubject::TableFiles,
                                   indexDateien) &&
                  protokoll.write(xbase::SwapRecord::Stage::Swapping, paare, err);
-    // From here the swap record tells others of the import; the new table is renamed closed,
-    // without its duplicate-check index. Its close writes what waited for it: a table whose
-    // close fails is not put in place.
-    const bool zu = neu.close();
-    steht = steht && zu;
-    // The new table is held from here on: under its temporary name while it takes the target's
-    // (the hold goes with the file), then under the target's name until the run's closing
-    // re-index (freigeben), so that no other open finds the new table without its index files.
-    std::unique_ptr<tables::Db> neuHalter =
-        steht ? context_.engine().open(tmp + ".DBF", tables::Share::Exclusive) : nullptr;
-    steht = steht && neuHalter && neuHalter->isOpen();
+    // The new table stays held by the open that filled it: under its temporary name while it
+    // takes the target's (the hold goes with the file), then under the target's name until the
+    // run's closing re-index has built its index files (uebergeben), so that no other open finds
+    // the new table without them. Its duplicate-check index does not go with it.
     for (const char* e : {"_X.CDX", "_X.NTX"})
         QFile::remove(tmp + QString::fromLatin1(e));
     if (!steht) {
-        neuHalter.reset();
+        neu->closeUnchanged(); // dropped: its failure is the one reported
         protokoll.remove();
         zielHalter.reset();
         temporaerWeg();
@@ -206,12 +206,17 @@ bool Zieltausch::tauschen(tables::Db& neu)
         eingesetzt << ext;
     }
     // The old files carry their second names now, or are put back under their names (the
-    // table's last). The new table under the target's name is held by an open of that name,
-    // taken at once after the hold under the temporary name is given up.
+    // table's last). The open that holds the new table goes by the target's name from here on;
+    // where it cannot follow the rename, an open of that name takes the hold at once.
     zielHalter.reset();
-    neuHalter.reset();
-    if (ok)
-        zielHalter = context_.engine().open(b + ".DBF", tables::Share::Exclusive);
+    if (ok && !neu->renamedTo(b + ".DBF")) {
+        neu.reset();
+        neu = context_.engine().open(b + ".DBF", tables::Share::Exclusive);
+    }
+    if (ok && neu && neu->isOpen())
+        zielHalter = std::move(neu);
+    else if (neu)
+        neu->closeUnchanged(); // dropped: the target is as it was
     if (!ok) {
         bool zurueck = true;
         for (const char* e : {".FPT", ".DBT", ".DBF"}) {

@@ -15,9 +15,10 @@
 // - the table's index files go aside with the old table and come back only with it: nobody finds
 //   the new table with index files of the old records (the run's closing re-index, or the next
 //   start, builds them for the new table);
-// - the new table is held exclusively from the swap until the run gives it free for its closing
-//   re-index, so that no other workstation opens it without its index files meanwhile (its boxes
-//   and questions included);
+// - the new table is held exclusively by the open that filled it from before the swap until the
+//   run's closing re-index has built its index files through that open (uebergeben), so that no
+//   other workstation opens it without its index files meanwhile (its boxes and questions
+//   included);
 // - temporary tables of imports that were cut off go with the next import, unless another import
 //   still holds them.
 #pragma once
@@ -55,13 +56,16 @@ class Zieltausch
     // Removes the temporary table with its memo and duplicate-check index files.
     void temporaerWeg() const;
     // Swaps the complete new table in; false (the target as it was, given free) when that fails.
-    // After a swap the new table stays held under the target's name until freigeben(). `neu` is the
-    // new table, still open: it stays held until the swap record stands beside the target, so that
-    // another workstation's open is told of the import at every moment of the swap, and is closed
-    // here.
-    bool tauschen(tables::Db& neu);
-    // Gives the target free for others (the run gave up, or its closing re-index opens it).
+    // `neu` is the new table, still open exclusively as it was filled: its open holds it through
+    // the swap and, under the target's name, after it until freigeben() or uebergeben(), so that
+    // another workstation's open is refused at every moment (and told of the import while the
+    // swap record stands).
+    bool tauschen(std::unique_ptr<tables::Db> neu);
+    // Gives the target free for others (the run gave up).
     void freigeben();
+    // The open that holds the target alone, for the run's closing re-index to build its index
+    // files through; null when none holds it. The target is the caller's to give free then.
+    std::unique_ptr<tables::Db> uebergeben();
 
   private:
     // The target's path without extension.

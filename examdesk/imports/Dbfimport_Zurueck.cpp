@@ -1,4 +1,5 @@
 #include "examdesk/imports/Dbfimport_Zurueck.h"
+#include "examdesk/imports/Dbfimport_Ketten.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/grading/Feldwerte.h"
@@ -32,26 +33,36 @@ QString dbfKeinPlatz(RunContext& context, const QString& datei)
            QString::number(bedarf / 1024) + QStringLiteral(" KB).");
 }
 
-long long dbfSichtbareSaetze(RunContext& context, const QString& datei)
+std::optional<std::vector<uint32_t>> dbfSichtbareNummern(RunContext& context, const QString& datei)
 {
     std::unique_ptr<tables::Db> q = context.engine().open(datei, tables::Share::Exclusive, true);
     if (!q || !q->isOpen())
-        return -1;
-    long long n = 0;
+        return std::nullopt;
+    std::vector<uint32_t> nummern;
     for (uint32_t i = 1; i <= q->recordCount(); ++i)
         if (q->goTo(i) && !q->deleted())
-            ++n;
-    return n;
+            nummern.push_back(i);
+    return nummern;
 }
 
-int dbfDoppelteNummernZurueck(tables::Db& t, const Protokollieren& schreiben)
+long long dbfSichtbareSaetze(RunContext& context, const QString& datei)
+{
+    const std::optional<std::vector<uint32_t>> nummern = dbfSichtbareNummern(context, datei);
+    return nummern ? (long long)nummern->size() : -1;
+}
+
+int dbfDoppelteNummernZurueck(tables::Db& t, DbfKetten& ketten, const Protokollieren& schreiben)
 {
     tables::Pruefnummern nummern;
     int zurueck = 0;
     for (uint32_t i = 1; i <= t.recordCount(); ++i) {
         if (!t.goTo(i))
             return -1;
-        if (t.deleted())
+        if (t.deleted()) {
+            ketten.zurueck(i);
+            continue;
+        }
+        if (ketten.bleibt(i))
             continue;
         tables::Pruefnummer n = tables::Pruefnummer::ausSatz(t);
         n.wer = QStringLiteral("Datensatz ") + QString::number(i) + QStringLiteral(" (") +
@@ -62,6 +73,7 @@ int dbfDoppelteNummernZurueck(tables::Db& t, const Protokollieren& schreiben)
         if (!t.deleteRecord())
             return -1;
         ++zurueck;
+        ketten.zurueck(i);
         if (!schreiben(QStringLiteral("Datensatz ") + QString::number(i) +
                        QStringLiteral(", AVNummer ") + t.str("AVNR").trimmed() +
                        QStringLiteral(" ** ") + t.str("NAME").trimmed() +

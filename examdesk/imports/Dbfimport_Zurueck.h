@@ -10,22 +10,33 @@
 #include "examdesk/imports/Dbf_Zeichensatz.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace edk::imports
 {
 
+struct DbfKetten;
+
 // Writes one protocol entry; false when the protocol failed (the run ends).
 using Protokollieren = std::function<bool(const QString&)>;
 
-// The records of the DBF file `datei` not marked as deleted; -1 when it cannot be read.
+// The record numbers of the records of the DBF file `datei` not marked as deleted, in order;
+// nothing when it cannot be read.
+std::optional<std::vector<uint32_t>> dbfSichtbareNummern(RunContext& context, const QString& datei);
+// How many they are; -1 when it cannot be read.
 long long dbfSichtbareSaetze(RunContext& context, const QString& datei);
 // After a failed write: the reason when the data path's disk has less room left than the copy
 // of `datei` (table and memo file) needs, else empty.
 QString dbfKeinPlatz(RunContext& context, const QString& datei);
 
-// A record of the new table `t` whose exam number an earlier record holds in its period.
-int dbfDoppelteNummernZurueck(tables::Db& t, const Protokollieren& schreiben);
+// A record of the new table `t` whose exam number an earlier record holds in its period (the
+// records of one chain do not count against each other). `ketten`: the chains of its records;
+// a record held back puts its chain out (DbfKetten::zurueck), and the records of a chain that
+// is out hold no numbers from there on.
+int dbfDoppelteNummernZurueck(tables::Db& t, DbfKetten& ketten, const Protokollieren& schreiben);
 
 // The fields of the file `datei` that a table of the fields `ziel` holds in another type or
 // width: the whole-file append leaves them blank and dbfTexteZurueck converts them. Empty when

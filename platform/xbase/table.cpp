@@ -397,6 +397,37 @@ bool Table::close(Error* err)
     return ok;
 }
 
+bool Table::renamedTo(const std::string& path, Error& err)
+{
+    if (fd_ < 0 || mode_ != ShareMode::Exclusive || !holdsWriteMark_)
+        return fail(&err, ErrorCode::AccessDenied,
+                    "Die Tabelle " + path_ + " ist nicht exklusiv geöffnet.");
+    if (!flush(err) || !unlockAll(&err))
+        return false;
+    for (auto& s : indexes_)
+        if (s->index && !s->index->flush(err))
+            return false;
+    if (!stillNamed(fd_, path))
+        return fail(&err, ErrorCode::OpenFailed,
+                    "Die Tabelle " + path_ + " steht nicht unter dem Namen " + path + ".");
+    indexes_.clear();
+    order_ = 0;
+    indexCache_.forget();
+    // The memo file went with the table: it is found beside its new name, as an open finds it.
+    const MemoKind mk = hdr_.memoKind();
+    if (memo_.isOpen()) {
+        memo_.close();
+        const std::string memo = findCompanion(path, mk == MemoKind::Fpt ? ".fpt" : ".dbt");
+        if (!memo_.open(memo, mk, readOnly_, false, err)) {
+            closeUnchanged();
+            return false;
+        }
+        memo_.setMemoStarts([this] { return memoStarts(); });
+    }
+    path_ = path;
+    return true;
+}
+
 bool Table::heldElsewhere(const std::string& path)
 {
     const int fd = openDataFile(path, O_RDONLY);

@@ -139,6 +139,14 @@ class Table final : public RecordView
     // Closes a table this caller only read, or whose changes it has seen reach the disk at a
     // checked flush or unlock: nothing waits for this close, so there is nothing to report.
     void closeUnchanged() { (void)close(); }
+    // For a run that renames the table's files (table and memo) to `path` while this exclusive
+    // open holds them: the open goes by that name from here on, its hold unbroken, so that
+    // nobody opens the table between the run's renames and its next steps. What waited is
+    // written first, and the index files it had attached are given up (written first too). False
+    // (err) when it is no exclusive open, what waited cannot be written or `path` does not lead
+    // to the file it holds (the open as it was, under its old name), or when the memo file
+    // cannot be opened beside the new name (the table is closed then).
+    [[nodiscard]] bool renamedTo(const std::string& path, Error& err);
     // The mapping of the records for the next open of the same file, null when there is none;
     // the table maps them anew when it reads them again. Its close() then leaves them mapped.
     std::unique_ptr<RecordMap> takeRecordMap();

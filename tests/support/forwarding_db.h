@@ -20,6 +20,7 @@ class ForwardingDb : public tables::Db
     bool isOpen() const override { return d_->isOpen(); }
     bool doClose() override { return d_->close(); }
     QString path() const override { return d_->path(); }
+    bool renamedTo(const QString& path) override { return d_->renamedTo(path); }
     QString lastError() const override { return d_->lastError(); }
     tables::Structure structure() const override { return d_->structure(); }
     sys::CodePage codePage() const override { return d_->codePage(); }

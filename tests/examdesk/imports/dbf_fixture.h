@@ -61,4 +61,60 @@ class ImportsDbf : public ImportsTest
     }
 };
 
+// An attempt of a candidate in the move-out folder's table: the first one (`wh` empty) or a
+// Teil-2 repeat keeping the first one's Teil-1 period and number; `vor` its predecessor's record
+// in the file. Its time index's stem ends in the AVNR's last character.
+inline Satz versuch(const QString& avnr, const QString& name, const QString& pnr,
+                    const QString& jahrG, const QString& pnrG, const QString& wh = {},
+                    const QString& vor = {})
+{
+    Satz s = {{"AVNR", avnr},
+              {"NAME", name},
+              {"JAHR", "2022SO"},
+              {"PNR", pnr},
+              {"JAHR_G", jahrG},
+              {"PNR_G", pnrG},
+              {"OK", wh.isEmpty() ? "F" : "T"},
+              {"TINDEX", "20200101_101010_00000" + avnr.right(1) + "_0" +
+                             QString::number(wh.isEmpty() ? 0 : 1)}};
+    if (!wh.isEmpty())
+        s["WH"] = wh;
+    if (!vor.isEmpty())
+        s["VRECNO"] = vor;
+    return s;
+}
+
+// The protocol `p` of a way back names the chain of `avnr` (`person`) with the rows `zeilen`, of
+// which `abgelehnt` were refused themselves: each refused row with its own finding; when the
+// chain stayed out (`zurueck` false) and has more than one row, each row with the chain and why
+// it stays; the person as not imported with his tables exactly when he stayed out.
+inline void ketteGenannt(const QStringList& p, const QString& avnr, const QString& person,
+                         const QList<int>& zeilen, const QList<int>& abgelehnt, bool zurueck)
+{
+    QStringList alle, nein;
+    for (const int z : zeilen)
+        alle << QString::number(z);
+    for (const int z : abgelehnt)
+        nein << QString::number(z);
+    for (const int z : zeilen) {
+        const QString folge = "Datensatz " + QString::number(z) + ", AVNummer " + avnr + " ** " +
+                              person + " nicht zugefügt: die Wiederholer-Folge der Datensätze " +
+                              alle.join(", ") + " (AVNummer " + avnr +
+                              ") wird nur ganz übernommen, Datensatz " + nein.join(", ") +
+                              " ist abgelehnt. Die Folge bleibt mit ihren Tabellen in der "
+                              "Auslagerung.";
+        EXPECT_EQ(p.contains(folge), !zurueck && zeilen.size() > 1) << folge.toStdString() << "\n"
+                                                                    << p.join("\n").toStdString();
+    }
+    for (const int z : abgelehnt)
+        EXPECT_TRUE(std::any_of(p.begin(), p.end(), [&](const QString& l) {
+            return l.startsWith("Datensatz " + QString::number(z) + ", AVNummer " + avnr + " ** " +
+                                person) &&
+                   !l.contains("Wiederholer-Folge");
+        })) << p.join("\n").toStdString();
+    EXPECT_EQ(p.contains("Der Prüfling " + person + " (AVNr. " + avnr +
+                         ") wurde nicht importiert, seine Tabellen bleiben in der Auslagerung."),
+              !zurueck);
+}
+
 } // namespace dbftest

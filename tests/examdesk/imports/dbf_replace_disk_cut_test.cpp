@@ -233,7 +233,7 @@ class FremdeTabelle
                 return false;
         }
         std::unique_ptr<tables::Db> t = context_.engine().open(neu, tables::Share::Exclusive);
-        if (!t || !tausch.tauschen(*t))
+        if (!t || !tausch.tauschen(std::move(t)))
             return false;
         tausch.freigeben(); // held since the swap, as the run gives it to its closing re-index
         return indexeBauen();

@@ -3,6 +3,7 @@
 // row-by-row road makes the same check (a note behind the end of a cut memo file), both roads.
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/tables/Abbruchreste.h"
+#include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "csv_fixture.h"
 #include "examdesk/imports/Dbfimport.h"
@@ -14,6 +15,7 @@
 #include "platform/xbase/file_swap.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -470,7 +472,7 @@ TEST_F(ImportsDbfReplace, AnImportSwapCutByAPowerCutAfterAnyStepLeavesTheOldOrTh
                 if (!t || !t->appendBlank() || !t->putStr("AVNR", r.at("AVNR")) ||
                     !t->putStr("NAME", r.at("NAME")) || !t->putStr("NOTIZ", r.at("NOTIZ")))
                     return false;
-            return tausch.tauschen(*t);
+            return tausch.tauschen(std::move(t));
         }));
     int states = 0, fresh = 0;
     // Once the run has said it is done, a power cut keeps the new table.
@@ -600,7 +602,7 @@ TEST_F(ImportsDbfReplace, AnImportKilledAtAnyStepOfItsSwapThenAnotherProgramAppe
                         ::raise(SIGKILL);
                     return false;
                 });
-                return t && tausch.tauschen(*t) ? 0 : 1;
+                return t && tausch.tauschen(std::move(t)) ? 0 : 1;
             });
             ASSERT_TRUE(rc == 0 || rc == -1) << "the swap failed instead of being killed";
             // The other engine is refused only while the table or its index files are away.
@@ -663,5 +665,144 @@ TEST_F(ImportsDbfReplace, AnImportKilledAtAnyStepOfItsSwapThenAnotherProgramAppe
                     format.driver, n - 1, fresh, refused);
         if (HasFailure())
             break;
+    }
+}
+
+// Another workstation opens the candidate table at every step of the engine from the swap of a
+// run that replaces the table (the whole file, or the marked rows into the emptied table) to the
+// end of its closing re-index's index files, under the table's name and under the new table's
+// temporary name: every open is refused, also between the new table's last write and its hold
+// under its temporary name, between that hold and the one under the table's name, and between
+// the run's end of its hold and the re-index's own open; after the run the table holds the
+// file's records with every index file agreeing, and another workstation opens it.
+TEST_F(ImportsDbfReplace, ATableReplacedStaysHeldAloneFromItsSwapToItsBuiltIndexFiles)
+{
+    pyDbf(aus + "KOPIE.DBF", "fp",
+          {{{"AVNR", "A1"}, {"NAME", "Eins"}}, {{"AVNR", "B2"}, {"NAME", "Zwei"}}});
+    const QString tabelle = dp + "PRUEFUNG.DBF";
+    const QString temporaer =
+        tables::importTabelle(dp + "PRUEFUNG", QCoreApplication::applicationPid()) + ".DBF";
+    QStringList indexe;
+    for (const tables::IndexOrder& o : tables::indexOrders())
+        if (o.table == "PRUEFUNG")
+            indexe << dp + o.order + ".CDX";
+    // The other workstation, a process of its own: 1 when it opened the table under either name.
+    const auto andererPlatz = [&] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            xbase::setFaultHook({}); // its own steps are not the run's
+            for (const QString& name : {tabelle, temporaer})
+                if (std::unique_ptr<tables::Db> db =
+                        context.engine().open(name, tables::Share::Shared, true);
+                    db && db->isOpen())
+                    _exit(1);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+    };
+    struct Fall {
+        const char* was;
+        bool alle; // the whole file, else the marked rows (all of them) row by row
+    };
+    for (const Fall f :
+         {Fall{"the whole file", true}, Fall{"the marked rows, row by row", false}}) {
+        SCOPED_TRACE(f.was);
+        makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+        DbfImport m{context};
+        m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+        m.rb1();
+        // From the swap on, each step of the engine with the other workstation's open; the gap
+        // ends once every index file of the table stands and the steps that build them are
+        // over.
+        bool imGange = false, vorbei = false;
+        QStringList geoeffnet, schritte;
+        xbase::setFaultHook([&](std::string_view at) {
+            const QString schritt = QString::fromUtf8(at.data(), qsizetype(at.size()));
+            imGange = imGange || schritt == "import.swap";
+            vorbei = vorbei || (imGange && !schritt.startsWith("index.") &&
+                                !schritt.startsWith("swap.sync") &&
+                                std::all_of(indexe.begin(), indexe.end(),
+                                            [](const QString& i) { return QFileInfo::exists(i); }));
+            if (imGange && !vorbei) {
+                schritte << schritt;
+                if (andererPlatz() != 0)
+                    geoeffnet << schritt;
+            }
+            return false;
+        });
+        ui->replies = {ui::Reply::Yes, ui::Reply::No};
+        const DbfLaufErgebnis r =
+            DBFIMPORT_LAUF(context, nullptr, {m.datei, true, f.alle, true, m.gewaehlt()}, gruppen,
+                           [](QWidget*) {});
+        xbase::setFaultHook({});
+        EXPECT_TRUE(r.beendet) << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(vorbei) << schritte.join(", ").toStdString();
+        EXPECT_TRUE(geoeffnet.isEmpty()) << "opened at: " << geoeffnet.join(", ").toStdString();
+        QStringList gelesen;
+        for (const QJsonValue& v : dbfread(tabelle))
+            gelesen << v.toObject()["AVNR"].toString();
+        EXPECT_EQ(gelesen, (QStringList{"A1", "B2"}));
+        EXPECT_EQ(context.engine().indexesDisagreeing(tabelle, indexe), QStringList());
+        EXPECT_EQ(andererPlatz(), 1);
+        tables::DATABASECLOSE(context);
+    }
+}
+
+// The closing re-index of a run that replaced the table fails at a step of its own (the index
+// files' writes, the pack's write, an index file's sync): the run says that it is not finished,
+// the table keeps the file's records and is given free at the run's end as before, and the next
+// re-index builds its index files so that they agree.
+TEST_F(ImportsDbfReplace, AFailedReindexAfterTheSwapLeavesTheRecordsForTheNextReindex)
+{
+    pyDbf(aus + "KOPIE.DBF", "fp",
+          {{{"AVNR", "A1"}, {"NAME", "Eins"}}, {{"AVNR", "B2"}, {"NAME", "Zwei"}}});
+    const QString tabelle = dp + "PRUEFUNG.DBF";
+    QStringList indexe;
+    for (const tables::IndexOrder& o : tables::indexOrders())
+        if (o.table == "PRUEFUNG")
+            indexe << dp + o.order + ".CDX";
+    const std::string innr = ("index.sync:" + dp + "INNR.CDX").toStdString();
+    for (const std::string_view schritt :
+         {std::string_view("index.write"), std::string_view("pack.write"),
+          std::string_view(innr)}) {
+        SCOPED_TRACE(std::string(schritt));
+        makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+        DbfImport m{context};
+        m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+        m.rb1();
+        bool getauscht = false;
+        int fehler = 0;
+        xbase::setFaultHook([&](std::string_view at) {
+            getauscht = getauscht || at == "import.swapped";
+            const bool jetzt = getauscht && at == schritt;
+            fehler += jetzt;
+            return jetzt;
+        });
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::Yes, ui::Reply::No};
+        const DbfLaufErgebnis r = DBFIMPORT_LAUF(
+            context, nullptr, {m.datei, true, true, true, m.gewaehlt()}, gruppen, [](QWidget*) {});
+        xbase::setFaultHook({});
+        EXPECT_GT(fehler, 0);
+        EXPECT_FALSE(r.beendet);
+        EXPECT_TRUE(ui->shown("Fehler", "Die Indexdateien konnten nach dem Import nicht neu "
+                                        "erstellt werden."))
+            << ui->log().join("\n").toStdString();
+        QStringList gelesen;
+        for (const QJsonValue& v : dbfread(tabelle))
+            gelesen << v.toObject()["AVNR"].toString();
+        EXPECT_EQ(gelesen, (QStringList{"A1", "B2"}));
+        {
+            std::unique_ptr<tables::Db> frei =
+                context.engine().open(tabelle, tables::Share::Exclusive);
+            EXPECT_TRUE(frei && frei->isOpen()) << "the table is still held";
+        }
+        ui->replies = {ui::Reply::No};
+        EXPECT_TRUE(tables::REINDEX(context, nullptr, false, "PRUEFUNG", {}, false))
+            << ui->log().join("\n").toStdString();
+        EXPECT_EQ(context.engine().indexesDisagreeing(tabelle, indexe), QStringList());
+        tables::DATABASECLOSE(context);
     }
 }

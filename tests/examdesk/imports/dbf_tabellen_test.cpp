@@ -15,6 +15,8 @@ using namespace edk::imports;
 using namespace importstest;
 using dbftest::D;
 using dbftest::ImportsDbf;
+using dbftest::ketteGenannt;
+using dbftest::versuch;
 
 // Task tables beside the copy: only the chosen candidates' tables of the installation's trade
 // area, matched by the end of the name, never overwriting, counted per part.
@@ -138,28 +140,6 @@ namespace
 const Satz kAlt = {{"AVNR", "A1"}, {"NAME", "Alt"},      {"JAHR", "2022SO"},
                    {"PNR", "90"},  {"JAHR_G", "2022SO"}, {"PNR_G", "60"}};
 
-// An attempt of a candidate in the move-out folder's table: the first one (`wh` empty) or a
-// Teil-2 repeat keeping the first one's Teil-1 period and number; `vor` its predecessor's record
-// in the file.
-Satz versuch(const QString& avnr, const QString& name, const QString& pnr, const QString& jahrG,
-             const QString& pnrG, const QString& wh = {}, const QString& vor = {})
-{
-    Satz s = {{"AVNR", avnr},
-              {"NAME", name},
-              {"JAHR", "2022SO"},
-              {"PNR", pnr},
-              {"JAHR_G", jahrG},
-              {"PNR_G", pnrG},
-              {"OK", wh.isEmpty() ? "F" : "T"},
-              {"TINDEX", "20200101_101010_00000" + avnr.right(1) + "_0" +
-                             QString::number(wh.isEmpty() ? 0 : 1)}};
-    if (!wh.isEmpty())
-        s["WH"] = wh;
-    if (!vor.isEmpty())
-        s["VRECNO"] = vor;
-    return s;
-}
-
 // Kurt's chain (his first attempt holding the Teil-2 number `pnrG` of 2022SO) and Nils's, each a
 // first attempt and its Teil-2 repeat, in the move-out folder's table.
 std::vector<Satz> kurtUndNils(const QString& pnrG)
@@ -240,33 +220,7 @@ TEST_F(ImportsDbf, AChainComesBackWholeWithItsTablesOrStaysOutWhole)
             EXPECT_EQ(QFile::exists(hier), f.zurueck) << t.toStdString();
             EXPECT_EQ(readAll(aus + t), t.toUtf8()) << t.toStdString();
         }
-        QStringList zeilen, abgelehnt;
-        for (const int z : f.zeilen)
-            zeilen << QString::number(z);
-        for (const int z : f.abgelehnt)
-            abgelehnt << QString::number(z);
-        // Every row of a chain that stays out names the chain and why it stays.
-        for (const int z : f.zeilen) {
-            const QString folge =
-                "Datensatz " + QString::number(z) + ", AVNummer " + f.avnr + " ** " + f.person +
-                " nicht zugefügt: die Wiederholer-Folge der Datensätze " + zeilen.join(", ") +
-                " (AVNummer " + f.avnr + ") wird nur ganz übernommen, Datensatz " +
-                abgelehnt.join(", ") +
-                " ist abgelehnt. Die Folge bleibt mit ihren Tabellen in der Auslagerung.";
-            EXPECT_EQ(p.contains(folge), !f.zurueck && f.zeilen.size() > 1)
-                << folge.toStdString() << "\n"
-                << p.join("\n").toStdString();
-        }
-        for (const int z : f.abgelehnt)
-            EXPECT_TRUE(std::any_of(p.begin(), p.end(), [&](const QString& l) {
-                return l.startsWith("Datensatz " + QString::number(z) + ", AVNummer " + f.avnr +
-                                    " ** " + f.person) &&
-                       !l.contains("Wiederholer-Folge");
-            })) << p.join("\n").toStdString();
-        EXPECT_EQ(p.contains("Der Prüfling " + f.person + " (AVNr. " + f.avnr +
-                             ") wurde nicht importiert, seine Tabellen bleiben in der "
-                             "Auslagerung."),
-                  !f.zurueck);
+        ketteGenannt(p, f.avnr, f.person, f.zeilen, f.abgelehnt, f.zurueck);
     }
     // The closing box counts persons where it says Prüflinge (a chain is one person), the
     // protocol rows where it says Datensätze.

@@ -68,16 +68,16 @@ TEST_F(ImportsZahlen, ANumberArrivesWithAllItsDigitsInEveryImport)
         }
     }
     // The CSV import gives a new candidate the VRECNO of a chain's first record itself: there
-    // the check decides only which rows go in. The DBF import row by row takes VRECNO for the
-    // record number of the predecessor in the file: one that names no record that went in is
-    // dropped, and the protocol names the number as the file gives it.
-    enum Wert { Null, Wie, Verweis };
+    // the check decides only which rows go in. The DBF import, row by row and as a whole file,
+    // takes VRECNO for the record number of the predecessor in the file: one that names no record
+    // that went in is dropped, and the protocol names the number as the file gives it.
+    enum Wert { Null, Verweis };
     const std::tuple<const char*, Import, Wert> importe[] = {
         {"CSV", [&](const std::vector<Satz>& s) { return csv(s); }, Null},
         {"DBF row by row", [&](const std::vector<Satz>& s) { return dbfDatei(s, false); }, Verweis},
-        {"DBF whole file", [&](const std::vector<Satz>& s) { return dbfDatei(s, true); }, Wie},
+        {"DBF whole file", [&](const std::vector<Satz>& s) { return dbfDatei(s, true); }, Verweis},
     };
-    QStringList verwiesen; // what the row-by-row road stores
+    QStringList verwiesen; // what the DBF import stores
     for (const QString& v : vrecno)
         verwiesen << (v.toInt() > 0 ? QStringLiteral("0") : v);
     for (const auto& [name, import, wert] : importe) {
@@ -91,9 +91,7 @@ TEST_F(ImportsZahlen, ANumberArrivesWithAllItsDigitsInEveryImport)
             gespeichertVrecno << v.toObject()["VRECNO"].toString();
         }
         EXPECT_EQ(gespeichertAvnr, avnr);
-        EXPECT_EQ(gespeichertVrecno, wert == Wie       ? vrecno
-                                     : wert == Verweis ? verwiesen
-                                                       : QStringList(avnr.size(), "0"));
+        EXPECT_EQ(gespeichertVrecno, wert == Verweis ? verwiesen : QStringList(avnr.size(), "0"));
         for (const QString& v : vrecno) {
             if (wert != Verweis)
                 continue;

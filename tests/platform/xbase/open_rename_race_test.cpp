@@ -277,3 +277,52 @@ TEST(OpenRaceARename, PacksBesideSavingMembersLoseNoSaveReportedDone)
     EXPECT_GT(reported, 0);
     EXPECT_EQ(lost, 0);
 }
+
+// A run renames the files of a table it holds alone (table and memo) to other names and tells
+// its open so: the open goes by the new name with its hold unbroken, gives up the index files it
+// had attached, and writes a record with its note into the files under the new name; no other
+// open gets the table under either name meanwhile. A name that does not lead to the held file
+// is refused, and the open stays as it was.
+TEST(OpenRaceARename, AnExclusiveOpenFollowsARenameOfItsFiles)
+{
+    for (const DriverCase& c : kDriverCases) {
+        SCOPED_TRACE(c.label);
+        testsupport::TempDir dir;
+        std::string path;
+        std::vector<std::string> indexes;
+        ASSERT_NO_FATAL_FAILURE(makeIndexedSample(dir, c, "N.DBF", 1, path, indexes));
+        const std::string memoExt = c.index == IndexFormat::CDX ? ".FPT" : ".DBT";
+        const std::string neu = dir.file("T.DBF").toStdString();
+        const std::string neuMemo = dir.file(QString("T") + memoExt.c_str()).toStdString();
+        // A file of the same records under a third name: no name of the held file.
+        const std::string fremd = copyBeside(dir, path, "F.DBF");
+        Table holder;
+        Error err;
+        ASSERT_TRUE(openWithIndexes(holder, path, ShareMode::Exclusive, indexes, err))
+            << err.message;
+        ASSERT_TRUE(renameDurably(dir.file(QString("N") + memoExt.c_str()).toStdString(), neuMemo,
+                                  "test.rename") &&
+                    renameDurably(path, neu, "test.rename"));
+        const auto anderer = [](const std::string& name) {
+            Table t;
+            Error e;
+            return t.open(name, ShareMode::Shared, true, e);
+        };
+        EXPECT_FALSE(holder.renamedTo(fremd, err));
+        EXPECT_EQ(holder.path(), path);
+        ASSERT_TRUE(holder.renamedTo(neu, err)) << err.message;
+        EXPECT_EQ(holder.path(), neu);
+        EXPECT_FALSE(anderer(neu));
+        EXPECT_TRUE(holder.appendRecord(
+            [&](Error& e) {
+                return holder.putString("NAME", kMember, e) &&
+                       holder.putString("NOTIZ", kMemberNote, e);
+            },
+            err))
+            << err.message;
+        EXPECT_TRUE(holder.close(&err)) << err.message;
+        std::string why;
+        EXPECT_EQ(recordsOf(neu, why).count(std::string(kMember) + "|" + kMemberNote), 1u) << why;
+        EXPECT_TRUE(anderer(neu));
+    }
+}
