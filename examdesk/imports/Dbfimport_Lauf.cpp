@@ -1,6 +1,6 @@
 #include "examdesk/imports/Dbfimport_Lauf.h"
-#include "examdesk/imports/Dbfimport_Kette.h"
 #include "examdesk/imports/Dbfimport_Lauf_Schritte.h"
+#include "examdesk/imports/Dbfimport_Zeilensaetze.h"
 
 #include "common/tables/Ordnungssuche.h"
 #include "common/tables/Quelltexte.h"

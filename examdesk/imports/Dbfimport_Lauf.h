@@ -9,18 +9,17 @@
 // common/tables/Importwerte.h: a line break or control character in a one-line field, more than
 // the field holds, an exam number that is not one) is held back and named, on both roads, and so
 // is a row with a note that cannot be read as written (tables::Quelltexte: behind the end of a cut
-// memo file). A repeater chain's rows (Dbfimport_Kette.h) go in whole or stay out whole: when one
-// of them is refused or its write fails, the rows of it written before are taken back (marked as
-// deleted), none brings its tables, and a record that cannot be taken back is named with what is
-// left, in the protocol and in a box. A
-// candidate row whose group fields hold an examiner entry the capture windows refuse is named in
-// the protocol with its fields and values and not taken (into a table that replaces the target, the
-// run then ends with the target as it was). Duplicates: candidates by trimmed AVNR with equal WH,
-// periods and numbers; examiners by exactly equal name. The whole file is taken only into a new
-// table under a temporary name, which replaces the target (asked for at run time) only after its
-// record count checks; any failure leaves the target as it was. The target is held exclusively from
-// the check that nobody else uses it until the swap is done, so no other workstation can write into
-// the table that the swap sets aside.
+// memo file). A repeater chain's rows (Dbfimport_Zeilensaetze.h) go in whole or stay out whole:
+// when one of them is refused or its write fails, the rows of it written before are taken back
+// (marked as deleted), none brings its tables, and a record that cannot be taken back is named with
+// what is left, in the protocol and in a box. A candidate row whose group fields hold an examiner
+// entry the capture windows refuse is named in the protocol with its fields and values and not
+// taken (into a table that replaces the target, the run then ends with the target as it was).
+// Duplicates: candidates by trimmed AVNR with equal WH, periods and numbers; examiners by exactly
+// equal name. The whole file is taken only into a new table under a temporary name, which replaces
+// the target (asked for at run time) only after its record count checks; any failure leaves the
+// target as it was. The target is held exclusively from the check that nobody else uses it until
+// the swap is done, so no other workstation can write into the table that the swap sets aside.
 #pragma once
 
 #include "examdesk/imports/Dbfimport.h"

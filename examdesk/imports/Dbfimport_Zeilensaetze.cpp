@@ -1,4 +1,4 @@
-#include "examdesk/imports/Dbfimport_Kette.h"
+#include "examdesk/imports/Dbfimport_Zeilensaetze.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/grading/Namensschluessel.h"

@@ -1,8 +1,9 @@
-// The candidate rows' records on the DBF import's row-by-row road: the order the chosen rows go
-// in (a repeat's chosen predecessor before it), the stored record that holds a row (the duplicate
-// check and a repeat's link to its predecessor), and the take-back of a record the run appended
-// when its repeater chain stays out whole. A row is identified by its kSatzKennung fields
-// (Dbfimport_Rueckweg.h), compared trimmed; a record marked as deleted holds no row.
+// The rows' records on the DBF import's row-by-row road: the order the chosen rows go in (a
+// repeat's chosen predecessor before it), the stored record that holds a row (the duplicate check
+// and a repeat's link to its predecessor), the stored examiner of a row, why such a lookup gave no
+// answer, and the take-back of a record the run appended when its repeater chain stays out whole.
+// A row is identified by its kSatzKennung fields (Dbfimport_Rueckweg.h), compared trimmed; a
+// record marked as deleted holds no row. The chain's protocol lines: Dbfimport_Ketten.h.
 #pragma once
 
 #include "common/foundation/RunContext.h"
