@@ -288,7 +288,14 @@ class Table final : public RecordView
     [[nodiscard]] bool flush(Error& err);
 
     // ---- whole-table operations (pack and zap need an exclusive open) ----
-    [[nodiscard]] bool pack(Error& err);
+    // Removes the records marked as deleted; the records that stay are renumbered. `linkField`,
+    // when named, is a numeric field whose value names a record of this same table by its
+    // number (a link from one record to another): the pack writes into every record it keeps
+    // the new number of the record its link named, or 0 where that record was packed out, in
+    // the same swap as the rest, so that no link ever names a record it did not name before
+    // (a value that names no record of the table, 0 or past its end, is left as it is). A field
+    // that is missing or not numeric refuses the pack (NoSuchField, TypeMismatch).
+    [[nodiscard]] bool pack(Error& err, std::string_view linkField = {});
     [[nodiscard]] bool zap(Error& err);
     // Appends every visible record of `source`, copying fields of the same name (text converted
     // between the code pages; numbers, dates, logicals and memos by value). Deletion marks are
@@ -469,7 +476,7 @@ class Table final : public RecordView
     // in `abandonedMemos_` until the record is on file; endAbandonedMemos then ends them off.
     void noteAbandonedMemos(const std::string& before, const std::string& now);
     void endAbandonedMemos();
-    bool packInto(const std::string& tag, Error& err);
+    bool packInto(const std::string& tag, int linkField, Error& err);
     bool packedAlready();
     Value valueOf(std::string_view rec, int field) const;
     bool fail(Error* err, ErrorCode code, const std::string& why) const;

@@ -176,13 +176,21 @@ std::string uniqueTag()
 
 } // namespace
 
-bool Table::pack(Error& err)
+bool Table::pack(Error& err, std::string_view linkField)
 {
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (mode_ != ShareMode::Exclusive || readOnly_)
         return fail(&err, ErrorCode::AccessDenied,
                     "Die Tabelle " + path_ + " muss zum Packen exklusiv geöffnet sein.");
+    const int link = linkField.empty() ? -1 : fieldIndex(linkField);
+    if (!linkField.empty() && link < 0)
+        return fail(&err, ErrorCode::NoSuchField,
+                    "Die Tabelle " + path_ + " hat kein Feld " + std::string(linkField) + ".");
+    if (link >= 0 && fields_[size_t(link)].type != 'N' && fields_[size_t(link)].type != 'F')
+        return fail(&err, ErrorCode::TypeMismatch,
+                    "Das Feld " + std::string(linkField) + " der Tabelle " + path_ +
+                        " ist kein Zahlenfeld.");
     if (!canRebuildIndexes(err) || !flush(err) || !endBatch(err))
         return false;
     std::vector<int> rewrite;
@@ -199,7 +207,7 @@ bool Table::pack(Error& err)
         goTop(&e);
         return true;
     }
-    return packInto(uniqueTag(), err);
+    return packInto(uniqueTag(), link, err);
 }
 
 // Whether packInto would write the table's files with the bytes they hold: no record is marked
@@ -259,8 +267,36 @@ bool Table::packedAlready()
 // Builds the packed table, its memo file and its index files under temporary names, then swaps
 // them in while this object keeps the new table locked. Any failure before the swap leaves the
 // old files untouched; a failing swap puts them back.
-bool Table::packInto(const std::string& tag, Error& err)
+bool Table::packInto(const std::string& tag, int linkField, Error& err)
 {
+    // The number each record has after the pack (0: packed out), for the links.
+    std::vector<uint32_t> newNumber;
+    std::string rec, buffer;
+    if (linkField >= 0) {
+        newNumber.assign(size_t(count_) + 1, 0);
+        uint32_t next = 0;
+        for (uint32_t r = 1; r <= count_; ++r) {
+            if (!readRecord(r, rec, &err))
+                return false;
+            if (rec[0] != '*')
+                newNumber[r] = ++next;
+        }
+    }
+    // The link of the kept record `rec` made to name its record's new number.
+    const auto relink = [&](std::string& rec) {
+        const FieldInfo& f = fields_[size_t(linkField)];
+        char* p = rec.data() + offsets_[size_t(linkField)];
+        const double was = parseDbfNumber(std::string_view(p, size_t(f.length)));
+        if (!(was >= 1 && was <= double(count_) && was == std::floor(was)))
+            return; // names no record of the table: left as it is
+        const uint32_t now = newNumber[size_t(was)];
+        if (double(now) == was)
+            return;
+        std::string text;
+        if (formatDbfNumber(double(now), f.length, f.decimals, text) &&
+            int(text.size()) == f.length)
+            std::memcpy(p, text.data(), text.size());
+    };
     std::vector<int> memoFields;
     for (size_t i = 0; i < fields_.size(); ++i)
         if (isMemoField(fields_[i]))
@@ -310,7 +346,6 @@ bool Table::packInto(const std::string& tag, Error& err)
          !fresh.open(tmpMemo, memo_.kind(), false, false, err) || !fresh.beginAppends(err)))
         return false;
 
-    std::string rec, buffer;
     uint64_t written = hdr_.headerLength;
     uint32_t kept = 0;
     const auto spill = [&]() {
@@ -358,6 +393,8 @@ bool Table::packInto(const std::string& tag, Error& err)
                 std::memcpy(p, b10, 10);
             }
         }
+        if (linkField >= 0)
+            relink(rec);
         buffer += rec;
         ++kept;
         if (buffer.size() >= kWindowSize && !spill())
