@@ -7,6 +7,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Packen.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
@@ -241,7 +242,7 @@ std::unique_ptr<Db::KeptRecords> buildTable(edk::RunContext& context, QWidget* o
         } else {
             if (packRemoves)
                 setAside(context, db, names);
-            if (!db.pack())
+            if (!packen(db))
                 packFailed({db.lastError(), causeOf(db.lastError())});
         }
     }

@@ -154,6 +154,12 @@ class Db
 
     // Exclusive opens only: removes records marked as deleted (records renumbered).
     [[nodiscard]] virtual bool pack() = 0;
+    // The same, and the numeric field `linkField`, whose value names a record of this table by
+    // its number, follows the renumbering in the same swap: each kept record's link names the
+    // new number of the record it named, 0 where that one was packed out. Runs that pack a
+    // table of the data path go through tables::packen (Tabellen_Packen.h), which names the link
+    // field of the tables that have one.
+    [[nodiscard]] virtual bool packLinked(const QString& linkField) = 0;
 
     // Builds an index file (replacing one that exists) for `keyExpr`; `progress` is called once
     // per record indexed with a running count.

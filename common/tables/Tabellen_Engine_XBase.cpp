@@ -224,7 +224,8 @@ class XDb final : public Db
     // A pack puts its new files in place of the table's by renaming: where this user may not
     // rename one of them (a folder with the sticky bit, another owner's file), it is refused
     // before it starts, naming the file, its owner and who is to run it.
-    bool pack() override
+    bool pack() override { return packLinked({}); }
+    bool packLinked(const QString& linkField) override
     {
         for (const std::string& f : {t_->path(), t_->memoPath()}) {
             if (f.empty())
@@ -236,7 +237,7 @@ class XDb final : public Db
                 return false;
             }
         }
-        return t_->pack(err_);
+        return t_->pack(err_, linkField.toStdString());
     }
 
     bool createIndex(const QString& path, const QString& keyExpr,

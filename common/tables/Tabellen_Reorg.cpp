@@ -5,6 +5,7 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Kettenverweise.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -26,6 +27,25 @@ namespace tables
 
 namespace
 {
+
+// The repeat links (VRECNO) of the new table `fresh`, which holds the records of `original`
+// that are not marked as deleted: taken over in their order (`inOrder`), each link names the
+// new number of the record it named (0 where that one was dropped); in another order, each is
+// found again by its chain. False when a record could not be read or written.
+bool verweiseUebernehmen(Db& original, Db& fresh, bool inOrder)
+{
+    if (!inOrder)
+        return kettenVerweiseSetzen(fresh, {});
+    VerweiseDerKopie kopie;
+    uint32_t neu = 0;
+    for (uint32_t r = 1; r <= original.recordCount(); ++r) {
+        if (!original.goTo(r))
+            return false;
+        if (!original.deleted())
+            kopie.kopiert(r, ++neu);
+    }
+    return neu == fresh.recordCount() && kopie.schreiben(fresh);
+}
 
 using edk::kCrLf;
 const QString kAbort = QStringLiteral("Der Vorgang wird abgebrochen.");
@@ -262,7 +282,7 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
                                    : context.engine().appendFrom(*dst, source)) >= 0;
         }
         if (dst && dst->isOpen()) {
-            ok = ok && dst->pack();
+            ok = ok && dst->pack() && verweiseUebernehmen(*original, *dst, source.isEmpty());
             ok = ok && (!plan.fill || plan.fill(*original, *dst));
             ok = ok && dst->flush();
             ok = dst->close() && ok; // the exclusive copy reaches the disk at its close

@@ -7,6 +7,7 @@
 #include "common/foundation/Keine_Ausgabe.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/DLGFEEDBACK.h"
+#include "common/tables/Kettenverweise.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -145,6 +146,8 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
     progress.show();
     quint32 n = 0;
     QSet<QString> made; // target folders made in this run
+    // The copied records, whose repeat links name the file's records before it is closed.
+    tables::VerweiseDerKopie verweise;
     for (const ListenZeile& row : rows) {
         // The window is updated (and asked for a cancel) every 25 records.
         if ((++n % 25 == 1 && !progress.UPDATE(n, QStringLiteral("Prüflinge auslagern"))) ||
@@ -160,6 +163,8 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
             // A record copied in part is taken back; it counts as a failure either way.
             if (!kopiert)
                 (void)out->discardAppended();
+            else
+                verweise.kopiert(db.recno(), out->recno());
         }
         if (kopiert)
             ++r.saetze;
@@ -203,8 +208,9 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
         }
     }
     progress.ENDDIALOG();
-    // The exclusive copy writes what waited for it at its close.
-    const bool geschrieben = out->flush();
+    // The exclusive copy writes what waited for it at its close; its repeat links name its own
+    // records (0 where a predecessor was not listed).
+    const bool geschrieben = verweise.schreiben(*out) && out->flush();
     if (!out->close() || !geschrieben)
         ++r.fehler;
     db.closeUnchanged(); // read only
@@ -238,6 +244,7 @@ int serviceKopie(RunContext& context, const QString& avnr, const QString& file)
     // Exact match of the trimmed number, decided here: no other candidate's data leave.
     const QString key = avnr.trimmed();
     int n = 0;
+    tables::VerweiseDerKopie verweise;
     for (uint32_t i = 1; i <= src->recordCount(); ++i) {
         if (!src->goTo(i) || src->deleted() || src->str(QStringLiteral("AVNR")).trimmed() != key)
             continue;
@@ -246,10 +253,12 @@ int serviceKopie(RunContext& context, const QString& avnr, const QString& file)
             src->closeUnchanged();
             return wegdamit();
         }
+        verweise.kopiert(i, out->recno());
         ++n;
     }
-    // The exclusive copy writes what waited for it at its close.
-    bool ok = out->flush();
+    // The exclusive copy writes what waited for it at its close; its repeat links name its own
+    // records.
+    bool ok = verweise.schreiben(*out) && out->flush();
     ok = out->close() && ok;
     src->closeUnchanged(); // read only
     if (!ok)

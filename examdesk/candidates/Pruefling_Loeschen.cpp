@@ -4,7 +4,9 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
+#include "common/tables/Pruefnummern.h"
 #include "common/tables/Satzfolge.h"
+#include "common/tables/Tabellen_Packen.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Liste.h"
 #include "examdesk/candidates/Pruefling_Tabelle.h"
@@ -54,8 +56,9 @@ void tabellenNachDenLoeschungen(RunContext& context, groups::Services* groups, Q
 
 void packenUndPruefen(RunContext& context, QWidget* owner, tables::Db& db)
 {
-    // A pack that fails leaves the deleted records marked; they stay out of every list.
-    if (!db.pack())
+    // A pack that fails leaves the deleted records marked; they stay out of every list. The
+    // repeats' links follow the renumbering.
+    if (!tables::packen(db))
         context.ui().information(
             owner, QStringLiteral("Fehler"),
             QStringLiteral("Die Prüflingsdatenbank konnte nicht reorganisiert "
@@ -67,7 +70,8 @@ void packenUndPruefen(RunContext& context, QWidget* owner, tables::Db& db)
                            QStringLiteral("Die Prüflingsdatenbank konnte nicht vollständig "
                                           "gespeichert werden.") +
                                kCrLf + db.lastError());
-    // The pack renumbered the records: the chain repair is listed and written only on "Ja".
+    // The links came along with the pack; what else the chains need is listed and written only
+    // on "Ja".
     tables::FOLGENUMMER(context, owner, true);
     context.mainWindow().noteDataSaved();
 }
@@ -105,6 +109,7 @@ bool loescheSatz(RunContext& context, groups::Services* groups, QWidget* owner, 
     }
     const QString avnr = db.str(QStringLiteral("AVNR")).trimmed();
     const QString whSelf = db.str(QStringLiteral("WH"));
+    const QString tindexSelf = db.str(QStringLiteral("TINDEX"));
     QString frage;
     std::vector<KettenGlied> chain;
     if (!avnr.isEmpty()) {
@@ -158,8 +163,18 @@ bool loescheSatz(RunContext& context, groups::Services* groups, QWidget* owner, 
         const QChar teil = whSelf.isEmpty() ? QChar() : whSelf.at(0);
         const bool teil1 = teil != QLatin1Char('2'), teil2 = teil != QLatin1Char('1');
         bool geoeffnet = true;
+        // Only the same person's earlier attempt is opened: a record of the repeat's chain (its
+        // AVNR and time-index stem; without an AVNR, the stem alone). A link that names anyone
+        // else opens nothing.
+        const QString kette = tables::kettenSchluessel(avnr, tindexSelf);
+        const QString stamm = tables::kettenStamm(tindexSelf).trimmed();
         auto oeffnen = [&](uint32_t vorgaenger) {
-            if (!db.goTo(vorgaenger))
+            if (vorgaenger == recno || !db.goTo(vorgaenger) || db.deleted())
+                return;
+            const QString tindex = db.str(QStringLiteral("TINDEX"));
+            if (!kette.isEmpty()
+                    ? tables::kettenSchluessel(db.str(QStringLiteral("AVNR")), tindex) != kette
+                    : (stamm.isEmpty() || tables::kettenStamm(tindex).trimmed() != stamm))
                 return;
             if (teil1)
                 geoeffnet = db.putLog(QStringLiteral("ZU1"), false) && geoeffnet;

@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Importzeile.h"
+#include "common/tables/Kettenverweise.h"
 #include "common/tables/Pruefnummern.h"
 
 #include <map>
@@ -31,6 +32,17 @@ QString vorgaengerFehltText(uint32_t vor)
     return QStringLiteral("Der vorherige Satz ") + QString::number(vor) +
            QStringLiteral(" der Datei ist nicht im Datenbestand, der Verweis auf ihn wurde "
                           "gelöscht.") +
+           kCrLf;
+}
+
+QString kettenVorgaengerFehltText(const QString& avnr, const QString& tindex)
+{
+    return QStringLiteral("Zum Wiederholer-Satz (AVNummer ") + gezeigterWert(avnr.trimmed()) +
+           (tindex.trimmed().isEmpty()
+                ? QString()
+                : QStringLiteral(", Zeitindex ") + gezeigterWert(tindex.trimmed())) +
+           QStringLiteral(") ist kein vorheriger Satz seiner Folge im Datenbestand, der Verweis "
+                          "wurde gelöscht.") +
            kCrLf;
 }
 
@@ -103,42 +115,41 @@ int dbfKettenZurueck(tables::Db& t, const DbfKetten& ketten, const Protokolliere
 }
 
 std::optional<std::vector<std::optional<uint32_t>>>
-dbfVorgaengerNeu(tables::Db& t, const std::vector<uint32_t>& dateiSatz,
-                 const Protokollieren& schreiben)
+dbfVorgaengerNeu(tables::Db& t, const Protokollieren& schreiben)
 {
     const uint32_t n = t.recordCount();
-    // Each record's number after the pack (0: it goes), and the record of each file number.
+    // Each record's number after the pack (0: it goes).
     std::vector<uint32_t> nachher(size_t(n) + 1, 0);
-    QHash<uint32_t, uint32_t> vonDatei;
     uint32_t bleibt = 0;
     for (uint32_t i = 1; i <= n; ++i) {
         if (!t.goTo(i))
             return std::nullopt;
         if (!t.deleted())
             nachher[i] = ++bleibt;
-        if (i <= dateiSatz.size())
-            vonDatei.insert(dateiSatz[i - 1], i);
     }
     std::vector<std::optional<uint32_t>> neu(size_t(bleibt) + 1);
     if (!t.hasField(QStringLiteral("VRECNO")))
         return neu;
+    // The chains of the records that stay.
+    const std::optional<tables::Ketten> ketten = tables::Ketten::lesen(t);
+    if (!ketten)
+        return std::nullopt;
     for (uint32_t i = 1; i <= n; ++i) {
         if (!nachher[i])
             continue;
         if (!t.goTo(i))
             return std::nullopt;
-        const double wert = t.num(QStringLiteral("VRECNO"));
-        if (!(wert >= 1 && wert <= 4294967295.0))
+        if (!(t.num(QStringLiteral("VRECNO")) >= 1))
             continue;
-        const uint32_t vor = uint32_t(wert);
-        const uint32_t satz = nachher[vonDatei.value(vor, 0)];
+        const QString avnr = t.str(QStringLiteral("AVNR")),
+                      tindex = t.str(QStringLiteral("TINDEX"));
+        const uint32_t satz = nachher[ketten->vorgaenger(avnr, tindex, i)];
         neu[nachher[i]] = satz;
         if (!satz && !schreiben(QStringLiteral("Datensatz ") + QString::number(i) +
-                                QStringLiteral(", AVNummer ") +
-                                gezeigterWert(t.str(QStringLiteral("AVNR")).trimmed()) +
+                                QStringLiteral(", AVNummer ") + gezeigterWert(avnr.trimmed()) +
                                 QStringLiteral(" ** ") +
                                 gezeigterWert(t.str(QStringLiteral("NAME")).trimmed()) +
-                                QStringLiteral(": ") + vorgaengerFehltText(vor)))
+                                QStringLiteral(": ") + kettenVorgaengerFehltText(avnr, tindex)))
             return std::nullopt;
     }
     return neu;

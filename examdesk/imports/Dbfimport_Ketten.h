@@ -3,10 +3,11 @@
 // The records of one chain (tables::kettenSchluessel: one AVNR and time-index stem, one person's
 // attempts) come back whole or stay out whole: a chain of more than one row with a refused row
 // stays out with every row, named row by row in the protocol, and its task tables stay in the
-// move-out folder. A repeat's VRECNO names its predecessor's record in the file; in the data path
-// it names the record that predecessor has there, or 0 (named in the protocol) where the
-// predecessor is nowhere. Here: the protocol lines both roads write, and the whole-file road's
-// steps on the new table (the row-by-row road checks its rows before it writes them).
+// move-out folder. A repeat (VRECNO not 0) is linked to the record of its chain that comes right
+// before it (tables::Ketten), found by the chain, never by the number in the file (a file may
+// have been written with the numbers of another table); where the predecessor is nowhere, the
+// link is 0, named in the protocol. Here: the protocol lines both roads write, and the whole-file
+// road's steps on the new table (the row-by-row road checks its rows before it writes them).
 #pragma once
 
 #include "common/tables/Tabellen_Engine.h"
@@ -34,6 +35,9 @@ QString ketteBleibtText(int zeile, const QString& avnr, const QString& name, con
 // The protocol line of a repeat whose predecessor, record `vor` of the file, is in the data path
 // nowhere: its link is dropped. Ends in CR LF.
 QString vorgaengerFehltText(uint32_t vor);
+// The protocol line of a repeat (AVNR `avnr`, time index `tindex`) whose chain has no record
+// before it, in the file or in the data path: its link is dropped. Ends in CR LF.
+QString kettenVorgaengerFehltText(const QString& avnr, const QString& tindex);
 
 // The chains of the records of a new table filled with a whole file, as the whole-file road
 // checks them in record order.
@@ -57,13 +61,12 @@ struct DbfKetten {
 // here, -1 when a record could not be read or marked, or the protocol failed.
 int dbfKettenZurueck(tables::Db& t, const DbfKetten& ketten, const Protokollieren& schreiben);
 
-// The VRECNO of each record of `t` that stays (not marked as deleted), as its record number
-// after the pack: `dateiSatz` gives each record's number in the file (its VRECNO names those).
-// A link to a record that does not stay (or is not in the file) becomes 0, named in the
-// protocol. Per record number after the pack, the value to write (nothing: the record has no
-// link); nothing at all when a record could not be read or the protocol failed.
+// The VRECNO of each repeat of `t` that stays (not marked as deleted), as its record number
+// after the pack: the record of its chain that stays and comes right before it; 0, named in the
+// protocol, where there is none. Per record number after the pack, the value to write (nothing:
+// the record is no repeat); nothing at all when a record could not be read or the protocol
+// failed.
 std::optional<std::vector<std::optional<uint32_t>>>
-dbfVorgaengerNeu(tables::Db& t, const std::vector<uint32_t>& dateiSatz,
-                 const Protokollieren& schreiben);
+dbfVorgaengerNeu(tables::Db& t, const Protokollieren& schreiben);
 
 } // namespace edk::imports

@@ -2,6 +2,7 @@
 #include "examdesk/imports/Dbfimport_Lauf_Schritte.h"
 #include "examdesk/imports/Dbfimport_Zeilensaetze.h"
 
+#include "common/tables/Kettenverweise.h"
 #include "common/tables/Ordnungssuche.h"
 #include "common/tables/Quelltexte.h"
 
@@ -52,8 +53,10 @@ class Zeilenimport
         if (!(in_.leeren ? neueTabelleOeffnen() : zielOeffnen()))
             return false;
         zielFelderSuchen();
-        vorgaengerLesen(*q);
+        const bool vorgaengerGelesen = vorgaengerLesen(*q);
         q->closeUnchanged(); // only read
+        if (!vorgaengerGelesen)
+            return false;
         nummern_ = std::make_unique<tables::Pruefnummern>(t_.get());
         Laufsperre laufsperre(t_.get());
         l_.sperre = &laufsperre;
@@ -99,10 +102,14 @@ class Zeilenimport
     // The rows (indexes into saetze_) in the order they go in: the list's, except that a
     // repeat's predecessor among the chosen rows goes in before it.
     std::vector<size_t> folge_;
-    // Per row: its source record's number, its predecessor's (VRECNO), its chain
-    // (tables::kettenSchluessel; empty: none).
+    // Per row: its source record's number, its predecessor's in the file (found by its chain;
+    // 0: none there), its chain (tables::kettenSchluessel; empty: none), and whether it is a
+    // repeat (its VRECNO in the file names a record).
     std::vector<uint32_t> quellSatz_, vorSatz_;
     std::vector<QString> kette_;
+    std::vector<char> wiederholung_;
+    // The target's chains, read when a repeat's predecessor is not in the file.
+    std::optional<tables::Ketten> zielKetten_;
     // The identity (kSatzKennung) of each predecessor that is not among the chosen rows.
     QHash<uint32_t, QStringList> vorKennung_;
     // Each chosen row's source record -> its record in the target, once it went in or was found
@@ -182,17 +189,30 @@ class Zeilenimport
         return true;
     }
 
-    // Each row's predecessor in the file (its VRECNO as the target's field takes it), and the
-    // identity of each that is not chosen: such a one is found in the target by what it holds.
-    void vorgaengerLesen(tables::Db& q)
+    // Each repeat's predecessor in the file, and the identity of each that is not chosen: such
+    // a one is found in the target by what it holds. A repeat is a row whose VRECNO (as the
+    // target's field takes it) names a record (1 or more); its predecessor is the record of its
+    // chain (AVNR and time-index stem) right before it in the file, whatever number the file's
+    // VRECNO gives (a file written with another table's numbers names strangers). False when the
+    // file's chains cannot be read.
+    bool vorgaengerLesen(tables::Db& q)
     {
         const int v = stelle_.value(QStringLiteral("VRECNO"), -1);
-        for (const QByteArray& block : saetze_) {
+        const std::optional<tables::Ketten> ketten = tables::Ketten::lesen(q);
+        if (!ketten) {
+            quelleUnlesbar();
+            return false;
+        }
+        for (size_t k = 0; k < saetze_.size(); ++k) {
+            const std::vector<QVariant> s = entpacken(qs_, saetze_[k]);
             QVariant wert;
-            const bool zahl = v >= 0 && ziele_[size_t(v)] &&
-                              umwandeln(entpacken(qs_, block)[size_t(v)], *ziele_[size_t(v)], wert);
-            const double vor = zahl ? wert.toDouble() : 0;
-            vorSatz_.push_back(vor >= 1 && vor <= 4294967295.0 ? uint32_t(vor) : 0);
+            const bool zahl =
+                v >= 0 && ziele_[size_t(v)] && umwandeln(s[size_t(v)], *ziele_[size_t(v)], wert);
+            wiederholung_.push_back(zahl && wert.toDouble() >= 1);
+            vorSatz_.push_back(wiederholung_.back()
+                                   ? ketten->vorgaenger(quellWert(s, "AVNR"),
+                                                        quellWert(s, "TINDEX"), quellSatz_[k])
+                                   : 0);
         }
         for (const uint32_t vor : vorSatz_) {
             if (!vor || vorKennung_.contains(vor) ||
@@ -208,6 +228,7 @@ class Zeilenimport
                                     : QString());
             vorKennung_.insert(vor, kennung);
         }
+        return true;
     }
 
     // The new table alone, with an index of its own for the duplicate check.
@@ -591,6 +612,8 @@ class Zeilenimport
         l_.genommen[k] = true;
         neuVon_.insert(quellSatz_[k], t_->recno());
         angehaengt_[k] = t_->recno();
+        if (zielKetten_)
+            zielKetten_->eintragen(t_->recno(), quellWert(s, "AVNR"), quellWert(s, "TINDEX"));
         if (in_.kandidaten)
             nummern_->merken(tables::Pruefnummer::ausSatz(*t_), t_->recno());
         if (!nicht.isEmpty())
@@ -608,14 +631,17 @@ class Zeilenimport
         return teile;
     }
 
-    // The target's record of the predecessor that row `k`'s VRECNO names in the file: the
-    // record its chosen predecessor went in as (or was found as), else the stored record that
-    // holds what the file's record holds; 0, noted in `eintrag`, when there is none.
+    // The target's record of row `k`'s predecessor: the record its predecessor in the file
+    // went in as (or was found as), else the stored record that holds what the file's record
+    // holds; for a repeat whose chain has no record before it in the file, the target's record
+    // of its chain right before it. 0, noted in `eintrag`, when there is none.
     uint32_t vorgaenger(size_t k, QString& eintrag)
     {
+        if (!wiederholung_[k])
+            return 0;
         const uint32_t vor = vorSatz_[k];
         if (!vor)
-            return 0;
+            return zielVorgaenger(k, eintrag);
         if (const auto n = neuVon_.constFind(vor); n != neuVon_.constEnd())
             return *n;
         uint32_t satz = 0;
@@ -635,6 +661,22 @@ class Zeilenimport
         }
         if (!satz)
             eintrag += vorgaengerFehltText(vor);
+        return satz;
+    }
+
+    // The target's record of the chain of row `k` (a repeat with no predecessor in the file)
+    // that comes right before it; 0, noted in `eintrag`, when there is none.
+    uint32_t zielVorgaenger(size_t k, QString& eintrag)
+    {
+        const std::vector<QVariant> s = entpacken(qs_, saetze_[k]);
+        if (!zielKetten_)
+            zielKetten_ = tables::Ketten::lesen(*t_);
+        const uint32_t satz =
+            zielKetten_ ? zielKetten_->vorgaenger(quellWert(s, "AVNR"), quellWert(s, "TINDEX"),
+                                                  tables::Ketten::kNeu)
+                        : 0;
+        if (!satz)
+            eintrag += kettenVorgaengerFehltText(quellWert(s, "AVNR"), quellWert(s, "TINDEX"));
         return satz;
     }
 
@@ -689,9 +731,9 @@ class Zeilenimport
         }
         if (t_->str("TINDEX").trimmed().isEmpty() && t_->num("VRECNO") == 0)
             gut = t_->putStr("TINDEX", l_.tindex(*t_, i)) && gut;
-        // The file's link to the predecessor names its own record numbers: the record the
-        // predecessor has here takes its place.
-        if (vorSatz_[size_t(i - 1)])
+        // A repeat's link names its predecessor's record here (0 where there is none); the
+        // number the file gave is never kept.
+        if (wiederholung_[size_t(i - 1)])
             gut = t_->putNum("VRECNO", vor) && gut;
         eintrag += t_->str("AVNR") + QLatin1Char(' ') + t_->str("NAME") +
                    QStringLiteral(" wurde in Satz ") + nr + QStringLiteral(" zugefügt.") + kCrLf;

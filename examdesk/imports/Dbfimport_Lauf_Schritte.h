@@ -16,6 +16,7 @@
 #include "common/tables/Pruefnummern.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Packen.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/groups/Services.h"
 #include "examdesk/imports/Dbf_Zeichensatz.h"
@@ -186,16 +187,14 @@ struct Lauf {
             const int ohneKette =
                 ohneNummer >= 0 ? dbfKettenZurueck(*t, *ketten, protokolliert) : -1;
             zurueck = ohneKette < 0 ? -1 : zurueck + ohneNummer + ohneKette;
-            const std::optional<std::vector<uint32_t>> dateiSatz =
-                zurueck >= 0 ? dbfSichtbareNummern(context_, in.datei) : std::nullopt;
-            if (dateiSatz)
-                vorNeu = dbfVorgaengerNeu(*t, *dateiSatz, protokolliert);
+            if (zurueck >= 0)
+                vorNeu = dbfVorgaengerNeu(*t, protokolliert);
             if (!vorNeu)
                 zurueck = -1;
         }
         if (zurueck >= 0)
             genommeneZeilen(*t);
-        if (zurueck < 0 || (zurueck > 0 && !t->pack())) {
+        if (zurueck < 0 || (zurueck > 0 && !tables::packen(*t))) {
             t->closeUnchanged(); // the new table is dropped: its failure is reported
             tausch.temporaerWeg();
             nichtEingelesen();
@@ -217,8 +216,8 @@ struct Lauf {
                                    version.isEmpty() ? QStringLiteral("VO2021") : version);
                 if (ok && t->str("TINDEX").trimmed().isEmpty() && t->num("VRECNO") == 0)
                     ok = t->putStr("TINDEX", tindex(*t, int(i)));
-                // The file's link to the predecessor names its own record numbers: the record
-                // the predecessor has here takes its place.
+                // A repeat's link names the record of its chain right before it here, found by
+                // the chain; the number the file gave is never kept.
                 if (ok && vorNeu && i < vorNeu->size() && (*vorNeu)[i])
                     ok = t->putNum("VRECNO", *(*vorNeu)[i]);
             }

@@ -25,10 +25,12 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/tables/Abbruchreste.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/Kettenverweise.h"
 #include "common/tables/Ordnungssuche.h"
 #include "common/tables/Pruefnummern.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Packen.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Tabellenschluessel.h"
 #include "common/tables/Zeitraumordner.h"
@@ -235,6 +237,9 @@ class Auslagerung
     QSet<QString> ketten_; // the chains handled, moved or kept
     AuslagerungsJournal journal_;
     std::vector<uint32_t> markieren_; // the moved records, removed at the closing
+    // The records copied into the new table, whose repeat links name the records of the new
+    // table before it is closed.
+    tables::VerweiseDerKopie verweise_;
     long long verschoben_ = 0, tabellen1_ = 0, tabellen2_ = 0;
     bool neueZurueck_ = false;    // records of failed groups were appended and marked again
     tables::Ordnungen ordnungen_; // INTIND, through which the chains are read
@@ -484,6 +489,7 @@ class Auslagerung
             if (!kopiereFelder(*db_, *neu_, felder_))
                 return QStringLiteral("Der Datensatz >") + QString::number(g.saetze[i]) +
                        QStringLiteral("< konnte nicht kopiert werden: ") + neu_->lastError();
+            verweise_.kopiert(g.saetze[i], neu_->recno());
         }
         return {};
     }
@@ -622,16 +628,20 @@ class Auslagerung
 
     bool abschliessen()
     {
-        if (neueZurueck_ && !neu_->pack())
+        // The new table's repeat links name its own records (a repeat's predecessor is moved with
+        // it); its pack brings them along.
+        const bool verwiesen = verweise_.schreiben(*neu_);
+        if (verwiesen && neueZurueck_ && !tables::packen(*neu_))
             problem(QStringLiteral("Die Datei ") + neueDatei_ +
                     QStringLiteral(" konnte nicht gepackt werden. Zurückgenommene Sätze "
                                    "bleiben dort als gelöscht markiert."));
-        const bool neuZu =
-            neu_->close() && xbase::syncFolderOf(QFile::encodeName(neueDatei_).toStdString());
+        const QString warumNeu = neu_->lastError();
+        const bool neuZu = neu_->close() && verwiesen &&
+                           xbase::syncFolderOf(QFile::encodeName(neueDatei_).toStdString());
         if (!neuZu || verschoben_ == 0) {
             db_->closeUnchanged(); // nothing written to it yet
             if (!neuZu)
-                nichtGeschlossen(neueDatei_, neu_->lastError(),
+                nichtGeschlossen(neueDatei_, verwiesen ? neu_->lastError() : warumNeu,
                                  QStringLiteral("Die Auslagerung wird zurückgenommen."));
             return allesZurueck(neuZu);
         }
@@ -647,7 +657,6 @@ class Auslagerung
                 return allesZurueck(false);
             }
         journal_.fertig = true;
-        journal_.verweise = verweiseNachDemPacken(*db_, markieren_);
         if (!DATEI_ERSETZEN(context_, owner_, journal_.text(),
                             auslagerungsJournalDatei(context_))) {
             db_->closeUnchanged(); // nothing written to it yet

@@ -6,12 +6,12 @@
 // (".AUS~"). While the record says "LAUF", a cut-off run is taken back: the set-aside tables go
 // back under their names and the copies in the move-out folder, its table among them, go. Once
 // the new table is on the disk the record is replaced by one that says "FERTIG" and names every
-// moved record (its time index and contract number), every set-aside original and the chain
-// pointers of the records that stay as they are to read after the pack; only then are the
-// records removed from the candidate table (a pack that builds every index file anew with it),
-// the pointers written and the originals deleted. A run cut off after that is finished: the
-// named records still in the candidate table are removed, the pointers written, the named
-// originals whose copies stand in the move-out folder deleted. Either way the user is told in a
+// moved record (its time index and contract number) and every set-aside original; only then are
+// the records removed from the candidate table (the candidates' pack, tables::packen, which
+// brings the repeat links of the records that stay along and builds every index file anew with
+// it) and the originals deleted. A run cut off after that is finished: the named records still
+// in the candidate table are removed, the table packed, the named originals whose copies stand
+// in the move-out folder deleted. Either way the user is told in a
 // box and in the move-out folder's protocol, and no record or table stands in both places.
 #pragma once
 
@@ -41,11 +41,11 @@ struct AuslagerungsJournal {
     QString ziel;        // the move-out folder, ending in '/'
     std::vector<std::pair<QString, QString>> saetze; // time index as stored, trimmed AVNR
     QStringList abgelegt;                            // the set-aside originals (".AUS~")
-    // The chain pointers of the records that stay, as they are to read once the moved records
-    // are packed out of the candidate table: the record's number after the pack, its time index
-    // as stored (the pointer is written only where that record stands there) and the number of
-    // its earlier attempt after the pack (0 when that attempt left the table). Only the pointers
-    // that change are named; writing them is the same however often it is done.
+    // Chain pointers to write after the pack, named only by a record an earlier version of the
+    // program left (its pack did not bring the links along): the record's number after the
+    // pack, its time index as stored (the pointer is written only where that record stands
+    // there) and the number of its earlier attempt after the pack. Writing them is the same
+    // however often it is done; the pack of this version leaves them as they are to be.
     struct Verweis {
         uint32_t satz = 0;
         QString tindex;
@@ -58,11 +58,6 @@ struct AuslagerungsJournal {
     static std::optional<AuslagerungsJournal> lesen(const QByteArray& bytes);
 };
 
-// The chain pointers (VRECNO) of the records of `db` that stay once the records `weg` and those
-// already marked as deleted are packed out (see AuslagerungsJournal::verweise).
-std::vector<AuslagerungsJournal::Verweis> verweiseNachDemPacken(tables::Db& db,
-                                                                const std::vector<uint32_t>& weg);
-
 // Attaches every index file of the candidate table `db` (opened alone) that stands in the data
 // path, so that its pack builds them anew with the table in one swap before the table is given
 // back; a file that cannot be attached is marked as in the middle of a change, so that nobody
@@ -70,9 +65,9 @@ std::vector<AuslagerungsJournal::Verweis> verweiseNachDemPacken(tables::Db& db,
 // false when a file could neither be attached nor marked: then nothing may be written.
 bool kandidatenIndexeAnhaengen(RunContext& context, tables::Db& db, int* intind = nullptr);
 
-// Removes the records of `db` marked as deleted by a pack (which builds the attached index
-// files anew) and then writes the chain pointers `verweise`. False when one of them failed
-// (db.lastError()).
+// Removes the records of `db` marked as deleted by the candidates' pack (which brings the repeat
+// links along and builds the attached index files anew) and then writes the chain pointers
+// `verweise` an earlier version's record names. False when one of them failed (db.lastError()).
 bool packenUndVerweisen(tables::Db& db, const std::vector<AuslagerungsJournal::Verweis>& verweise);
 
 // The record's file in the data path of `context`.

@@ -10,6 +10,7 @@
 #include "common/tables/Abbruchreste.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Packen.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/durable_files.h"
@@ -212,31 +213,6 @@ bool abschliessen(RunContext& context, QWidget* owner, const AuslagerungsJournal
 
 } // namespace
 
-std::vector<AuslagerungsJournal::Verweis> verweiseNachDemPacken(tables::Db& db,
-                                                                const std::vector<uint32_t>& weg)
-{
-    const QSet<uint32_t> wegSet(weg.begin(), weg.end());
-    const uint32_t n = db.recordCount();
-    // The number each record that stays has after the pack; 0 for those packed out.
-    std::vector<uint32_t> neu(size_t(n) + 1, 0);
-    uint32_t naechste = 0;
-    for (uint32_t r = 1; r <= n; ++r)
-        if (db.goTo(r) && !db.deleted() && !wegSet.contains(r))
-            neu[r] = ++naechste;
-    std::vector<AuslagerungsJournal::Verweis> out;
-    for (uint32_t r = 1; r <= n; ++r) {
-        if (neu[r] == 0 || !db.goTo(r))
-            continue;
-        const double alt = db.num(QStringLiteral("VRECNO"));
-        if (alt <= 0)
-            continue;
-        const uint32_t vorher = alt <= double(n) ? neu[uint32_t(alt)] : 0;
-        if (double(vorher) != alt)
-            out.push_back({neu[r], db.str(QStringLiteral("TINDEX")), vorher});
-    }
-    return out;
-}
-
 bool kandidatenIndexeAnhaengen(RunContext& context, tables::Db& db, int* intind)
 {
     std::vector<tables::IndexOrder> orders;
@@ -259,10 +235,9 @@ bool kandidatenIndexeAnhaengen(RunContext& context, tables::Db& db, int* intind)
 
 bool packenUndVerweisen(tables::Db& db, const std::vector<AuslagerungsJournal::Verweis>& verweise)
 {
-    if (!db.pack())
+    if (!tables::packen(db))
         return false;
-    // The pack renumbered the records: each earlier attempt is named by its new number, on the
-    // record the pointer was made for.
+    // What an earlier version's record names, on the record the pointer was made for.
     bool ok = db.setOrder(0);
     for (const AuslagerungsJournal::Verweis& v : verweise)
         if (ok && db.goTo(v.satz) && !db.deleted() &&

@@ -8,8 +8,10 @@
 #include "common/foundation/Importzeile.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Zahl.h"
+#include "common/tables/Kettenverweise.h"
 #include "common/tables/Leerungskopie.h"
 #include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Packen.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/tools/Fremdsaetze.h"
@@ -447,13 +449,16 @@ long long Tabellenbrowser::leerenUndAnhaengen(const QString& source, const Fremd
         if (db_->goTo(r) && !db_->deleted() && !db_->deleteRecord())
             return zurueck(QStringLiteral("Die Tabelle konnte nicht geleert werden: ") +
                            db_->lastError());
-    if (!db_->pack())
+    if (!tables::packen(*db_))
         return zurueck(QStringLiteral("Die Tabelle konnte nicht geleert werden: ") +
                        db_->lastError());
     QString grund;
     const long long angehaengt = fremdeSaetzeAnhaengen(context_, *db_, source, pruefung, grund);
     if (angehaengt < 0)
         return zurueck(nichtAngehaengt(grund));
+    // The other file's repeat links name its own records: each is found again by its chain.
+    if (!tables::kettenVerweiseSetzen(*db_, {}))
+        return zurueck(nichtAngehaengt(db_->lastError()));
     if (!tables::indexeBauen(*db_, indexe, grund))
         return zurueck(nichtAngehaengt(grund));
     // The exclusive open's flush brings the table, its memo and its index files to the disk.
@@ -644,7 +649,7 @@ void Tabellenbrowser::schliessen()
         return;
     if (geaendert_) {
         std::unique_ptr<tables::Db> ex = context_.engine().open(file_, tables::Share::Exclusive);
-        if (!ex || !ex->pack()) {
+        if (!ex || !tables::packen(*ex)) {
             context_.ui().error(
                 owner_, QStringLiteral("Fehler"),
                 QStringLiteral("Die Tabelle ") + file_ +

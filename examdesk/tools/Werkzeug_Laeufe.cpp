@@ -15,6 +15,7 @@
 #include "common/tables/Reindex.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Packen.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Services.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -116,7 +117,7 @@ bool doppelteLoeschen(RunContext& context, QWidget* owner)
         }
     }
     bool gepackt = true;
-    if (geloescht > 0 && !db->pack()) {
+    if (geloescht > 0 && !tables::packen(*db)) {
         gepackt = false;
         context.ui().error(
             owner, QStringLiteral("Prüflings-Doubletten"),
@@ -362,7 +363,7 @@ bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl
             for (const QString& feld : {QStringLiteral("JAHR"), QStringLiteral("JAHR_G")})
                 genutzt.insert(db->str(feld).trimmed());
         }
-        if (geloescht > 0 && !db->pack())
+        if (geloescht > 0 && !tables::packen(*db))
             context.ui().information(
                 owner, QStringLiteral("Zeiträume"),
                 QStringLiteral("Die Prüflingsdatenbank konnte nicht gepackt werden."));

@@ -46,6 +46,7 @@ class ForwardingDb : public tables::Db
     bool deleteRecord() override { return d_->deleteRecord(); }
     bool doFlush() override { return d_->flush(); }
     bool pack() override { return d_->pack(); }
+    bool packLinked(const QString& f) override { return d_->packLinked(f); }
     bool createIndex(const QString& p, const QString& k,
                      const std::function<void(uint32_t)>& progress) override
     {

@@ -128,6 +128,7 @@ class FakeDb final : public tables::Db
         return true;
     }
     bool pack() override { return true; }
+    bool packLinked(const QString&) override { return true; }
     bool createIndex(const QString&, const QString&, const std::function<void(uint32_t)>&) override
     {
         return true;

@@ -103,8 +103,9 @@ TEST_F(ImportsDbf, TheWholeFileBringsAChainBackWholeOrLeavesItOutWhole)
     const QStringList p = protokoll(r.protokoll);
     const QJsonArray daheim = dbfread(dp + "PRUEFUNG.DBF");
     EXPECT_EQ(gelesen(daheim), kZurueck) << p.join("\n").toStdString();
-    EXPECT_TRUE(p.contains("Datensatz 9, AVNummer M3 ** Mia: Der vorherige Satz 2 der Datei ist "
-                           "nicht im Datenbestand, der Verweis auf ihn wurde gelöscht."))
+    EXPECT_TRUE(p.contains("Datensatz 9, AVNummer M3 ** Mia: Zum Wiederholer-Satz (AVNummer M3, "
+                           "Zeitindex 20200101_101010_000003_01) ist kein vorheriger Satz seiner "
+                           "Folge im Datenbestand, der Verweis wurde gelöscht."))
         << p.join("\n").toStdString();
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);

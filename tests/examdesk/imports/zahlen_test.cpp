@@ -69,8 +69,8 @@ TEST_F(ImportsZahlen, ANumberArrivesWithAllItsDigitsInEveryImport)
     }
     // The CSV import gives a new candidate the VRECNO of a chain's first record itself: there
     // the check decides only which rows go in. The DBF import, row by row and as a whole file,
-    // takes VRECNO for the record number of the predecessor in the file: one that names no record
-    // that went in is dropped, and the protocol names the number as the file gives it.
+    // takes a VRECNO that is not 0 for a repeat and finds its predecessor by its chain: these
+    // rows belong to no chain, so each link is dropped, and the protocol names the row.
     enum Wert { Null, Verweis };
     const std::tuple<const char*, Import, Wert> importe[] = {
         {"CSV", [&](const std::vector<Satz>& s) { return csv(s); }, Null},
@@ -92,16 +92,13 @@ TEST_F(ImportsZahlen, ANumberArrivesWithAllItsDigitsInEveryImport)
         }
         EXPECT_EQ(gespeichertAvnr, avnr);
         EXPECT_EQ(gespeichertVrecno, wert == Verweis ? verwiesen : QStringList(avnr.size(), "0"));
-        for (const QString& v : vrecno) {
-            if (wert != Verweis)
-                continue;
-            EXPECT_EQ(protokoll.contains("Der vorherige Satz " + v +
-                                         " der Datei ist nicht im "
+        for (qsizetype i = 0; i < vrecno.size() && wert == Verweis; ++i)
+            EXPECT_EQ(protokoll.contains("Zum Wiederholer-Satz (AVNummer " + avnr[i] +
+                                         ") ist kein vorheriger Satz seiner Folge im "
                                          "Datenbestand"),
-                      v.toInt() > 0)
-                << v.toStdString() << "\n"
+                      vrecno[i].toInt() > 0)
+                << vrecno[i].toStdString() << "\n"
                 << protokoll.toStdString();
-        }
         for (const QString& b : befunde)
             EXPECT_TRUE(protokoll.contains("VRECNO") && protokoll.contains(b))
                 << b.toStdString() << "\n"

@@ -94,6 +94,10 @@ class FaultDb final : public tables::Db
     bool deleteRecord() override { return in_->deleteRecord(); }
     bool doFlush() override { return in_->flush(); }
     bool pack() override { return f_.failPack ? fail(QStringLiteral("Pack (Test)")) : in_->pack(); }
+    bool packLinked(const QString& f) override
+    {
+        return f_.failPack ? fail(QStringLiteral("Pack (Test)")) : in_->packLinked(f);
+    }
     bool createIndex(const QString& p, const QString& k,
                      const std::function<void(uint32_t)>& progress) override
     {
