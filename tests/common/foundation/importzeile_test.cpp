@@ -98,7 +98,10 @@ TEST(Importzeile, TheBirthDateRule)
     for (const auto& f : faelle) {
         const QString b = geburtsdatumBefund(QString::fromLatin1(f.text), heute);
         EXPECT_EQ(b.isEmpty(), !*f.befund) << f.text << " " << b.toStdString();
-        EXPECT_TRUE(b.startsWith(QString::fromUtf8(f.befund))) << f.text << " " << b.toStdString();
+        if (*f.befund) {
+            EXPECT_TRUE(b.startsWith(QString::fromUtf8(f.befund)))
+                << f.text << " " << b.toStdString();
+        }
     }
     // Dates as another program's date field holds them: the same answer.
     for (const QDate d : {QDate(999, 6, 10), QDate(4, 6, 10), QDate(1899, 12, 31)})
