@@ -135,8 +135,27 @@ QString Datumsfeld::grenzen() const
     const QDateEdit ohneGrenzen;
     if (minimumDate() == ohneGrenzen.minimumDate() && maximumDate() == ohneGrenzen.maximumDate())
         return {};
-    return QStringLiteral("erlaubt: ") + minimumDate().toString(displayFormat()) +
-           QStringLiteral(" bis ") + maximumDate().toString(displayFormat());
+    // The lowest date of a field that shows blank for it stands for "no date".
+    const QDate von = specialValueText().isEmpty() ? minimumDate() : minimumDate().addDays(1);
+    return QStringLiteral("erlaubt: ") + von.toString(displayFormat()) + QStringLiteral(" bis ") +
+           maximumDate().toString(displayFormat());
+}
+
+void gespeichertZeigen(QDateEdit& feld, const QDate& d, const QDate& von, const QDate& bis)
+{
+    // The earliest day a date field shows, and one more for the blank that stands for none.
+    const QDate zeigbar(100, 1, 2);
+    const bool zeigen = d.isValid() && d >= zeigbar;
+    const QDate unten = zeigen ? std::min(von, d) : von;
+    const QDate oben = zeigen ? std::max(bis, d) : bis;
+    feld.setSpecialValueText(QStringLiteral(" "));
+    feld.setDateRange(unten.addDays(-1), oben);
+    datumSetzen(feld, zeigen ? d : feld.minimumDate());
+}
+
+bool zeigtKeinDatum(const QDateEdit& feld)
+{
+    return !feld.specialValueText().isEmpty() && feld.date() == feld.minimumDate();
 }
 
 void plausibelBegrenzen(QDateEdit& feld, const Settings& s, const QDate& vorschlag)
@@ -193,6 +212,9 @@ QDate Datumsfeld::getippt(const QString& text) const
 {
     const QDate d = datumAusText(text, displayFormat(), date());
     if (!d.isValid() || d < minimumDate() || d > maximumDate())
+        return {};
+    // The date that stands for "no date" is none to type.
+    if (!specialValueText().isEmpty() && d == minimumDate())
         return {};
     return d;
 }

@@ -88,6 +88,16 @@ class Datumsfeld : public QDateEdit
 // a Datumsfeld (a refusal ends).
 void datumSetzen(QDateEdit& feld, const QDate& d);
 
+// Shows a stored date `d` in a form field whose own limits are `von` to `bis`, as it is: a date
+// outside those limits widens them to take it (what the user enters is held to the rule by the
+// window's save), so the field never shows another day than the one stored. A null date, or one
+// before the earliest day a date field can show (01.01.0100), shows the field blank: the field's
+// lowest date, one day before the limits, stands for "no date" (zeigtKeinDatum) and is refused
+// when typed. The field's signals are the caller's to block.
+void gespeichertZeigen(QDateEdit& feld, const QDate& d, const QDate& von, const QDate& bis);
+// True while `feld` shows blank for "no date" (its lowest date with a blank special text).
+bool zeigtKeinDatum(const QDateEdit& feld);
+
 // Limits a date field whose date goes onto paper or into an export (a print date, the day of
 // the examination) to the days such a date plausibly names, as the period fields limit their
 // years: from 1 January of the year of the oldest period the windows offer (the earlier of the

@@ -13,6 +13,8 @@ namespace
 {
 // The earliest day an import takes: a day before it is a misread text, not a date.
 constexpr int kFruehestesJahr = 1900;
+// The youngest age a candidate may have: born before the year this many years back.
+constexpr int kMindestalter = 14;
 } // namespace
 
 ImportDatum importDatum(const QString& text, const QDate& nichtNach)
@@ -24,7 +26,7 @@ ImportDatum importDatum(const QString& text, const QDate& nichtNach)
     // An XML date's time or zone after yyyy-mm-dd ("-01:00" included) is read by XSTRING2DATE;
     // any other character after the day makes the text no date.
     const QDate d = XSTRING2DATE(t, nichtNach);
-    if (!d.isValid() || d.year() < kFruehestesJahr)
+    if (!d.isValid() || d < fruehesterTag())
         return {QDate(), false};
     return {d, true};
 }
@@ -33,6 +35,55 @@ QString datumBefund(const QString& feldText, const QString& text)
 {
     return feldText + QStringLiteral(" >") + text.trimmed() +
            QStringLiteral("< ist kein gültiges Datum");
+}
+
+QDate fruehesterTag()
+{
+    return QDate(kFruehestesJahr, 1, 1);
+}
+
+QString befundDatum(const QDate& d)
+{
+    return d.toString(QStringLiteral("dd.MM.")) +
+           QString::number(d.year()).rightJustified(4, QLatin1Char('0'));
+}
+
+QDate fruehestesGeburtsdatum()
+{
+    return fruehesterTag();
+}
+
+QDate spaetestesGeburtsdatum(const QDate& heute)
+{
+    return QDate(heute.year() - kMindestalter - 1, 12, 31);
+}
+
+QString geburtsdatumRegel(const QDate& heute)
+{
+    return QStringLiteral("erlaubt: ") + DTOC(fruehestesGeburtsdatum()) + QStringLiteral(" bis ") +
+           DTOC(spaetestesGeburtsdatum(heute)) + QStringLiteral(", mindestens ") +
+           QString::number(kMindestalter) + QStringLiteral(" Jahre alt");
+}
+
+QString geburtsdatumBefund(const QDate& d, const QDate& heute)
+{
+    if (d.isNull() || (d >= fruehestesGeburtsdatum() && d <= spaetestesGeburtsdatum(heute)))
+        return {};
+    return QStringLiteral("Geburtsdatum >") + befundDatum(d) +
+           QStringLiteral("< ist nicht plausibel (") + geburtsdatumRegel(heute) + QLatin1Char(')');
+}
+
+QString geburtsdatumBefund(const QString& text, const QDate& heute)
+{
+    const ImportDatum d = importDatum(text, heute);
+    if (!d.lesbar)
+        return datumBefund(QStringLiteral("Geburtsdatum"), text);
+    return geburtsdatumBefund(d.datum, heute);
+}
+
+bool istGeburtsdatumsfeld(const QString& feld)
+{
+    return feld.compare(QLatin1String("GEBDATUM"), Qt::CaseInsensitive) == 0;
 }
 
 bool nameFehlt(const QString& name)

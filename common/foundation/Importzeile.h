@@ -39,6 +39,31 @@ ImportDatum importDatum(const QString& text, const QDate& nichtNach = QDate());
 // The finding for protocol and box: "Geburtsdatum >20041345< ist kein gültiges Datum".
 QString datumBefund(const QString& feldText, const QString& text);
 
+// The earliest day a reader takes (01.01.1900): an earlier one is a misread text or value.
+QDate fruehesterTag();
+// A date as a finding shows it: dd.mm.yyyy, a year below 1000 with its four digits ("10.06.0999").
+QString befundDatum(const QDate& d);
+
+// The birth-date rule of every reader, of the candidate window and of the plausibility check: a
+// birth date lies between 01.01.1900 and 31 December of the year 15 years before `heute`'s year
+// (a candidate is born before the year 14 years back, as the candidate window asks: at least 14
+// years old), so never after today. `heute` is handed in: a run reads the day once (edk::heute,
+// which a test pins).
+QDate fruehestesGeburtsdatum(); // fruehesterTag()
+QDate spaetestesGeburtsdatum(const QDate& heute);
+// The rule for the user: "erlaubt: 01.01.1900 bis 31.12.2011, mindestens 14 Jahre alt".
+QString geburtsdatumRegel(const QDate& heute);
+// Why `d` is no plausible birth date ("Geburtsdatum >10.06.2206< ist nicht plausibel (erlaubt:
+// ...)"); empty for a date within the rule and for the null date (no birth date is no finding
+// here: a reader that needs one says so).
+QString geburtsdatumBefund(const QDate& d, const QDate& heute);
+// A birth date as a reader finds it written: read by importDatum (nichtNach `heute`), then held
+// to the rule. The finding of a text that names no date (datumBefund) or of a date outside the
+// rule; empty for an empty text and a plausible date.
+QString geburtsdatumBefund(const QString& text, const QDate& heute);
+// True for the field that holds the birth date (GEBDATUM, any case).
+bool istGeburtsdatumsfeld(const QString& feld);
+
 // True when `name` (as it would be stored, e.g. "Nachname, Vorname") holds no letter or digit.
 bool nameFehlt(const QString& name);
 

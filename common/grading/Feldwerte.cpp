@@ -10,8 +10,7 @@ namespace edk::feldwerte
 
 QDate spaetesterTag(const QString& feld)
 {
-    return feld.compare(QLatin1String("GEBDATUM"), Qt::CaseInsensitive) == 0 ? QDate::currentDate()
-                                                                             : QDate();
+    return istGeburtsdatumsfeld(feld) ? heute() : QDate();
 }
 
 bool feldSchreiben(tables::Db& db, const tables::StructField& f, const QVariant& v)
@@ -48,13 +47,11 @@ bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v)
             return true;
         }
         // Only a text needs the latest day (today for a birth date), which reads the clock.
-        const QDate spaetester = spaetesterTag(f.name);
-        if (t.contains(QLatin1Char('.'))) {
-            v = CTOD(t, spaetester);
-            return v.toDate().isValid();
-        }
-        v = XSTRING2DATE(t, spaetester);
-        return v.toDate().isValid();
+        // Read as every import reads a date: the blank mask is no date, "10. 06.2004" and a day
+        // before 1900 name none.
+        const ImportDatum d = importDatum(t, spaetesterTag(f.name));
+        v = d.datum;
+        return d.lesbar;
     }
     case 'N':
     case 'F':
@@ -227,6 +224,33 @@ QStringList umwandeln(tables::Db& quelle, const std::vector<Typwechsel>& wechsel
                                  QStringLiteral("< passt nicht in ein Feld vom Typ ") +
                                  QLatin1Char(w.ziel.type));
     }
+    return befunde;
+}
+
+std::vector<Typwechsel> datumsfelder(tables::Db& quelle, const tables::Structure& ziel)
+{
+    std::vector<Typwechsel> r;
+    for (const tables::StructField& q : quelle.structure())
+        for (const tables::StructField& z : ziel)
+            if (z.name.compare(q.name, Qt::CaseInsensitive) == 0 && z.type == 'D' && q.type == 'D')
+                r.push_back({z, q, quelle.fieldPos(q.name)});
+    return r;
+}
+
+QStringList datumsBefunde(tables::Db& quelle, const std::vector<Typwechsel>& felder,
+                          const std::vector<std::pair<tables::StructField, QVariant>>& neu,
+                          const tables::Importwerte& pruefung)
+{
+    QStringList befunde;
+    auto pruefen = [&](const tables::StructField& f, const QDate& d) {
+        if (const QString b = pruefung.datumBefund(f, d); !b.isEmpty())
+            befunde << tables::feldBefund(f.name, b);
+    };
+    for (const Typwechsel& w : felder)
+        pruefen(w.ziel, quelle.dateAt(w.pos));
+    for (const auto& [f, v] : neu)
+        if (v.typeId() == QMetaType::QDate)
+            pruefen(f, v.toDate());
     return befunde;
 }
 

@@ -8,6 +8,7 @@
 // "T"/"F". A text that names no date, number or logical is refused, never stored as something else.
 #pragma once
 
+#include "common/tables/Importwerte.h"
 #include "common/tables/Tabellen_Engine.h"
 
 #include <QDate>
@@ -30,6 +31,8 @@ inline const QString* textIn(const QVariant& v)
 
 // The latest day a date written with a two-digit year may name in that field: today for the
 // birth date (nobody is born in the future), none for other dates (the run-wide 1990 rule).
+// A text is read as a date by the reader of every import (edk::importDatum): "10. 06.2004" and a
+// day before 1900 name no date.
 QDate spaetesterTag(const QString& feld);
 
 // A source value converted to the target field; false (with `v` untouched) when it cannot be.
@@ -60,5 +63,16 @@ std::vector<Typwechsel> typwechsel(tables::Db& quelle, const tables::Structure& 
 // blank date stays blank in a field of any type.
 QStringList umwandeln(tables::Db& quelle, const std::vector<Typwechsel>& wechsel,
                       std::vector<std::pair<tables::StructField, QVariant>>& neu);
+
+// The date fields of `quelle` that an append copies as they are into date fields of a table of
+// the fields `ziel` (matched by name, in any case).
+std::vector<Typwechsel> datumsfelder(tables::Db& quelle, const tables::Structure& ziel);
+// The findings of the dates the current record of `quelle` brings into the date fields of the
+// table `pruefung` checks, by the rule every reader holds a date to (Importwerte::datumBefund: a
+// day before 1900, a birth date outside the birth-date rule): those of `felder` (datumsfelder),
+// and those converted from another type (`neu`, as umwandeln gave them).
+QStringList datumsBefunde(tables::Db& quelle, const std::vector<Typwechsel>& felder,
+                          const std::vector<std::pair<tables::StructField, QVariant>>& neu,
+                          const tables::Importwerte& pruefung);
 
 } // namespace edk::feldwerte

@@ -1,5 +1,7 @@
 #include "common/tables/Importwerte.h"
 
+#include "common/foundation/Funktionen_Datum.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -197,7 +199,7 @@ QString verweisBefund(const QString& verweis)
 }
 
 Importwerte::Importwerte(Structure felder, sys::CodePage codepage)
-    : felder_(std::move(felder)), codepage_(codepage)
+    : felder_(std::move(felder)), codepage_(codepage), heute_(edk::heute())
 {
     // An import asks for a field by name for every value of every row: the names are found
     // through a table of their upper-case forms. For ASCII names that is the same as the
@@ -237,9 +239,12 @@ QString Importwerte::befund(const StructField& feld, const QString& wert) const
     const StructField* f = &feld;
     if (f->type == 'N' || f->type == 'F')
         return zahlBefund(*f, wert);
-    if (f->type == 'D')
-        return edk::importDatum(wert).lesbar ? QString()
-                                             : edk::datumBefund(QStringLiteral("Wert"), wert);
+    if (f->type == 'D') {
+        // A birth date with a two-digit year lies on or before today, as every reader reads it.
+        const edk::ImportDatum d =
+            edk::importDatum(wert, edk::istGeburtsdatumsfeld(f->name) ? heute_ : QDate());
+        return d.lesbar ? datumBefund(*f, d.datum) : edk::datumBefund(QStringLiteral("Wert"), wert);
+    }
     if (f->type != 'C' && f->type != 'M')
         return {};
     const bool mehrzeilig = f->type == 'M';
@@ -257,6 +262,18 @@ QString Importwerte::befund(const StructField& feld, const QString& wert) const
         !wert.trimmed().isEmpty() && !pruefnummerForm(wert))
         return QStringLiteral("Prüfnummer >") + gezeigt(wert) +
                QStringLiteral("< ist keine Nummer");
+    return {};
+}
+
+QString Importwerte::datumBefund(const StructField& feld, const QDate& d) const
+{
+    if (feld.type != 'D' || d.isNull())
+        return {};
+    if (edk::istGeburtsdatumsfeld(feld.name))
+        return edk::geburtsdatumBefund(d, heute_);
+    // The earliest day of every reader (edk::importDatum): an earlier one is a misread value.
+    if (d < edk::fruehesterTag())
+        return edk::datumBefund(QStringLiteral("Wert"), edk::befundDatum(d));
     return {};
 }
 

@@ -17,7 +17,9 @@
 // - in a number field, a text that is no number, or a number whose digits the field cannot keep
 //   (zahlBefund);
 // - in a date field, a text that names no date (edk::importDatum: "2004-06-1O" with the letter
-//   O is none).
+//   O is none), or a date before 1900 as another program's date field holds it;
+// - in the birth-date field, a date outside the birth-date rule (edk::geburtsdatumBefund, today
+//   as the check was made: a run reads the day once).
 // Each finding names the reason and shows the value with the code of every character that cannot
 // be shown ("Steuer, Stella[0x01]", edk::gezeigterWert); an over-long value is shown as far as
 // the field holds it.
@@ -60,6 +62,14 @@ class Importwerte
     // it by name.
     QString befund(const StructField& feld, const QString& wert) const;
 
+    // Why the date `d` (as another program's date field holds it, or as a reader read it from a
+    // text) cannot go into the date field `feld`: a date before 1900, or a birth date outside the
+    // rule. Empty when it can, for the null date and for a field of another type.
+    QString datumBefund(const StructField& feld, const QDate& d) const;
+
+    // The day the birth-date rule counts from (today when the check was made).
+    const QDate& heute() const { return heute_; }
+
     // The findings of a row's values (field, value), each as "Feld NAME: " + its finding.
     QStringList zeile(const std::vector<std::pair<QString, QString>>& werte) const;
 
@@ -69,6 +79,7 @@ class Importwerte
   private:
     Structure felder_;
     sys::CodePage codepage_;
+    QDate heute_;
     // The position of each field by its upper-case name, while every name is ASCII.
     QHash<QString, int> stellen_;
     bool nurAsciiNamen_ = true;

@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Importzeile.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Ordnungssuche.h"
 #include "common/tables/Satzfolge.h"
@@ -240,6 +241,9 @@ class Speicherlauf
     // index file and what builds it anew; nothing is written.
     std::optional<SE> ohneOrdnung();
     Nachschlagen nachschlagen() { return {context_, owner_, *db_, orders_, fehlt_}; }
+    // The save writes the birth date: "Eingabe" ticked, and a new record or a date the user
+    // changed.
+    bool gebSchreiben() const { return form_.gebEingabe && (st_.neu || form_.gebGeaendert); }
 
     RunContext& context_;
     groups::Services* groups_;
@@ -328,12 +332,20 @@ std::optional<SE> Speicherlauf::formularPruefen()
     }
     // The default of "Neu" is refused only while nobody picked it: a real birth date on that
     // day, picked, stored or shown with "Eingabe" ticked, is saved.
-    if (form_.gebDatum == gebDefault() && !form_.gebGewaehlt && !form_.gebEingabe) {
+    if ((form_.gebDatum == gebDefault() && !form_.gebGewaehlt && !form_.gebEingabe) ||
+        (gebSchreiben() && form_.gebDatum.isNull())) {
         context_.ui().information(
             owner_, QStringLiteral("Fehler"),
             QStringLiteral("Das Geburtsdatum des Prüflings muss erfasst sein !"));
         return frueh(QStringLiteral("DTP1"));
     }
+    // A birth date entered is held to the rule of the window's notice and of every import.
+    if (gebSchreiben())
+        if (const QString b = geburtsdatumBefund(form_.gebDatum, heute()); !b.isEmpty()) {
+            context_.ui().information(owner_, QStringLiteral("Fehler"),
+                                      b + kCrLf + kNichtGespeichert);
+            return frueh(QStringLiteral("DTP1"));
+        }
     if (!st_.neu && st_.recno == 0) {
         context_.ui().information(
             owner_, QStringLiteral("Hinweis"),
@@ -471,8 +483,11 @@ std::optional<SE> Speicherlauf::nummernPruefen()
             form_.pnrG = automatisch(db.recordCount() + 1, stellen2_);
     }
     // 10, 11
-    jahr1_ = zeitraumKennung(form_.jahr1, form_.winter1);
-    jahr2_ = zeitraumKennung(form_.jahr2, form_.winter2);
+    // A period the user left alone stays as stored (also an empty one).
+    jahr1_ = st_.neu || form_.jahr1Geaendert ? zeitraumKennung(form_.jahr1, form_.winter1)
+                                             : st_.periode1;
+    jahr2_ = st_.neu || form_.jahr2Geaendert ? zeitraumKennung(form_.jahr2, form_.winter2)
+                                             : st_.periode2;
     if (st_.neu || jahr1_ + form_.pnr != st_.cPrnr) {
         const std::vector<Treffer> hits =
             nummerTreffer(nachschlagen(), 1, jahr1_, form_.pnr, stellen1_, st_.recno);
@@ -632,8 +647,8 @@ std::optional<SE> Speicherlauf::schreiben()
         w.text(QStringLiteral("JAHR_G"), jahr2_);
     w.text(QStringLiteral("PGRP_G"), form_.pgrpG);
     schreibeNummer(context_, owner_, db, w, "PNR_G", form_.pnrG, stellen2_);
-    // 20
-    if (form_.gebEingabe)
+    // 20: the birth date as the user entered it; a stored one left alone stays as it is.
+    if (gebSchreiben())
         w.datum(QStringLiteral("GEBDATUM"), form_.gebDatum);
     if (db.str(QStringLiteral("BERUF")).trimmed().isEmpty())
         w.text(QStringLiteral("BERUF"), tables::beruf(context_));

@@ -31,7 +31,7 @@ struct PrueflingFormular {
     QString pgrp, pnr, pgrpG, pnrG;                                         // SLE8 .. SLE11
     QString stellen1 = QStringLiteral("2"), stellen2 = QStringLiteral("2"); // SLE13, SLE14
     bool gebEingabe = false;                                                // CHK1
-    QDate gebDatum;                                                         // DTP1
+    QDate gebDatum; // DTP1; null while the field shows no date
     // DTP1 was picked by the user or holds the stored GEBDATUM (not the untouched default).
     bool gebGewaehlt = false;
     QDate datum; // DTP2; null: no capture date (stored empty)
@@ -41,6 +41,11 @@ struct PrueflingFormular {
     int jahr2 = 2000;
     bool winter2 = false;
     bool auto2 = false; // DTP6, CHK6, CHK7
+    // What the user changed of a stored record's birth date and periods: only those are written
+    // (a stored value the form cannot show, or an empty one, stays as it is). A new record
+    // writes them all.
+    bool gebGeaendert = true;
+    bool jahr1Geaendert = true, jahr2Geaendert = true;
 };
 
 // The record in edit as the form loaded it.
@@ -54,6 +59,9 @@ struct FormZustand {
     // so that a change another workstation saved meanwhile is not overwritten with the form's
     // older state. An empty stand (a caller that took none) leaves only the identity check.
     tables::Satzstand geladen{};
+    // JAHR and JAHR_G as loaded (trimmed): the periods of a record whose periods the user left
+    // alone.
+    QString periode1{}, periode2{};
 };
 
 struct SpeicherErgebnis {

@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Importzeile.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/tables/Berufe.h"
@@ -155,6 +156,18 @@ void SUCH_WND::enable(const QString& name, bool on)
         w->setEnabled(on);
 }
 
+void SUCH_WND::datumZeigen(QDateEdit* feld, const QDate& d)
+{
+    const QDate today = heute();
+    QDate von(2000, 1, 1), bis = today.addDays(feld == ui_->DTP5 ? 1825 : 3650);
+    if (feld == ui_->DTP1) {
+        von = fruehestesGeburtsdatum();
+        bis = spaetestesGeburtsdatum(today);
+    }
+    const QSignalBlocker still(feld);
+    gespeichertZeigen(*feld, d, von, bis);
+}
+
 void SUCH_WND::setSeason(const QString& box, bool winter)
 {
     QCheckBox* c = findChild<QCheckBox*>(box);
@@ -205,10 +218,7 @@ bool SUCH_WND::SETUP(std::optional<bool> normal, int periodMode, const QString& 
         ui_->SLE12->setText(neighbours_.merkwerte->SLE12_SUCHTEXT);
     CLEARSLE(false, true);
     const QDate today = heute();
-    ui_->DTP1->setDateRange(today.addDays(-36500), today.addDays(-3650));
     ui_->DTP3->setDateRange(today.addDays(-36500), today.addDays(3650));
-    ui_->DTP5->setDateRange(QDate(2000, 1, 1), today.addDays(1825));
-    ui_->DTP6->setDateRange(QDate(2000, 1, 1), today.addDays(3650));
     sle(13)->setText(stored.numberLength(false));
     sle(14)->setText(stored.numberLength(true));
     ui_->TXT17->setVisible(!lModus_);
@@ -437,6 +447,7 @@ void SUCH_WND::BUTTONCLICK(const QString& name)
     } else if (name == QLatin1String("CHK5") || name == QLatin1String("CHK6")) {
         QCheckBox* c = findChild<QCheckBox*>(name);
         c->setText(winterText(c->isChecked()));
+        (name == QLatin1String("CHK5") ? jahr1Geaendert_ : jahr2Geaendert_) = true;
         if (nRecno_ != 0 && rechtKandidaten(context_)) {
             // A changed half-year is unsaved input like a changed year.
             eingabe_.mark();
@@ -463,7 +474,11 @@ void SUCH_WND::DATETIMESELECTIONCHANGED(const QString& name)
         rechtKandidaten(context_))
         ui_->PSHSAVE->setEnabled(true);
     if (name == QLatin1String("DTP1"))
-        gebGewaehlt_ = true;
+        gebGewaehlt_ = gebGeaendert_ = true;
+    if (name == QLatin1String("DTP5"))
+        jahr1Geaendert_ = true;
+    if (name == QLatin1String("DTP6"))
+        jahr2Geaendert_ = true;
     if (name == QLatin1String("DTP3"))
         PSHLIST();
 }
@@ -534,8 +549,12 @@ void SUCH_WND::CLEARSLE(bool enableFields, bool clear)
             w->setEnabled(false);
     }
     ui_->DTP1->setEnabled(false);
-    setDate(ui_->DTP1, gebDefault());
-    gebGewaehlt_ = false;
+    datumZeigen(ui_->DTP1, gebDefault());
+    if (clear) {
+        datumZeigen(ui_->DTP5, QDate());
+        datumZeigen(ui_->DTP6, QDate());
+    }
+    gebGewaehlt_ = gebGeaendert_ = jahr1Geaendert_ = jahr2Geaendert_ = false;
     ui_->CHK1->setChecked(false);
 }
 
@@ -556,8 +575,12 @@ PrueflingFormular SUCH_WND::formular() const
     f.stellen1 = sle(13)->text();
     f.stellen2 = sle(14)->text();
     f.gebEingabe = ui_->CHK1->isChecked();
-    f.gebDatum = ui_->DTP1->date();
+    f.gebDatum = zeigtKeinDatum(*ui_->DTP1) ? QDate() : ui_->DTP1->date();
     f.gebGewaehlt = gebGewaehlt_;
+    f.gebGeaendert = gebGeaendert_;
+    // A period field that shows no year names no period to write.
+    f.jahr1Geaendert = jahr1Geaendert_ && !zeigtKeinDatum(*ui_->DTP5);
+    f.jahr2Geaendert = jahr2Geaendert_ && !zeigtKeinDatum(*ui_->DTP6);
     f.datum = ui_->DTP2->date() == ui_->DTP2->minimumDate() ? QDate() : ui_->DTP2->date();
     f.jahr1 = ui_->DTP5->date().year();
     f.winter1 = ui_->CHK5->isChecked();
@@ -576,7 +599,8 @@ void SUCH_WND::PSHSAVE()
     const int mode = periodMode();
     const QString period = listPeriod();
     PrueflingFormular f = formular();
-    FormZustand st{lNeuRec_, nRecno_, cAvnr_, cName_, cPrnr_, cPrnrG_, cTindex_, geladen_};
+    FormZustand st{lNeuRec_, nRecno_,  cAvnr_,   cName_,    cPrnr_,
+                   cPrnrG_,  cTindex_, geladen_, periode1_, periode2_};
     const SpeicherErgebnis r = candidates::PSHSAVE(context_, neighbours_.groups, this, f, st);
     {
         const bool load = lLoad_;
@@ -621,12 +645,12 @@ void SUCH_WND::PSHNEU()
         w->setEnabled(true);
     CLEARSLE(true, true);
     const QDate today = heute();
-    setDate(ui_->DTP1, gebDefault());
+    datumZeigen(ui_->DTP1, gebDefault());
     setDate(ui_->DTP2, today);
-    setDate(ui_->DTP5, today);
+    datumZeigen(ui_->DTP5, today);
     setSeason(QStringLiteral("CHK5"), today.month() > 9);
     const QDate t2 = today.addDays(550);
-    setDate(ui_->DTP6, t2);
+    datumZeigen(ui_->DTP6, t2);
     setSeason(QStringLiteral("CHK6"), t2.month() > 9);
     sle(1)->setFocus();
     eingabe_.clear();

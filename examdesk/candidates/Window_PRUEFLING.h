@@ -16,6 +16,7 @@
 #include <QPair>
 #include <memory>
 
+class QDateEdit;
 class QLineEdit;
 class QTreeWidgetItem;
 
@@ -95,6 +96,10 @@ class SUCH_WND : public QDialog, public PrueflingsListe, public HasMachrot
     void fillView(const std::vector<ListenZeile>& rows);
     void scrollList();
     void setSeason(const QString& box, bool winter);
+    // Shows a stored date (null: none) in one of the record form's date fields DTP1, DTP5, DTP6
+    // within the field's own limits (the birth-date rule; periods from 2000 up to five or ten
+    // years ahead), as it is (gespeichertZeigen); no signal goes out.
+    void datumZeigen(QDateEdit* feld, const QDate& d);
     void setFieldEditable(QLineEdit* e, bool on);
     void enable(const QString& name, bool on);
     void rebuildWithFilters(std::optional<bool> repeaters);
@@ -141,6 +146,10 @@ class SUCH_WND : public QDialog, public PrueflingsListe, public HasMachrot
     QString cAvnr_, cName_, cPrnr_, cPrnrG_, cTindex_;
     tables::Satzstand geladen_; // the record's fields as loaded or last saved here
     bool gebGewaehlt_ = false;
+    // What the user changed of the record's birth date and periods since it was loaded: the save
+    // writes only those (PrueflingFormular).
+    bool gebGeaendert_ = false, jahr1Geaendert_ = false, jahr2Geaendert_ = false;
+    QString periode1_, periode2_;                   // JAHR and JAHR_G as loaded, trimmed
     QList<QPair<QString, QString>> offeneHinweise_; // caption, text
     Filterstand filter_;
 };

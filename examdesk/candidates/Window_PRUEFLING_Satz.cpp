@@ -8,6 +8,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Importzeile.h"
 #include "common/grading/Teil1Ergebnis.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -138,19 +139,23 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
         cTindex_ = db.str(QStringLiteral("TINDEX"));
         geladen_ = tables::Satzstand(db, formFelder());
         ui_->TXT30->setText(QStringLiteral("Prüfung nach: ") + db.str(QStringLiteral("VERSION")));
+        // A period is shown as stored: an empty one (or a text that names no year) leaves the
+        // year blank; the save keeps it unless the user changes it.
         auto periode = [&](const char* feld, QDateEdit* dtp, const QString& box) {
             const QString j = db.str(QLatin1String(feld)).trimmed();
-            setDate(dtp, QDate(j.isEmpty() ? 2000 : j.left(4).toInt(), 1, 1));
+            bool jahr = false;
+            const int y = j.left(4).toInt(&jahr);
+            datumZeigen(dtp, jahr && y > 0 ? QDate(y, 1, 1) : QDate());
             setSeason(box, j.right(2) == QLatin1String("WI"));
+            return j;
         };
-        periode("JAHR", ui_->DTP5, QStringLiteral("CHK5"));
+        periode1_ = periode("JAHR", ui_->DTP5, QStringLiteral("CHK5"));
         sle(9)->setText(text("PNR"));
-        cPrnr_ = zeitraumKennung(ui_->DTP5->date().year(), ui_->CHK5->isChecked()) + sle(9)->text();
+        cPrnr_ = periode1_ + sle(9)->text();
         sle(8)->setText(text("PGRP"));
-        periode("JAHR_G", ui_->DTP6, QStringLiteral("CHK6"));
+        periode2_ = periode("JAHR_G", ui_->DTP6, QStringLiteral("CHK6"));
         sle(11)->setText(text("PNR_G"));
-        cPrnrG_ =
-            zeitraumKennung(ui_->DTP6->date().year(), ui_->CHK6->isChecked()) + sle(11)->text();
+        cPrnrG_ = periode2_ + sle(11)->text();
         sle(10)->setText(text("PGRP_G"));
         const bool zu1 = db.log(QStringLiteral("ZU1")), zu2 = db.log(QStringLiteral("ZU2"));
         gesperrt = zu1 && zu2;
@@ -160,18 +165,13 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
         ui_->CHK5->setEnabled(!zu1);
         ui_->DTP6->setEnabled(!zu2);
         ui_->CHK6->setEnabled(!zu2);
+        // The birth date is shown as stored (blank when there is none, or one the field cannot
+        // show); the save keeps it unless the user enters another.
         const QDate geb = db.date(QStringLiteral("GEBDATUM"));
-        if (!geb.isValid()) {
-            ui_->DTP1->setEnabled(false);
-            ui_->CHK1->setChecked(false);
-            setDate(ui_->DTP1, gebDefault());
-            gebGewaehlt_ = false;
-        } else {
-            setDate(ui_->DTP1, geb);
-            ui_->DTP1->setEnabled(true);
-            ui_->CHK1->setChecked(true);
-            gebGewaehlt_ = true;
-        }
+        datumZeigen(ui_->DTP1, geb);
+        ui_->DTP1->setEnabled(geb.isValid());
+        ui_->CHK1->setChecked(geb.isValid());
+        gebGewaehlt_ = geb.isValid();
         const QDate datum = db.date(QStringLiteral("DATUM"));
         ui_->DTP2->setEnabled(datum.isValid());
         setDate(ui_->DTP2, datum.isValid() ? datum : ui_->DTP2->minimumDate());
@@ -182,8 +182,9 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
         // examination stays open to a candidate whose Teil 1 lost its result).
         bestanden = gesamtBestanden(db.log(QStringLiteral("OK")), db.str(QStringLiteral("PP")));
         if (!gesperrt) {
-            const int grenze = heute().year() - 14;
-            if (!geb.isValid() || geb.year() >= grenze) {
+            // The rule every reader holds a birth date to (at least 14 years old).
+            const int grenze = spaetestesGeburtsdatum(heute()).year() + 1;
+            if (!geb.isValid() || !geburtsdatumBefund(geb, heute()).isEmpty()) {
                 ladeHinweis(QStringLiteral("Problem"),
                             QStringLiteral("Das aktuell erfasste Geburtsdatum des Prüflings "
                                            "ist ") +
@@ -221,6 +222,7 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
     }
     lLoad_ = false;
     eingabe_.clear();
+    gebGeaendert_ = jahr1Geaendert_ = jahr2Geaendert_ = false;
     ui_->CHK10->setEnabled(true);
     ui_->PSHZUSATZ->setEnabled(
         shell::rightGranted(context_.RECHTESTRING, shell::Right::Candidates));

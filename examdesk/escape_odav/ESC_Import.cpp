@@ -414,7 +414,10 @@ class EscapeImportRun
                 befunde << datumBefund(QLatin1String(text), roh);
         };
         if (person)
-            datum(*person, "GEBURTSTAG", "Geburtsdatum");
+            if (const QString b = geburtsdatumBefund(
+                    person->datumText.value(QStringLiteral("GEBURTSTAG")), pruefung_.heute());
+                !b.isEmpty())
+                befunde << b;
         datum(ll, "A0_R_VON", "Beginn der Ausbildung");
         datum(ll, "A0_R_BIS", "Ende der Ausbildung");
         befunde << pruefung_.zeile(texte);

@@ -71,8 +71,10 @@ CsvUmwandlung csvUmwandeln(const CsvImport& m, const tables::Structure& struktur
                 // The reader all imports share. A text that names no date stays text: the
                 // preview's check (Importwerte) names it and holds its row back, instead of an
                 // empty date stored in its place.
+                // So does a birth date outside the rule every reader holds it to.
                 const ImportDatum d = importDatum(text, spaetester);
-                if (d.lesbar)
+                if (d.lesbar && (!istGeburtsdatumsfeld(f.name) ||
+                                 geburtsdatumBefund(d.datum, spaetester).isEmpty()))
                     werte << d.datum;
                 else
                     werte << text;

@@ -377,6 +377,8 @@ class Zeilenimport
             else if (s[k].typeId() == QMetaType::Double &&
                      (ziele_[k]->type == 'N' || ziele_[k]->type == 'F'))
                 f = tables::zahlBefund(*ziele_[k], s[k].toDouble());
+            else if (s[k].typeId() == QMetaType::QDate)
+                f = pruefung_.datumBefund(*ziele_[k], s[k].toDate());
             if (!f.isEmpty())
                 zeichen += QLatin1Char(' ') + tables::feldBefund(ziele_[k]->name, f);
         }

@@ -137,6 +137,8 @@ int dbfTexteZurueck(RunContext& context, tables::Db& t, const QString& datei, bo
     // A field the file holds in another type than the table is converted by the rules of every
     // import: the table's append leaves it blank.
     const std::vector<feldwerte::Typwechsel> wechsel = feldwerte::typwechsel(*q, t.structure());
+    // The dates the append copied as they are pass the date rule of every reader.
+    const std::vector<feldwerte::Typwechsel> daten = feldwerte::datumsfelder(*q, t.structure());
     int zurueck = 0;
     uint32_t i = 0;
     for (uint32_t j = 1; j <= q->recordCount(); ++j) {
@@ -162,6 +164,8 @@ int dbfTexteZurueck(RunContext& context, tables::Db& t, const QString& datei, bo
         }
         std::vector<std::pair<tables::StructField, QVariant>> umgewandelt;
         for (const QString& b : feldwerte::umwandeln(*q, wechsel, umgewandelt))
+            befund += QLatin1Char(' ') + b;
+        for (const QString& b : feldwerte::datumsBefunde(*q, daten, umgewandelt, pruefung))
             befund += QLatin1Char(' ') + b;
         if (befund.isEmpty()) {
             for (const auto& [f, text] : neu)

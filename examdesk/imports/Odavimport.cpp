@@ -197,7 +197,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
     Zurueckgehaltene zurueck; // the rows held back, for the closing box
     // The latest birth date of a two-digit year: the day the run starts (read once, not per
     // row: every reading of the local date looks the time zone up on disk).
-    const QDate heuteImLauf = QDate::currentDate();
+    const QDate heuteImLauf = heute();
     int n = 0;               // records taken up, the one the question box cancelled included
     bool zeileOffen = false; // the question box cancelled the record `n`: it was not handled
     for (const QStringList& z : zeilen) {
@@ -235,6 +235,8 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
               std::tuple{lz2, "Ausbildungsende", 27}})
             if (!d.lesbar)
                 befunde << datumBefund(QString::fromUtf8(text), feld(z, pos));
+        if (const QString b = geburtsdatumBefund(geb.datum, heuteImLauf); !b.isEmpty())
+            befunde << b;
         befunde << pruefung.zeile(texte);
         const QString wer = Zurueckgehaltene::satz(n, feld(z, 2));
         if (!befunde.isEmpty()) {

@@ -112,6 +112,8 @@ Fremdpruefung fremdeSaetzePruefen(RunContext& context, tables::Db& ziel, const Q
     const std::vector<feldwerte::Typwechsel> wechsel = feldwerte::typwechsel(*q, felder);
     for (const feldwerte::Typwechsel& w : wechsel)
         out.umzuwandeln << w.ziel.name;
+    // The dates the append copies as they are pass the date rule of every reader.
+    const std::vector<feldwerte::Typwechsel> daten = feldwerte::datumsfelder(*q, felder);
     // The exam numbers stay unique in their period, as every import keeps them.
     tables::Pruefnummern nummern(leeren ? nullptr : &ziel);
     const uint32_t n = q->recordCount();
@@ -134,6 +136,7 @@ Fremdpruefung fremdeSaetzePruefen(RunContext& context, tables::Db& ziel, const Q
         befunde << pruefung.zeile(werte);
         std::vector<std::pair<tables::StructField, QVariant>> neu;
         befunde << feldwerte::umwandeln(*q, wechsel, neu);
+        befunde << feldwerte::datumsBefunde(*q, daten, neu, pruefung);
         if (befunde.isEmpty())
             if (const QString belegt = nummern.nehmen(nummernFuer(*q, ziel)); !belegt.isEmpty())
                 befunde << belegt.trimmed().split(QStringLiteral("\r\n"));

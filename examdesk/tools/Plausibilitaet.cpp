@@ -573,7 +573,8 @@ Lauf::Zeile Lauf::zeileLesen(uint32_t r)
             {},
             {},
             db_->strAt(p_.wh).trimmed(),
-            db_->numAt(p_.vrecno)};
+            db_->numAt(p_.vrecno),
+            db_->dateAt(p_.gebdatum)};
     z.name = z.nameRoh.trimmed();
     z.avnr = z.avnrRoh.trimmed();
     return z;
@@ -726,6 +727,7 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
         if (!o.alle)
             run.doppeltePruefnummern();
         run.fehlendeZeitindexe();
+        run.geburtsdaten();
         if (o.doppelteAvnr)
             run.doppelteAvnr();
         run.ausgeben();

@@ -1,10 +1,11 @@
 // The table-wide sections of a plausibility run, written after its record pass: doubled exam
-// numbers, missing time indexes, doubled contract numbers, the requirements per tab page and the
-// repeater chains.
+// numbers, missing time indexes, birth dates outside the rule, doubled contract numbers, the
+// requirements per tab page and the repeater chains.
 #include "examdesk/tools/Plausibilitaet_Lauf.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Importzeile.h"
 #include "common/grading/Anforderungen.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Satzfolge.h"
@@ -90,6 +91,29 @@ void Lauf::fehlendeZeitindexe()
     t += QStringLiteral("\r\nes wurden ") + zahl(besucht) + QStringLiteral(" von ") + zahl(n_) +
          QStringLiteral(" Datensätze geprüft. ") + zahl(fehler) +
          QStringLiteral(" Fehler in der TimeIndex Zuteilung.") + kCrLf;
+    write(t);
+}
+
+void Lauf::geburtsdaten()
+{
+    const QDate tag = heute();
+    QString t = QStringLiteral("\r\n\r\nPrüfung der Geburtsdaten ") + umfangText(o_, true) + kCrLf +
+                QStringLiteral("Ein Geburtsdatum muss plausibel sein (") + geburtsdatumRegel(tag) +
+                QStringLiteral(").") + kCrLf + kCrLf;
+    long long besucht = 0, fehler = 0;
+    for (const Zeile& z : zeilen_) {
+        if (!z.gehoert)
+            continue;
+        ++besucht;
+        if (const QString b = geburtsdatumBefund(z.geburt, tag); !b.isEmpty()) {
+            t += QStringLiteral("- Satz >") + zahl(z.recno) + QStringLiteral("< ") + b +
+                 QStringLiteral(". Bitte prüfen! - ") + z.name + kCrLf;
+            ++fehler;
+        }
+    }
+    t += QStringLiteral("\r\nes wurden ") + zahl(besucht) + QStringLiteral(" von ") + zahl(n_) +
+         QStringLiteral(" Datensätze geprüft. ") + zahl(fehler) +
+         QStringLiteral(" nicht plausible Geburtsdaten.") + kCrLf;
     write(t);
 }
 

@@ -57,13 +57,14 @@ struct Felder {
           tindex(db.fieldPos(QStringLiteral("TINDEX"))),
           version(db.fieldPos(QStringLiteral("VERSION"))),
           vrecno(db.fieldPos(QStringLiteral("VRECNO"))), wh(db.fieldPos(QStringLiteral("WH"))),
-          zu1(db.fieldPos(QStringLiteral("ZU1"))), zu2(db.fieldPos(QStringLiteral("ZU2")))
+          zu1(db.fieldPos(QStringLiteral("ZU1"))), zu2(db.fieldPos(QStringLiteral("ZU2"))),
+          gebdatum(db.fieldPos(QStringLiteral("GEBDATUM")))
     {
         for (int g = 0; g < 4; ++g)
             g_g[g] = db.fieldPos(QStringLiteral("G%1_G").arg(g + 1));
     }
     int avnr, beruf, ggw, ggw_g, jahr, jahr_g, name, ok, persnr, pnr, pnr_g, pp, pp100, pp_g,
-        tindex, version, vrecno, wh, zu1, zu2;
+        tindex, version, vrecno, wh, zu1, zu2, gebdatum;
     int g_g[4];
 };
 
@@ -89,6 +90,8 @@ class Lauf
     long long satzpass(const std::function<void(long long)>& zaehler);
     void doppeltePruefnummern();
     void fehlendeZeitindexe();
+    // The stored birth dates outside the rule every reader holds them to.
+    void geburtsdaten();
     void doppelteAvnr();
     long long anzahl() const { return n_; }
     // Appends what the protocol still holds back; the run calls it before others append.
@@ -140,6 +143,7 @@ class Lauf
         QString persnr, nameRoh, avnrRoh; // as stored
         QString name, avnr, wh;           // trimmed
         double vrecno;
+        QDate geburt; // GEBDATUM as stored
     };
     Zeile zeileLesen(uint32_t r); // of the current record
     // The record `rec` as the gathering walk read it; read now when that walk could not.

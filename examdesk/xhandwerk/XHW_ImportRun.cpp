@@ -317,8 +317,8 @@ class ParticipantImportRun
         else if (nameFehlt(t.vorname))
             befunde << QStringLiteral("kein Vorname angegeben");
         befunde << t.befunde;
-        if (!importDatum(t.geburt).lesbar)
-            befunde << datumBefund(QStringLiteral("Geburtsdatum"), t.geburt);
+        if (const QString b = geburtsdatumBefund(t.geburt, pruefung_.heute()); !b.isEmpty())
+            befunde << b;
         for (const QString& v : t.offeneVerweise)
             befunde << tables::verweisBefund(v);
         befunde << pruefung_.zeile(t.texte(avnr, a_.teil));

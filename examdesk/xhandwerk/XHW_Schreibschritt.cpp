@@ -128,8 +128,7 @@ class ParticipantWriter
         // A field the file does not carry keeps the stored value; the run has held back a
         // participant whose birth date cannot be read.
         if (!t_.geburt.trimmed().isEmpty())
-            f_.datum(QStringLiteral("GEBDATUM"),
-                     importDatum(t_.geburt, QDate::currentDate()).datum);
+            f_.datum(QStringLiteral("GEBDATUM"), importDatum(t_.geburt, heute()).datum);
         f_.getragen(QStringLiteral("STRASSE"), t_.strasse);
         f_.getragen(QStringLiteral("ORT"), t_.ort);
         if (neu_ || !t_.geschlecht.trimmed().isEmpty())

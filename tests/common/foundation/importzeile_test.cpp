@@ -70,6 +70,49 @@ TEST(Importzeile, DatesInEveryFormTheProgramWritesAndTextsThatNameNone)
               QStringLiteral("Geburtsdatum >20041345< ist kein gültiges Datum"));
 }
 
+// The birth-date rule every reader, the candidate window and the plausibility check share: from
+// 01.01.1900 to the last day of the year 15 years before today's (at least 14 years old), with
+// today handed in; a text is read as every import reads a date first.
+TEST(Importzeile, TheBirthDateRule)
+{
+    const QDate heute(2024, 5, 2);
+    EXPECT_EQ(geburtsdatumRegel(heute),
+              "erlaubt: 01.01.1900 bis 31.12.2009, mindestens 14 Jahre alt");
+    const struct {
+        const char* text;
+        const char* befund; // empty: within the rule
+    } faelle[] = {
+        {"10.06.2004", ""},
+        {"31.12.2009", ""},
+        {"01.01.1900", ""},
+        {"", ""},
+        {"10.06.2206", "Geburtsdatum >10.06.2206< ist nicht plausibel (erlaubt: 01.01.1900 bis "
+                       "31.12.2009, mindestens 14 Jahre alt)"},
+        {"10.06.2022", "Geburtsdatum >10.06.2022< ist nicht plausibel"},
+        {"01.01.2010", "Geburtsdatum >01.01.2010< ist nicht plausibel"},
+        {"31.12.1899", "Geburtsdatum >31.12.1899< ist kein gültiges Datum"},
+        {"10.06.0999", "Geburtsdatum >10.06.0999< ist kein gültiges Datum"},
+        {"10.06.0004", "Geburtsdatum >10.06.0004< ist kein gültiges Datum"},
+        {"10. 06.2004", "Geburtsdatum >10. 06.2004< ist kein gültiges Datum"},
+    };
+    for (const auto& f : faelle) {
+        const QString b = geburtsdatumBefund(QString::fromLatin1(f.text), heute);
+        EXPECT_EQ(b.isEmpty(), !*f.befund) << f.text << " " << b.toStdString();
+        if (*f.befund) {
+            EXPECT_TRUE(b.startsWith(QString::fromUtf8(f.befund)))
+                << f.text << " " << b.toStdString();
+        }
+    }
+    // Dates as another program's date field holds them: the same answer.
+    for (const QDate d : {QDate(999, 6, 10), QDate(4, 6, 10), QDate(1899, 12, 31)})
+        EXPECT_EQ(geburtsdatumBefund(d, heute),
+                  "Geburtsdatum >" + befundDatum(d) +
+                      "< ist nicht plausibel (erlaubt: 01.01.1900 bis 31.12.2009, mindestens 14 "
+                      "Jahre alt)");
+    EXPECT_TRUE(geburtsdatumBefund(QDate(), heute).isEmpty());
+    EXPECT_TRUE(geburtsdatumBefund(QDate(2010, 12, 31), QDate(2025, 1, 1)).isEmpty());
+}
+
 TEST(Importzeile, ARowWithoutLetterOrDigitHasNoName)
 {
     for (const char* leer : {"", "   ", ", ", " ,  ", "-"})

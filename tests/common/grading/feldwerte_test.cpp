@@ -77,6 +77,11 @@ TEST(Feldwerte, ADateFieldTakesOnlyTextsThatNameADate)
         {"1O.06.2004", {}},
         {"10.06.2004x", {}},
         {"10.06.-2004", {}},
+        // Read as every import reads a date: a blank inside or a day before 1900 names none.
+        {"10. 06.2004", {}},
+        {"10.06.0999", {}},
+        {"31.12.1899", {}},
+        {"01.01.1900", QDate(1900, 1, 1)},
     };
     for (const Case& c : cases) {
         QVariant out = QStringLiteral("unberührt");

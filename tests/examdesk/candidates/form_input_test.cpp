@@ -1,7 +1,10 @@
-// The candidate window's record form and its unsaved input, offscreen: an empty capture date is
-// stored empty, a dropped new candidate leaves no text behind (Escape on the question drops
-// nothing), kept edits survive what would otherwise empty the form (a filter, a refused exam
-// number), and a record shown ends a date field's refusal; PRUEFUNG is read back by dbfread.
+// The candidate window's record form and its unsaved input, offscreen: the form writes back only
+// what the user typed or changed (a stored birth date or period its fields cannot show, or an
+// empty one, stays byte for byte; a birth date typed outside the window's rule is refused), an
+// empty capture date is stored empty, a dropped new candidate leaves no text behind (Escape on
+// the question drops nothing), kept edits survive what would otherwise empty the form (a
+// filter, a refused exam number), and a record shown ends a date field's refusal; PRUEFUNG is
+// read back by dbfread.
 #include "examdesk/support/candidates_fixture.h"
 
 #include "common/foundation/Datumsfeld.h"
@@ -66,6 +69,21 @@ class CandidateForm : public candtest::CandidatesTest
     {
         ASSERT_TRUE(w.control<QPushButton>("PSHSAVE")->isEnabled());
         w.control<QPushButton>("PSHSAVE")->click();
+    }
+    // Every field of every record of PRUEFUNG as its stored bytes, read raw by dbfread (Latin-1
+    // for the transport).
+    QJsonArray roh()
+    {
+        const QString script =
+            QStringLiteral("import sys, json, dbfread\n"
+                           "t = dbfread.DBF(sys.argv[1], raw=True, load=True)\n"
+                           "print(json.dumps([{k: v.decode('latin-1') for k, v in r.items()} "
+                           "for r in t.records]))\n");
+        QString out;
+        const int rc = testsupport::runProgram(
+            testsupport::systemPython(), {QStringLiteral("-c"), script, dp + "PRUEFUNG.DBF"}, &out);
+        EXPECT_EQ(rc, 0) << out.toStdString();
+        return QJsonDocument::fromJson(out.toUtf8()).array();
     }
 };
 
@@ -318,5 +336,114 @@ TEST_F(CandidateForm, ATypedBirthdayIsStoredAsTyped)
         const QJsonArray r = records();
         ASSERT_EQ(r.size(), vorher + 1) << ui->log().join('\n').toStdString();
         EXPECT_EQ(val(r, r.size() - 1, "GEBDATUM"), "2004-06-10");
+    }
+}
+
+// A stored birth date or period outside the field's own limits, or an empty one: the field shows
+// it as it is (or blank), and a save after a change of "Ort" alone writes "Ort" and leaves every
+// other field byte for byte.
+TEST_F(CandidateForm, ASaveKeepsWhatTheFormCannotShow)
+{
+    const struct {
+        const char* field;
+        const char* stored;
+        const char* dtp;   // the field that shows it
+        const char* shown; // its text (trimmed)
+    } cases[] = {
+        {"GEBDATUM", "19050610", "DTP1", "10.06.1905"},
+        {"GEBDATUM", "22060610", "DTP1", "10.06.2206"},
+        {"GEBDATUM", "", "DTP1", ""},
+        {"GEBDATUM", "09990610", "DTP1", "10.06.0999"},
+        {"GEBDATUM", "00040610", "DTP1", ""},
+        {"JAHR_G", "", "DTP6", ""},
+        {"JAHR", "1995WI", "DTP5", "1995"},
+        {"JAHR_G", "2100SO", "DTP6", "2100"},
+    };
+    std::vector<candtest::Fields> saetze;
+    int n = 0;
+    for (const auto& c : cases) {
+        candtest::Fields f =
+            kandidat(QString::number(5001 + n), "Satz, Nr" + QString::number(n), "2024SO",
+                     QString::number(10 + n), "2025WI", QString::number(10 + n));
+        f["GEBDATUM"] = "20000101";
+        f[QString::fromLatin1(c.field)] = QString::fromLatin1(c.stored);
+        saetze.push_back(f);
+        ++n;
+    }
+    add("PRUEFUNG", saetze);
+    n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + "=" + c.stored);
+        const uint32_t recno = uint32_t(3 + ++n); // after the fixture's three
+        const QJsonArray vorher = roh();
+        auto w = open();
+        w->activateWindow();
+        ui->replies = {Reply::Yes, Reply::Yes, Reply::Yes};
+        show(*w, recno);
+        EXPECT_EQ(w->control<QDateEdit>(c.dtp)->text().trimmed(), QString::fromLatin1(c.shown));
+        w->control<QLineEdit>("SLE5")->setText("Neuer Ort");
+        ASSERT_TRUE(w->control<QPushButton>("PSHSAVE")->isEnabled());
+        ui->boxes.clear();
+        w->control<QPushButton>("PSHSAVE")->click();
+        const QJsonArray nachher = roh();
+        ASSERT_EQ(nachher.size(), vorher.size());
+        QJsonObject erwartet = vorher[int(recno) - 1].toObject();
+        const QJsonObject ist = nachher[int(recno) - 1].toObject();
+        EXPECT_EQ(ist["ORT"].toString().trimmed(), "Neuer Ort")
+            << ui->log().join('\n').toStdString();
+        erwartet["ORT"] = ist["ORT"];
+        for (auto it = erwartet.begin(); it != erwartet.end(); ++it)
+            EXPECT_EQ(ist[it.key()].toString(), it.value().toString()) << it.key().toStdString();
+    }
+}
+
+// A birth date typed outside the rule the window's notice states (born before 1900, or less
+// than 14 years before today's year) is refused and nothing is written; one within it is stored.
+// A record whose stored date lies beyond the rule widens the field to show it, and a date typed
+// there is still held to the rule.
+TEST_F(CandidateForm, ATypedBirthDateOutsideTheRuleIsRefused)
+{
+    candtest::Fields a = kandidat("6001", "Geburt, Gerd", "2024SO", "31", "2025WI", "31");
+    a["GEBDATUM"] = "20000101";
+    candtest::Fields b = kandidat("6002", "Geburt, Gina", "2024SO", "32", "2025WI", "32");
+    b["GEBDATUM"] = "22060610";
+    add("PRUEFUNG", {a, b});
+    const struct {
+        uint32_t recno;
+        const char* typed;
+        const char* stored; // GEBDATUM afterwards as dbfread gives it
+    } cases[] = {
+        // Records 4 and 5, after the fixture's three.
+        {4, "10.06.2022", "20000101"}, {4, "01.01.2010", "20000101"}, {4, "31.12.1899", "20000101"},
+        {4, "10.06.2206", "20000101"}, {5, "10.06.2100", "22060610"}, {5, "01.01.2010", "22060610"},
+        {4, "31.12.2009", "20091231"}, {4, "01.01.1900", "19000101"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.recno) + ": " + c.typed);
+        auto w = open();
+        w->activateWindow();
+        ui->replies = {Reply::Yes, Reply::Yes, Reply::Yes};
+        show(*w, c.recno);
+        w->control<QLineEdit>("SLE5")->setText("Ort " + QString::fromLatin1(c.typed));
+        auto* geburt = w->control<QDateEdit>("DTP1");
+        ASSERT_TRUE(geburt->isEnabled());
+        geburt->setFocus();
+        QTest::keyClicks(geburt, QString::fromLatin1(c.typed));
+        QTest::keyClick(geburt, Qt::Key_Tab);
+        ui->boxes.clear();
+        ASSERT_TRUE(w->control<QPushButton>("PSHSAVE")->isEnabled());
+        w->control<QPushButton>("PSHSAVE")->click();
+        const QJsonObject satz = roh()[int(c.recno) - 1].toObject();
+        EXPECT_EQ(satz["GEBDATUM"].toString(), QString::fromLatin1(c.stored))
+            << ui->log().join('\n').toStdString();
+        const bool genommen =
+            QString::fromLatin1(c.stored).startsWith(QString::fromLatin1(c.typed).right(4));
+        EXPECT_EQ(satz["ORT"].toString().trimmed() == "Ort " + QString::fromLatin1(c.typed),
+                  genommen);
+        if (!genommen) {
+            EXPECT_TRUE(ui->shown("Hinweis", "erlaubt: 01.01.1900 bis 31.12.2009") ||
+                        ui->shown("Fehler", "erlaubt: 01.01.1900 bis 31.12.2009"))
+                << ui->log().join('\n').toStdString();
+        }
     }
 }

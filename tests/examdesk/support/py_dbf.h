@@ -25,7 +25,8 @@ using Satz = std::map<QString, QString>; // field -> value; logicals "T"/"F"; "*
 // character fields by name. python3-dbf stores a text without the blanks around it, so a packed
 // group record that should begin with a blank is given with leading zeros ("090080070").
 // `codepage` is python3-dbf's name of the code page the file is written in and marked with.
-// `typen` gives fields another type ("GEBDATUM" -> "C(10)"), as a spreadsheet writes them.
+// `typen` gives fields another type ("GEBDATUM" -> "C(10)"), as a spreadsheet writes them. A
+// date field's value is given as yyyymmdd.
 inline void pyDbf(const QString& file, const QString& type, const std::vector<Satz>& records,
                   const QString& extra = {}, const std::map<QString, int>& breiten = {},
                   const QString& codepage = QStringLiteral("cp850"),
@@ -61,13 +62,17 @@ inline void pyDbf(const QString& file, const QString& type, const std::vector<Sa
         recs.append(o);
     }
     const QString script = QStringLiteral(
-        "import sys, json, dbf\n"
+        "import sys, json, dbf, datetime\n"
         "t = dbf.Table(sys.argv[1], sys.argv[3], dbf_type=sys.argv[2], codepage=sys.argv[5])\n"
         "t.open(dbf.READ_WRITE)\n"
         "logical = [n for n in t.field_names if t.field_info(n)[0] == ord('L')]\n"
+        "dates = [n for n in t.field_names if t.field_info(n)[0] == ord('D')]\n"
+        "def value(k, v):\n"
+        "    if k in logical: return v == 'T'\n"
+        "    if k in dates and v: return datetime.date(int(v[:4]), int(v[4:6]), int(v[6:8]))\n"
+        "    return v\n"
         "for r in json.loads(sys.argv[4]):\n"
-        "    d = {k.lower(): (v == 'T' if k.lower() in logical else v) for k, v in r.items() "
-        "if k != '*'}\n"
+        "    d = {k.lower(): value(k.lower(), v) for k, v in r.items() if k != '*'}\n"
         "    t.append(d)\n"
         "    if '*' in r: dbf.delete(t[-1])\n"
         "t.close()\n");
