@@ -137,7 +137,8 @@ class CdxTree final : public PagedTree
     void verify() override;
     void flush() override;
     void dropCache() override;
-    uint32_t changeCount() const override { return h_.version; }
+    // The whole file's counter, which every writer raises (the tag's version only this engine).
+    uint32_t changeCount() const override { return f_->counter; }
     SharedIndexFile& owner() override { return f_->file; }
     static JournalShape shape() { return {512, 1024, {{8, 4}, {kChangeMarkOffset, 9}}}; }
 

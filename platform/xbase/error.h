@@ -16,6 +16,10 @@ enum class ErrorCode {
     CorruptHeader, // header fields disagree with each other or with the file size
     CorruptMemo,   // memo pointer or memo block out of range
     CorruptIndex,  // an index node or header that cannot be right
+    // An index file that lags behind its table: it lacks the key of one of the table's last
+    // records (an older copy of the file put back, records appended by a program that does not
+    // keep it). Its keys may all be right, but a seek through it may miss a record.
+    IndexBehind,
     ReadFailed,
     WriteFailed,
     LockFailed,

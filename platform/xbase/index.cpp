@@ -520,6 +520,11 @@ bool Index::found() const
     return impl_->found;
 }
 
+uint32_t Index::changeCount() const
+{
+    return impl_->tree->changeCount();
+}
+
 uint64_t Index::keyCount(Error& err)
 {
     uint64_t n = 0;
@@ -535,6 +540,12 @@ uint64_t Index::keyCount(Error& err)
         return 0;
     m.tree->resetCursor();
     return n;
+}
+
+bool Index::checkTree(Error& err)
+{
+    IndexImpl& m = *impl_;
+    return m.readable(err) && m.guard(err, false, [&] { m.tree->verify(); });
 }
 
 bool Index::check(Error& err)

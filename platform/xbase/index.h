@@ -208,9 +208,17 @@ class Index
     bool eof() const;
     bool found() const; // the last seek matched
 
+    // The file's change counter as last read (under the update lock: as the file holds it now):
+    // every writer, of this engine and of the other drivers, raises it with each written change.
+    uint32_t changeCount() const;
+
     // Number of keys (walks the leaves), and a full structure check used by tests and repair.
     uint64_t keyCount(Error& err);
     bool check(Error& err);
+    // The check of the tree's structure that the first change of an open makes (inner keys
+    // against their children, neighbour links, leaves on one level): false (CorruptIndex) when
+    // the tree can lead a seek astray.
+    bool checkTree(Error& err);
 
     void invalidateCache();
     [[nodiscard]] bool flush(Error& err);

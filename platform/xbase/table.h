@@ -384,9 +384,21 @@ class Table final : public RecordView
     // Seeks in the controlling order. A character key given shorter than the index key finds
     // the first key that begins with it. Not found: eof() (soft = false) or the next greater
     // key (soft = true). Returns whether a visible record with that key was found.
+    //
+    // A seek, and a move to the first or last record of an order (goTop, goBottom), first makes
+    // sure that every attached index keeps up with the table: each must hold the key of the
+    // table's last record (table_index_lag.cpp). One that lacks it lags behind (an older copy of
+    // the file put back, records appended by a program that does not keep it): every key it holds
+    // may be right, but it misses records, so the call fails with ErrorCode::IndexBehind, naming
+    // the file (indexBehind() gives its path), instead of answering "not there". The answer
+    // stands for this open while the record count and the file's change counter stay as they
+    // were, so that repeated seeks pay for it once.
     bool seek(std::string_view utf8Key, bool soft = false, Error* err = nullptr);
     bool seekValue(const Value& key, bool soft = false, Error* err = nullptr);
     bool found() const { return found_; }
+    // The path of the index file that the last seek or move found lagging behind the table;
+    // empty when it found none.
+    const std::string& indexBehind() const { return indexBehind_; }
 
     // ---- RecordView (raw code-page values of the current record) ----
     const std::vector<FieldInfo>& fieldInfos() const override { return fields_; }
@@ -575,6 +587,10 @@ class Table final : public RecordView
     bool valueArrives(Table& src, int from, int to, ValueChange& change, Error& err) const;
     bool copyRecordsTo(Table& dst, const Expression* filter, Error& err);
     bool seekEncoded(const std::string& key, bool prefix, bool soft, Error* err);
+    // Under the index locks: false (IndexBehind, or the failure of a read) when an attached index
+    // lags behind the table (see seek); table_index_lag.cpp.
+    bool indexesKeepUp(Error* err);
+    bool keepsUp(IndexSlot& slot, Error& err);
     Index* seekOrder(Error* err);
     bool writePending(Error* err);
 
@@ -678,6 +694,7 @@ class Table final : public RecordView
 
     std::vector<std::unique_ptr<IndexSlot>> indexes_;
     int order_ = 0;
+    std::string indexBehind_; // see indexBehind()
 
     // Read-ahead window for record reads of exclusive tables, of shared ones under this object's
     // file lock, and of a pass under ScanAhead.

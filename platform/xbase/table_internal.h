@@ -46,6 +46,11 @@ struct Table::IndexChange {
 struct Table::IndexSlot {
     std::unique_ptr<Index> index;
     bool cursorValid = false;
+    // The record count and the file's change counter at which the index was last found to keep
+    // up with the table (Table::keepsUp); the answer stands while both stay.
+    bool keptUp = false;
+    uint32_t keptUpCount = 0;
+    uint32_t keptUpStamp = 0;
 };
 
 namespace table_internal

@@ -181,6 +181,14 @@ bool Table::goEnd(int dir, Error* err)
                 *err = e;
             return false;
         }
+        if (!indexesKeepUp(&e)) {
+            unlockIndexes();
+            if (err)
+                *err = e;
+            loadEof();
+            bof_ = true;
+            return false;
+        }
         Index& ix = *indexes_[size_t(order_ - 1)]->index;
         const uint32_t r = dir > 0 ? ix.first(e) : ix.last(e);
         const bool ok = !e && positionFromIndex(r, dir, &e);
@@ -343,6 +351,13 @@ bool Table::seekEncoded(const std::string& key, bool prefix, bool soft, Error* e
     if (!lockIndexes(false, e)) {
         if (err)
             *err = e;
+        return false;
+    }
+    if (!indexesKeepUp(&e)) {
+        unlockIndexes();
+        if (err)
+            *err = e;
+        loadEof();
         return false;
     }
     ix.seek(key, true, e);

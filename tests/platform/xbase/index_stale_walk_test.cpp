@@ -1,7 +1,8 @@
 // An index that no longer agrees with its table (the key field rewritten while the index was
 // not attached), or whose tree leads to one page twice (an inner entry that points back at an
 // earlier child, as a write cut off half way can leave it), is reported as damage by every walk
-// through it, in both formats and both share modes; no walk comes round again.
+// through it, in both formats and both share modes; no walk comes round again. An index that
+// lacks its last record's key is told as behind its table before the walk begins.
 #include "table_test_util.h"
 
 #include "platform/xbase/table.h"
@@ -85,7 +86,12 @@ TEST_P(StaleIndexWalk, EndsWithDamageReport)
     }
     EXPECT_LT(steps, 400) << "the walk came round again";
     EXPECT_FALSE(ok);
-    EXPECT_EQ(err.code, ErrorCode::CorruptIndex) << err.message;
+    // The last record's key is not in the index: told at the walk's first move as a file
+    // behind its table (table_index_lag.cpp), or as damage where the walk meets an entry.
+    const auto damage = [](ErrorCode c) {
+        return c == ErrorCode::CorruptIndex || c == ErrorCode::IndexBehind;
+    };
+    EXPECT_TRUE(damage(err.code)) << err.message;
     EXPECT_NE(err.message.find(idx), std::string::npos) << err.message;
     EXPECT_TRUE(t.eof());
 
@@ -93,7 +99,7 @@ TEST_P(StaleIndexWalk, EndsWithDamageReport)
     // every record once, in the order of the records' keys.
     err.clear();
     EXPECT_FALSE(t.seek("K010", false, &err));
-    EXPECT_EQ(err.code, ErrorCode::CorruptIndex) << err.message;
+    EXPECT_TRUE(damage(err.code)) << err.message;
     if (c.mode == ShareMode::Exclusive) {
         ASSERT_TRUE(t.reindex(err)) << err.message;
         std::vector<uint32_t> seen;

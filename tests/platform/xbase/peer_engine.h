@@ -283,4 +283,77 @@ inline bool makePeerTable(const testsupport::TempDir& dir, const Format& format,
     return true;
 }
 
+// The number of the other engine's writer's system call fcntl (counted from its start, as strace
+// counts it with `when`) that takes the first index file's lock for the keys of its first
+// appended record: the first write lock on another file than the table and its memo file
+// (locked at its first byte) after the table's append lock. Found in a run of `hload` traced on a
+// copy of the files in `folder`; 0 when strace or the trace is missing.
+inline int keyLockCall(const std::string& folder, const char* driver)
+{
+    testsupport::TempDir copy;
+    for (const auto& f :
+         QDir(QString::fromStdString(folder)).entryInfoList(QDir::Files | QDir::NoSymLinks))
+        if (!QFile::copy(f.absoluteFilePath(), copy.file(f.fileName().toLower())))
+            return 0;
+    const QString trace = copy.file("trace.txt");
+    int code = 0;
+    runCapture("strace",
+               {"-e", "trace=fcntl", "-o", trace, QString::fromStdString(kPeerDir + "/hload"),
+                copy.path(), driver, "9", "1"},
+               code);
+    if (code != 0)
+        return 0;
+    const QStringList lines = QString::fromLatin1(fileBytes(trace)).split('\n');
+    int n = 0;
+    QString table;
+    for (const QString& l : lines) {
+        if (!l.startsWith("fcntl("))
+            continue;
+        ++n;
+        const QString fd = l.mid(6, l.indexOf(',') - 6);
+        if (!l.contains("F_WRLCK"))
+            continue;
+        if (table.isEmpty())
+            table = fd;                                    // the append lock comes first
+        else if (fd != table && !l.contains("l_start=0,")) // not the memo file's lock
+            return n;
+    }
+    return 0;
+}
+
+// The record count in the header of the table at `path`, as another program reads it; 0 when
+// it cannot be read.
+inline uint32_t headerCount(const std::string& path)
+{
+    unsigned char b[8] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool read = fd >= 0 && ::pread(fd, b, sizeof b, 0) == ssize_t(sizeof b);
+    if (fd >= 0)
+        ::close(fd);
+    return read ? uint32_t(b[4] | b[5] << 8 | b[6] << 16 | uint32_t(b[7]) << 24) : 0u;
+}
+
+// Starts the other engine's writer 9, appending one record to the LOAD table in `folder`, under
+// strace, which delays its system call `call` (keyLockCall: its lock of the first index file) by
+// 1.5 s, and waits until it has appended: it is then held between its record (under its record
+// lock) and its keys. Its pid (added to `crew`), or -1 when it did not append within 20 s.
+inline pid_t startHeldPeerWriter(Crew& crew, const std::string& folder, const char* driver,
+                                 int call, const std::string& out)
+{
+    const std::string table = folder + "/LOAD.DBF";
+    const uint32_t before = headerCount(table);
+    const pid_t w = startPeer("/usr/bin/strace",
+                              {"-o", "/dev/null", "-e", "trace=fcntl", "-e",
+                               "inject=fcntl:delay_enter=1500000:when=" + std::to_string(call),
+                               kPeerDir + "/hload", folder, driver, "9", "1"},
+                              out);
+    if (w <= 0)
+        return -1;
+    crew.add(w);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (headerCount(table) == before && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return headerCount(table) == before + 1 ? w : -1;
+}
+
 } // namespace peer_engine

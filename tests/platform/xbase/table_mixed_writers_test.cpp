@@ -366,44 +366,6 @@ TEST_P(AfterACrash, AWorkstationRebuildsWhatADeadWriterLeftAndGoesOn)
     EXPECT_TRUE(t.check(err)) << err.message;
 }
 
-// The number of the other engine's writer's system call fcntl (counted from its start, as strace
-// counts it with `when`) that takes the first index file's lock for the keys of its first
-// appended record: the first write lock on another file than the table and its memo file
-// (locked at its first byte) after the table's append lock. Found in a run of `hload` traced on a
-// copy of the files in `folder`; 0 when strace or the trace is missing.
-int keyLockCall(const std::string& folder, const char* driver)
-{
-    testsupport::TempDir copy;
-    for (const auto& f :
-         QDir(QString::fromStdString(folder)).entryInfoList(QDir::Files | QDir::NoSymLinks))
-        if (!QFile::copy(f.absoluteFilePath(), copy.file(f.fileName().toLower())))
-            return 0;
-    const QString trace = copy.file("trace.txt");
-    int code = 0;
-    runCapture("strace",
-               {"-e", "trace=fcntl", "-o", trace, QString::fromStdString(kPeerDir + "/hload"),
-                copy.path(), driver, "9", "1"},
-               code);
-    if (code != 0)
-        return 0;
-    const QStringList lines = QString::fromLatin1(fileBytes(trace)).split('\n');
-    int n = 0;
-    QString table;
-    for (const QString& l : lines) {
-        if (!l.startsWith("fcntl("))
-            continue;
-        ++n;
-        const QString fd = l.mid(6, l.indexOf(',') - 6);
-        if (!l.contains("F_WRLCK"))
-            continue;
-        if (table.isEmpty())
-            table = fd;                                    // the append lock comes first
-        else if (fd != table && !l.contains("l_start=0,")) // not the memo file's lock
-            return n;
-    }
-    return 0;
-}
-
 // The other engine's writer held between its record and its keys (strace delays its lock of
 // the first index file after it appended and wrote its record under its record lock) while a
 // writer of this engine dies in the middle of its change and a workstation of this engine puts
@@ -425,39 +387,22 @@ TEST_P(AfterACrash, TheOtherEnginesWriterBetweenItsRecordAndItsKeysGetsNoKeyTwic
     const auto openShared = [&](Table& t, Error& err) {
         return openSharedWithIndexes(t, path, indexes, err);
     };
-    const auto count = [&] {
-        unsigned char b[8] = {};
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        const bool read = fd >= 0 && ::pread(fd, b, sizeof b, 0) == ssize_t(sizeof b);
-        if (fd >= 0)
-            ::close(fd);
-        return read ? uint32_t(b[4] | b[5] << 8 | b[6] << 16 | uint32_t(b[7]) << 24) : 0u;
-    };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
         ASSERT_TRUE(makePeerTable(dir, format));
         const int call = keyLockCall(folder, format.driver);
         if (call == 0)
             GTEST_SKIP() << "strace cannot hold the other engine's writer";
-        const uint32_t before = count();
         Table ours;
         Error err;
         ASSERT_TRUE(openShared(ours, err)) << err.message;
 
         Crew crew;
         const std::string out = folder + "/hload.out";
-        const pid_t w = startPeer("/usr/bin/strace",
-                                  {"-o", "/dev/null", "-e", "trace=fcntl", "-e",
-                                   "inject=fcntl:delay_enter=1500000:when=" + std::to_string(call),
-                                   kPeerDir + "/hload", folder, format.driver, "9", "1"},
-                                  out);
-        ASSERT_GT(w, 0);
-        crew.add(w);
         // The writer has appended its record: it is in its delay until its keys.
+        const pid_t w = startHeldPeerWriter(crew, folder, format.driver, call, out);
+        ASSERT_GT(w, 0) << "the other engine's writer did not append";
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (count() == before && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_EQ(count(), before + 1) << "the other engine's writer did not append";
         if (c.oursAbove) {
             // Appended behind that program's record, its lock kept until the end.
             ASSERT_TRUE(
