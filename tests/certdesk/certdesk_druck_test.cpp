@@ -133,6 +133,7 @@ class CertdeskDruck : public CertdeskTest
             for (const QString& feld : felder)
                 f[feld] = db->str(feld);
             testsupport::alsBestandenGespeichert(f);
+            f["PP"] = db->str(QStringLiteral("PP")); // Teil 1 as it stands, a missing one too
             for (const QString& feld : felder)
                 ASSERT_TRUE(db->putStr(feld, f[feld]));
             ASSERT_TRUE(db->putLog(QStringLiteral("OK"), true));
