@@ -15,6 +15,7 @@
 #include "common/foundation/Kastenliste.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/Tempordner.h"
+#include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Teil1Ergebnis.h"
@@ -393,8 +394,8 @@ Formularlauf::Weiter Formularlauf::kandidat(int i)
     ++druckbar_;
     if (w_.LGP_ && !wichtungenPruefen())
         return Weiter::Naechster;
-    w_.LBESTANDEN_ =
-        w_.LGP_ && gesamtBestanden(db.log(QStringLiteral("OK")), db.str(QStringLiteral("PP")));
+    // Passed as the result list decides it: from the stored parts, never from the flag OK.
+    w_.LBESTANDEN_ = w_.LGP_ && gespeichertBestanden(edk::DbSatz(db));
 
     bool vollstaendig = true;
     if (wort_ && !formularEinfuegen(vollstaendig))

@@ -180,6 +180,18 @@ bool makeTable(RunContext& context, const QString& dp, int records, int moved)
             std::abort();
         if (!(db->putLog(QStringLiteral("OK"), old)))
             std::abort();
+        // A finished (old) candidate passed: the move-out goes by the stored results, so its
+        // Teil-2 areas hold theirs (84/120 grade 3, 36/60 4, 36/60 4, 42/60 3) and PP_G 66.
+        if (old) {
+            const char* bereiche[] = {" 84,0000 120,0000 3", " 36,0000  60,0000 4",
+                                      " 36,0000  60,0000 4", " 42,0000  60,0000 3"};
+            for (int a = 1; a <= 4; ++a)
+                if (!(db->putStr(QStringLiteral("G%1_G").arg(a),
+                                 QString(71, QLatin1Char(' ')) + QLatin1String(bereiche[a - 1]))))
+                    std::abort();
+            if (!(db->putStr(QStringLiteral("PP_G"), QStringLiteral("66"))))
+                std::abort();
+        }
         if (!(db->putLog(QStringLiteral("ZU1"), old)))
             std::abort();
         if (!(db->putLog(QStringLiteral("ZU2"), old)))

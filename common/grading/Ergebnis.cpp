@@ -210,11 +210,6 @@ bool teil1Ergebnis(const QString& ppText)
     return !ppText.trimmed().isEmpty();
 }
 
-bool gesamtBestanden(bool okFlag, const QString& ppText)
-{
-    return okFlag && teil1Ergebnis(ppText);
-}
-
 QList<int> teil1GruppenOhnePunkte(const Satz& candidate)
 {
     QList<int> ohne;
@@ -248,12 +243,13 @@ QString ohneTeil1KeinGesamtergebnis()
     return QStringLiteral("Ohne Ergebnis aus Teil 1 wird kein Gesamtergebnis gebildet.");
 }
 
-// Teil 1 without a result decides nothing either: the flag stays false.
+// Teil 1 or Teil 2 without a result decides nothing either: the verdict is "not passed".
 bool gespeichertBestanden(const Satz& candidate)
 {
+    const QString ppG = candidate.text(QStringLiteral("PP_G"));
     const double pp = toDouble(candidate.text(QStringLiteral("PP")));
-    const double ppg = toDouble(candidate.text(QStringLiteral("PP_G")));
-    if (pp + ppg <= 0 || !teil1Ergebnis(candidate))
+    const double ppg = toDouble(ppG);
+    if (pp + ppg <= 0 || !teil1Ergebnis(candidate) || ppG.trimmed().isEmpty())
         return false;
     // The Kundenauftrag weight and the display form only shape the reason texts, not the verdict.
     return entscheide(gespeicherteErgebniswerte(candidate), 0, wisoBefreit(candidate), false)

@@ -94,9 +94,14 @@ struct GespeicherteSumme {
 };
 GespeicherteSumme gespeicherteSumme(const Satz& candidate);
 
-// The pass flag the record's stored results give: false when PP + PP_G is not above 0 (nothing
-// stored to decide on), else the decision of gespeicherteErgebniswerte with the record's WiSo
-// exemption. Shows nothing.
+// Whether the candidate has passed the whole examination, decided from the parts the record
+// holds: false when PP + PP_G is not above 0, Teil 1 has no result (teil1Ergebnis) or Teil 2
+// none (PP_G blank), else the decision of gespeicherteErgebniswerte with the record's WiSo
+// exemption. Shows nothing. The one verdict of a stored record: every list, print, export,
+// certificate and run that shows, hands over or acts on a pass asks here, never the stored
+// flag OK, and every writer of a part's points stores this as OK (bestehenFestlegen,
+// Tabellenadapter.h). For a record stored as the captures store it, it is the verdict the
+// result matrix (and so the result list) gives.
 bool gespeichertBestanden(const Satz& candidate);
 
 // The Teil-2 weights in force: the weight of the area Kundenauftrag and the Fachgespräch weight in

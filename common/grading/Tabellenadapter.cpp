@@ -2,8 +2,10 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/grading/Ergebnis.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Datenpfad.h"
+#include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -96,6 +98,30 @@ QString DbSatz::text(const QString& field) const
 bool DbSatz::hasField(const QString& field) const
 {
     return db_.hasField(field);
+}
+
+namespace
+{
+// The verdict OK is to take; nullopt for a table that is not the candidate table.
+std::optional<bool> neuesBestehen(tables::Db& db)
+{
+    // Only the candidate table holds the flag beside the parts it is decided from.
+    if (db.fieldPos(QStringLiteral("OK")) < 0 || db.fieldPos(QStringLiteral("PP_G")) < 0)
+        return std::nullopt;
+    return gespeichertBestanden(DbSatz(db));
+}
+} // namespace
+
+void bestehenFestlegen(tables::Db& db, tables::Satzschreiber& w)
+{
+    if (const std::optional<bool> b = neuesBestehen(db))
+        w.logisch(QStringLiteral("OK"), *b);
+}
+
+bool bestehenFestlegen(tables::Db& db)
+{
+    const std::optional<bool> b = neuesBestehen(db);
+    return !b || db.putLog(QStringLiteral("OK"), *b);
 }
 
 int DbTabelle::count() const

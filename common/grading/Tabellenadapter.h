@@ -24,7 +24,8 @@ class QWidget;
 namespace tables
 {
 class Db;
-}
+class Satzschreiber;
+} // namespace tables
 
 namespace edk
 {
@@ -100,6 +101,18 @@ class DbSatz : public Satz
   private:
     tables::Db& db_;
 };
+
+// The pass flag OK beside the parts it is decided from. Every writer of a part's points or
+// results (the captures' saves, the manual Teil-1 value, the points import, the imports that
+// write points, the repeat window) calls this after its own writes to the current record of
+// `db` and before that record is flushed, under the same lock: the flag is decided from the
+// record as it now stands (gespeichertBestanden), in both directions, so that it never stays
+// beside results it was not decided from. Through `w` it is put back with the rest when the save
+// fails. A table without the fields OK and PP_G (no candidate table) is left alone.
+void bestehenFestlegen(tables::Db& db, tables::Satzschreiber& w);
+// The same written straight into the record buffer (a writer that puts back its own fields);
+// false when that write failed.
+[[nodiscard]] bool bestehenFestlegen(tables::Db& db);
 
 // The data path of the run as grading sees it.
 class Tabellenadapter : public Tabellenzugang

@@ -19,11 +19,6 @@ bool teil1Ergebnis(const Satz& candidate);
 // The same test on the stored text of PP alone.
 bool teil1Ergebnis(const QString& ppText);
 
-// Whether the candidate has passed the whole examination: the stored pass flag OK set and a
-// result of Teil 1 present. A record stored by an older program can hold OK set while PP is
-// empty; every print and export of a pass or a final result asks here, not the flag alone.
-bool gesamtBestanden(bool okFlag, const QString& ppText);
-
 // The groups of Teil 1 (1 to 5) whose stored record holds no points, where some other group's
 // does: the groups that keep Teil 1 without a result. Empty when no group or every group holds
 // points.

@@ -1,6 +1,8 @@
 #include "examdesk/candidates/Pruefling_Liste.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/grading/Ergebnis.h"
+#include "common/grading/Tabellenadapter.h"
 #include "common/grading/Teil1Ergebnis.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Satzfolge.h"
@@ -41,8 +43,8 @@ struct Satzwerte {
           pgrp(db.str(teilFeld("PGRP", part2))), name(db.str(QStringLiteral("NAME")).trimmed()),
           avnr(db.str(QStringLiteral("AVNR"))), zu1(db.log(QStringLiteral("ZU1"))),
           zu2(db.log(QStringLiteral("ZU2"))),
-          // Passed as every print says it: the stored flag with a result of Teil 1.
-          ok(part2 && gesamtBestanden(db.log(QStringLiteral("OK")), db.str(QStringLiteral("PP"))))
+          // Passed as every print says it: decided from the stored parts, not the flag OK.
+          ok(part2 && gespeichertBestanden(DbSatz(db)))
     {
     }
 };

@@ -131,7 +131,6 @@ WhAenderung neuerWiederholer(const WhVorgaenger& v, const WhEingabe& e)
                 anford[5 + i] = QLatin1Char(' ');
     }
     a.texte[QStringLiteral("ANFORD")] = anford.trimmed().isEmpty() ? QString() : anford;
-    a.logik[QStringLiteral("OK")] = false;
     a.texte[QStringLiteral("VPJAHR")] = e.modus == WhModus::Teil1 ? v.jahr : v.jahrG;
     a.vrecno = v.recno;
     a.logik[QStringLiteral("ZU1")] = e.modus == WhModus::Teil2;

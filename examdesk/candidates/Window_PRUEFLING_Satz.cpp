@@ -9,6 +9,8 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/Importzeile.h"
+#include "common/grading/Ergebnis.h"
+#include "common/grading/Tabellenadapter.h"
 #include "common/grading/Teil1Ergebnis.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -178,9 +180,9 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
         MACHROT(text("NOTIZ").size() + text("DATEI").size());
         ui_->PSHNOTIZ->setEnabled(true);
         wiederholung = db.str(QStringLiteral("WH")).right(1);
-        // Passed as every print says it: the stored flag with a result of Teil 1 (a repeat
-        // examination stays open to a candidate whose Teil 1 lost its result).
-        bestanden = gesamtBestanden(db.log(QStringLiteral("OK")), db.str(QStringLiteral("PP")));
+        // Passed as every print says it: decided from the stored parts, not the flag OK (a
+        // repeat examination stays open to a candidate whose results do not pass).
+        bestanden = gespeichertBestanden(DbSatz(db));
         if (!gesperrt) {
             // The rule every reader holds a birth date to (at least 14 years old).
             const int grenze = spaetestesGeburtsdatum(heute()).year() + 1;

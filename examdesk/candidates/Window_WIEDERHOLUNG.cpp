@@ -658,6 +658,8 @@ void WIEDER_WND::PSHOK()
         for (const auto& [f, v] : a.logik)
             ok = ok && d.putLog(f, v);
         ok = ok && d.putNum(QStringLiteral("VRECNO"), a.vrecno);
+        // The new attempt's pass flag is what its parts (the repeated one emptied) decide.
+        ok = ok && bestehenFestlegen(d);
         if (!ok)
             ursache = d.lastError();
         return ok;

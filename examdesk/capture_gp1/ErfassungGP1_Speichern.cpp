@@ -1,5 +1,5 @@
 // The save of the Teil-1 capture window: examiner check, record lock, the packed group records
-// and results, the Teil-1 tail of G5_G, the pass flag of repeaters, the notice, the reload, and
+// and results, the Teil-1 tail of G5_G, the pass flag decided anew, the notice, the reload, and
 // the adoption of examiners the examiner table does not know yet.
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 
@@ -75,20 +75,9 @@ void ErfassungGP1::schreibeSatz(tables::Db& db, tables::Satzschreiber& w)
     put(QStringLiteral("G5_G"),
         g5gSchwanz(db.str(QStringLiteral("G5_G")), context_.settings().WichtungT1,
                    toDouble(z_.text(QStringLiteral("TXT7"))), 2, z_.text(QStringLiteral("TXT13"))));
-    if (toDouble(db.str(QStringLiteral("WH")).left(1)) > 0) {
-        // Decided from what the record holds after the Teil-1 fields above were written.
-        w.logisch(QStringLiteral("OK"), gespeichertBestanden(DbSatz(db)));
-    } else if (!teil1Ergebnis(z_.text(QStringLiteral("TXT7")))) {
-        // A Teil 1 saved without a result leaves no pass stored: the flag a Teil-2 save set
-        // before goes with the result it was decided from (read under the save's lock).
-        if (db.log(QStringLiteral("OK")))
-            w.logisch(QStringLiteral("OK"), false);
-    } else if (!db.log(QStringLiteral("OK")) &&
-               !db.str(QStringLiteral("PP_G")).trimmed().isEmpty()) {
-        // A Teil 1 that has its result again beside a stored Teil 2 decides the pass anew, as
-        // the prints decide it, so that a flag the save without a result took away comes back.
-        w.logisch(QStringLiteral("OK"), gespeichertBestanden(DbSatz(db)));
-    }
+    // The pass flag follows the parts as they stand after the writes above, in both directions:
+    // a Teil 1 that takes a pass away (or has no result) takes the flag with it.
+    bestehenFestlegen(db, w);
 }
 
 void ErfassungGP1::ohneErgebnisMelden()

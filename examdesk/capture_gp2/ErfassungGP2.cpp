@@ -201,7 +201,7 @@ bool ErfassungGP2::PSHSAVE(bool reload)
     }
     const std::array<const Bereichsseite*, 4> s{&seite(1), &seite(2), &seite(3), &seite(4)};
     const Speicherung r = speichernGP2(context_, d_.besitzer, geladen_, [&](const Satz& stored) {
-        return satzGP2(context_, stored, s, z_, panel_.lwiso, wichtung, d_.besitzer);
+        return satzGP2(context_, stored, s, z_);
     });
     if (r == Speicherung::Abgeschlossen) {
         // A closed Teil 2 takes no input: what was typed is dropped.

@@ -316,9 +316,17 @@ class ErfassungGP2::Suchlauf
     // flag against the one computed now.
     void wichtungenPruefen()
     {
-        if (ppG_.isEmpty())
-            return;
         const DbSatz satz(*db_);
+        if (!ppG_.isEmpty())
+            gewichteVergleichen(satz);
+        // A stored flag that is not the verdict the pages give (left by an older save or another
+        // program; with or without a Teil-2 or Teil-1 result) is offered to be put right.
+        if (okGespeichert_ != m_.panel_.lok)
+            bestehenRichten();
+    }
+
+    void gewichteVergleichen(const Satz& satz)
+    {
         std::vector<double> gewichte;
         for (int a = 1; a <= 4; ++a)
             gewichte.push_back(toDouble(m_.seite(a).WICHTUNG()));
@@ -333,26 +341,28 @@ class ErfassungGP2::Suchlauf
                                    "erneut."));
             gewichteAnders_ = true;
         }
-        if (!pp_.isEmpty() && okGespeichert_ != m_.panel_.lok) {
-            // The repeater's flag is rewritten from its stored results through a table object
-            // of its own; otherwise the user may recompute and save once the load has ended.
-            DbTabelle eigene(
-                context_,
-                context_.engine().open(tables::dataPath(context_) + QStringLiteral("PRUEFUNG.DBF"),
-                                       tables::Share::Shared),
-                m_.d_.besitzer);
-            if (!ERGEBNISOKIMPORT(context_, m_.d_.besitzer, &eigene, recno_,
-                                  m_.wichtung.WICHTUNG_KUNDENAUFTRAG))
-                nachrechnen_ = context_.ui().askYesNo(
-                    m_.d_.besitzer, QStringLiteral("Fehler"),
-                    QStringLiteral("Das DB-Feld OK enthält die Information: ") +
-                        (okGespeichert_ ? QStringLiteral("Bestanden.")
-                                        : QStringLiteral("nicht bestanden.")) +
-                        kCrLf +
-                        QStringLiteral("Das Programm berechnet und speichert die Daten erneut bei "
-                                       "Klick auf 'JA'."),
-                    ui::Reply::No);
-        }
+    }
+
+    void bestehenRichten()
+    {
+        // The repeater's flag is rewritten from its stored results through a table object
+        // of its own; otherwise the user may recompute and save once the load has ended.
+        DbTabelle eigene(
+            context_,
+            context_.engine().open(tables::dataPath(context_) + QStringLiteral("PRUEFUNG.DBF"),
+                                   tables::Share::Shared),
+            m_.d_.besitzer);
+        if (!ERGEBNISOKIMPORT(context_, m_.d_.besitzer, &eigene, recno_,
+                              m_.wichtung.WICHTUNG_KUNDENAUFTRAG))
+            nachrechnen_ = context_.ui().askYesNo(
+                m_.d_.besitzer, QStringLiteral("Fehler"),
+                QStringLiteral("Das DB-Feld OK enthält die Information: ") +
+                    (okGespeichert_ ? QStringLiteral("Bestanden.")
+                                    : QStringLiteral("nicht bestanden.")) +
+                    kCrLf +
+                    QStringLiteral("Das Programm berechnet und speichert die Daten erneut bei "
+                                   "Klick auf 'JA'."),
+                ui::Reply::No);
     }
 
     void schliessen()

@@ -135,9 +135,12 @@ void Ergebnisfeld::UPDATE(const QString& cPunkte, const QString& cProzent, int n
     }
 
     if (t(15).isEmpty() || t(16).isEmpty() || t(17).isEmpty()) {
-        for (int c : {18, 34, 5, 44, 12, 19, 6, 13, 7})
+        // An area without a result leaves Teil 2 without one: no credit, no total, no pass.
+        for (int c : {18, 34, 5, 44, 12, 19, 6, 13, 7, 28})
             setze(c, QString());
         farbe(18, Pinsel::Weiss);
+        farbe(28, Pinsel::Weiss);
+        lok = false;
         z_.setAktiv(QStringLiteral("PSHWERT"), false);
         return;
     }

@@ -1,6 +1,7 @@
 // Field writes of the Teil-2 capture applied to a record.
 #include "examdesk/capture_gp2/Feldwerte.h"
 
+#include "common/grading/Tabellenadapter.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Satzschreiber.h"
 
@@ -16,6 +17,8 @@ bool schreibe(tables::Db& db, const Feldwerte& werte)
         else
             s.text(w.feld, w.text);
     }
+    // The record's parts may have changed: its pass flag follows them, in the same write.
+    bestehenFestlegen(db, s);
     return s.abschliessen();
 }
 

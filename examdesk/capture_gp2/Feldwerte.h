@@ -19,8 +19,9 @@ struct Feldwert {
 };
 using Feldwerte = std::vector<Feldwert>;
 
-// Applies the writes to the current record of `db` (the caller holds the record lock) and
-// flushes it. False when a write or the flush failed: the record then holds its old values.
+// Applies the writes to the current record of `db` (the caller holds the record lock), decides
+// its pass flag OK from the record as they leave it (bestehenFestlegen) and flushes it. False
+// when a write or the flush failed: the record then holds its old values, the flag among them.
 [[nodiscard]] bool schreibe(tables::Db& db, const Feldwerte& werte);
 
 // The first text field whose value is longer than the field of `db`; empty when all fit.

@@ -24,8 +24,7 @@ namespace edk::gp2
 {
 
 Feldwerte satzGP2(RunContext& context, const Satz& stored,
-                  const std::array<const Bereichsseite*, 4>& seiten, const Steuerzustand& fenster,
-                  bool lwiso, const Teil2Wichtung& wichtung, QWidget* owner)
+                  const std::array<const Bereichsseite*, 4>& seiten, const Steuerzustand& fenster)
 {
     auto cell = [&](int n) { return fenster.text(QStringLiteral("TXT%1").arg(n)); };
     Feldwerte out;
@@ -53,17 +52,6 @@ Feldwerte satzGP2(RunContext& context, const Satz& stored,
         out.push_back({QStringLiteral("ANFORD"), anford});
     out.push_back({QStringLiteral("GGW_G"), gewsummenEinsetzen(ggw, 1, QString())});
     out.push_back({QStringLiteral("PP_G"), cell(7)});
-    // Without a result of Teil 1 the examination is not decided: it is not stored as passed.
-    bool ok = false;
-    if (toDouble(cell(28)) > 0 && teil1Ergebnis(stored)) {
-        ok = ERGEBNIS(context, owner, ergebniswerte(fenster),
-                      ergebnisOptionen(context, wichtung, lwiso, true))
-                 .bestanden;
-    }
-    Feldwert okWert{QStringLiteral("OK")};
-    okWert.logisch = true;
-    okWert.wert = ok;
-    out.push_back(okWert);
     if (stored.text(QStringLiteral("BERUF")).trimmed().isEmpty())
         out.push_back({QStringLiteral("BERUF"), context.settings().Beruf});
     return out;

@@ -30,11 +30,10 @@ namespace edk::gp2
 class Bereichsseite;
 
 // The writes of the save in their order. `fenster` holds the examiner boxes CBEX1-3 and the
-// result panel's captions; `lwiso` is the exemption state the panel was computed with and
-// `wichtung` the Teil-2 weights in force in the window.
+// result panel's captions. The pass flag OK is none of them: schreibe() decides it from the
+// record as they leave it.
 Feldwerte satzGP2(RunContext& context, const Satz& stored,
-                  const std::array<const Bereichsseite*, 4>& seiten, const Steuerzustand& fenster,
-                  bool lwiso, const Teil2Wichtung& wichtung, QWidget* owner = nullptr);
+                  const std::array<const Bereichsseite*, 4>& seiten, const Steuerzustand& fenster);
 
 enum class Speicherung {
     Geschrieben,

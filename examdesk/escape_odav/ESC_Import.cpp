@@ -9,6 +9,7 @@
 #include "common/foundation/Kastenliste.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
+#include "common/grading/Tabellenadapter.h"
 #include "common/tables/Importwerte.h"
 #include "common/tables/Pruefnummern.h"
 #include "common/tables/Reindex.h"
@@ -594,6 +595,8 @@ class EscapeImportRun
         if (a_.autoNr && db.str(QStringLiteral("PNR") + sfx_).trimmed().isEmpty())
             put(QStringLiteral("PNR") + sfx_, mitNullen(a_.start + pos - 1, a_.autoStellen));
         put(QStringLiteral("BERUF"), beruf_);
+        // The Teil-1 credit may have come in: the pass flag follows the record's parts.
+        satzOk_ = bestehenFestlegen(db) && satzOk_;
         satzOk_ = db.flush() && satzOk_;
         QString grund = db.lastError();
         // The unlock may be where the record reaches the disk: its failure fails the record.

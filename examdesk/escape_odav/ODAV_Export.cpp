@@ -11,6 +11,7 @@
 #include "common/foundation/Keine_Ausgabe.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
+#include "common/grading/Ergebnis.h"
 #include "common/grading/Matrix.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Tabellenadapter.h"
@@ -413,7 +414,7 @@ class OdavLauf
         const QString wh = feld("WH").trimmed();
         const int wdh = wh.isEmpty() ? 0 : wh.right(1).toInt();
         const QString part = QString::number(wdh > 0 ? 3 + wdh : 3);
-        const bool ok = gesamtBestanden(feld("OK").trimmed() == QLatin1String("T"), feld("PP"));
+        const bool ok = gespeichertBestanden(*satz_);
         const QString bestd =
             ok ? QStringLiteral("J")
                : (part == QLatin1String("5") ? QStringLiteral("9") : QStringLiteral("N"));

@@ -8,6 +8,7 @@
 #include "common/foundation/Importzeile.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
+#include "common/grading/Tabellenadapter.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Ordnungssuche.h"
 #include "common/tables/Pruefnummern.h"
@@ -167,6 +168,8 @@ struct Lauf {
     }
 
     // PP and PP100 derived from each other by the Teil 1 weight; a weight of 0 derives nothing.
+    // Every write of a row ends with the pass flag decided from the record as the row leaves it
+    // (bestehenFestlegen): a flag in the file is not taken over.
     void punkte()
     {
         const tables::StructField* pp = feld(QStringLiteral("PP"));
@@ -312,7 +315,7 @@ struct Lauf {
                 }
             }
             punkte();
-            bool fest = db->flush();
+            bool fest = bestehenFestlegen(*db) && db->flush();
             QString grund = db->lastError();
             // The unlock of the record's own lock may be where it reaches the table.
             if (!tab.sperre.satzFertig(fest) && fest) {
@@ -357,7 +360,7 @@ struct Lauf {
                     }
                     gespeichert = feldSchreiben(*db, *v.f, v.neu) && gespeichert;
                 }
-                gespeichert = db->flush() && gespeichert;
+                gespeichert = bestehenFestlegen(*db) && db->flush() && gespeichert;
                 QString grund = db->lastError();
                 // The unlock may be where the record reaches the table.
                 if (!db->unlockAll() && gespeichert) {
@@ -520,7 +523,7 @@ struct Lauf {
             setze("TINDEX", jetztZeit.toString(QStringLiteral("yyyyMMdd_HHmmss_")) + sechs(pos) +
                                 QStringLiteral("_00"));
         punkte();
-        return ok;
+        return bestehenFestlegen(*db) && ok;
     }
 
     void schleife()

@@ -2,6 +2,7 @@
 #include "examdesk/imports/Dbfimport_Lauf_Schritte.h"
 #include "examdesk/imports/Dbfimport_Zeilensaetze.h"
 
+#include "common/grading/Tabellenadapter.h"
 #include "common/tables/Kettenverweise.h"
 #include "common/tables/Ordnungssuche.h"
 #include "common/tables/Quelltexte.h"
@@ -743,7 +744,8 @@ class Zeilenimport
             gut = t_->putStr("VERSION", QStringLiteral("VO2021")) && gut;
             eintrag += QStringLiteral("Die Verordnungs-Version VO2021 wurde eingetragen.") + kCrLf;
         }
-        return gut;
+        // The pass flag is decided from the parts the record now holds, not taken from the file.
+        return bestehenFestlegen(*t_) && gut;
     }
 
     // The shared target is closed; the new table is written out and replaces the target.

@@ -8,6 +8,7 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/Importzeile.h"
 #include "common/foundation/RunContext.h"
+#include "common/grading/Tabellenadapter.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
 #include "common/tables/Importwerte.h"
@@ -314,6 +315,8 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                 setze("ZUSATZ", zusatz.trimmed());
             setze("BERUF", context_.settings().Beruf);
             setze("VERSION", QStringLiteral("VO2021"));
+            // The pass flag follows the parts the record holds after the row.
+            ok = bestehenFestlegen(db) && ok;
             return ok;
         };
         auto eintrag = [&](const char* art) {

@@ -35,8 +35,10 @@ namespace
 
 const QStringList kFelderT1 = {"P1", "P2", "P3",    "G1", "G2", "G3",
                                "G4", "G5", "PP100", "PP", "GGW"};
-const QStringList kFelderT2 = {"P1_G", "P2_G", "P3_G", "G1_G",  "G2_G", "G3_G",
-                               "G4_G", "G5_G", "PP_G", "GGW_G", "OK"};
+// The pass flag OK is not taken from the file: it is decided from the record as the points
+// leave it (bestehenFestlegen), whichever part came in.
+const QStringList kFelderT2 = {"P1_G", "P2_G", "P3_G", "G1_G", "G2_G",
+                               "G3_G", "G4_G", "G5_G", "PP_G", "GGW_G"};
 
 QString rtrim(const QString& s)
 {
@@ -168,15 +170,23 @@ struct Lauf {
                        QStringLiteral(", nicht übernommen)");
             }
         }
+        // The flag decided below is put back with the points when the write fails.
+        QStringList zurueck = felder;
+        if (feldInfo(zs, QStringLiteral("OK")))
+            zurueck << QStringLiteral("OK");
         QStringList alt;
-        for (const QString& f : felder)
+        for (const QString& f : zurueck)
             alt << wert(db, zs, f);
         bool ok = true;
         for (const QString& f : felder)
             ok = ok && schreibe(db, *feldInfo(zs, f), wert(*quelle, qs, f));
+        ok = ok && bestehenFestlegen(db);
+        // The protocol names the decision for a repeater's record, whose earlier attempt the
+        // import may have completed.
+        const bool wiederholer = leadingNumber(db.str(QStringLiteral("WH")).left(1)) > 0;
         if (!ok) // put back what was there, so that no half-copied part stays
-            for (int i = 0; i < felder.size(); ++i)
-                schreibe(db, *feldInfo(zs, felder[i]), alt[i]);
+            for (int i = 0; i < zurueck.size(); ++i)
+                schreibe(db, *feldInfo(zs, zurueck[i]), alt[i]);
         ok = db.flush() && ok;
         // The unlock may be where the values reach the disk: its failure fails the entry.
         ok = db.unlockAll() && ok;
@@ -186,7 +196,7 @@ struct Lauf {
         (eins ? r.eintraegeT1 : r.eintraegeT2)++;
         QString note = QStringLiteral("T") + tn + QStringLiteral("-Eintrag [") +
                        wert(db, zs, summe).trimmed() + QStringLiteral("] ");
-        if (ERGEBNISOKIMPORT(context_, owner, ziel.get(), int(db.recno()), 0))
+        if (wiederholer)
             note += QStringLiteral("(Bestanden-Berechnung ") + tn + QStringLiteral(") ");
         return note;
     }

@@ -205,9 +205,7 @@ Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>
                 ++out.spiegel.alleBis4;
         }
         if (teil2) {
-            if (!unvollstaendig && gesamt != -1 &&
-                gesamtBestanden(t->text(QStringLiteral("OK")) == QLatin1String("T"),
-                                t->text(QStringLiteral("PP")))) {
+            if (!unvollstaendig && gesamt != -1 && gespeichertBestanden(*t)) {
                 z.status = QStringLiteral("bestanden");
                 ++out.spiegel.bestanden;
             } else if (unvollstaendig) {

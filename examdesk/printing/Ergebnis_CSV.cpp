@@ -9,6 +9,7 @@
 #include "common/foundation/Importzeile.h"
 #include "common/foundation/Kastenliste.h"
 #include "common/foundation/Keine_Ausgabe.h"
+#include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Tabellenzugang.h"
@@ -150,10 +151,7 @@ void zeileAnhaengen(QString& out, const Satz& rec, const Matrix& m, bool teil2)
     f << csvFeld(m(11, 10)) << csvFeld(m(11, 12)) << csvFeld(m(11, 13)) << csvFeld(m(11, 3));
     if (teil2)
         f << csvFeld(m(12, 3)) << csvFeld(m(13, 12)) << csvFeld(m(13, 13))
-          << (gesamtBestanden(rec.text(QStringLiteral("OK")) == QLatin1String("T"),
-                              rec.text(QStringLiteral("PP")))
-                  ? QStringLiteral("JA")
-                  : QStringLiteral("NEIN"));
+          << (gespeichertBestanden(rec) ? QStringLiteral("JA") : QStringLiteral("NEIN"));
     out.chop(1);
     out += kCrLf;
 }

@@ -211,7 +211,7 @@ std::vector<Prueflingsliste::Zeile> Prueflingsliste::eintragsZeilen(tables::Db& 
               false);
         zeile(QStringLiteral("Punkte T1: ") + s("PP") + QStringLiteral("  Punkte T2: ") + s("PP_G"),
               false);
-        if (gesamtBestanden(l("OK"), s("PP")))
+        if (gespeichertBestanden(DbSatz(db)))
             zeile(QStringLiteral("Gesamtprüfung bestanden !"), true);
         if (l("ZU1"))
             zeile(QStringLiteral("Prüfung T1 abgeschlossen, keine Änderung mehr möglich."), false);
@@ -400,7 +400,7 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
                 e.name = db.str(QStringLiteral("NAME")).trimmed();
                 e.ppG = db.str(QStringLiteral("PP_G"));
                 e.ergebnis = gespeicherteSumme(DbSatz(db));
-                e.ok = gesamtBestanden(db.log(QStringLiteral("OK")), db.str(QStringLiteral("PP")));
+                e.ok = gespeichertBestanden(DbSatz(db));
                 e.firma = db.str(QStringLiteral("FIRMA")).trimmed() + QLatin1Char(' ') +
                           db.str(QStringLiteral("FIRMA2")).trimmed();
                 rangliste.push_back(e);

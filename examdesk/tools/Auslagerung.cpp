@@ -23,6 +23,8 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
+#include "common/grading/Ergebnis.h"
+#include "common/grading/Tabellenadapter.h"
 #include "common/tables/Abbruchreste.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Kettenverweise.h"
@@ -129,7 +131,7 @@ QString satzZeile(tables::Db& db, uint32_t recno)
     if (!wh.trimmed().isEmpty())
         line += QStringLiteral("WH >") + wh.mid(1, 1) + wh.left(1);
     line += QLatin1Char(' ');
-    if (db.log(QStringLiteral("OK")))
+    if (gespeichertBestanden(DbSatz(db)))
         line += QStringLiteral("OK");
     return line + QStringLiteral(" TInd > ") + db.str(QStringLiteral("TINDEX")) +
            QStringLiteral("< wurde kopiert, suche Tabellen") + kCrLf;
@@ -392,7 +394,7 @@ class Auslagerung
             if (abbruch_.requested())
                 break;
             context_.ui().processEvents();
-            if (!db_->goTo(r) || db_->deleted() || !db_->log(QStringLiteral("OK")) ||
+            if (!db_->goTo(r) || db_->deleted() || !gespeichertBestanden(DbSatz(*db_)) ||
                 entscheidenderZeitraum() > period_)
                 continue;
             Gruppe g{tables::kettenStamm(db_->str(QStringLiteral("TINDEX"))), {}};

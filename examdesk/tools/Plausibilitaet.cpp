@@ -156,6 +156,9 @@ class Lauf::Eintrag
     // missing (the entry has ended). `kundenauftrag` takes the weighting of the customer order.
     bool wichtungen(const Satz& satz, bool wiso, double& kundenauftrag);
     void urteil(const Satz& satz, bool wiso, double kundenauftrag);
+    // A stored pass flag that is not the verdict of the stored parts, where the result test
+    // did not name it already.
+    void bestehensvermerk();
     void beenden(const QString& text);
 
     Lauf& l_;
@@ -167,6 +170,7 @@ class Lauf::Eintrag
     QString version_, jahr_, jahrG_;
     bool fehler_ = false;
     bool beendet_ = false;
+    bool vermerkGeprueft_ = false; // the result test compared the flag OK with its verdict
 };
 
 QString Lauf::Eintrag::text()
@@ -183,9 +187,26 @@ QString Lauf::Eintrag::text()
     }
     if (beendet_)
         return t_;
+    bestehensvermerk();
     if (!fehler_)
         t_ += QStringLiteral(" - OK - ");
     return t_ + kCrLf;
+}
+
+void Lauf::Eintrag::bestehensvermerk()
+{
+    if (vermerkGeprueft_)
+        return;
+    const bool gespeichert = db_.logAt(p_.ok);
+    if (gespeichert == gespeichertBestanden(DbSatz(db_)))
+        return;
+    t_ += QStringLiteral(" - Das Datenbank-Feld OK sagt ") +
+          (gespeichert ? QStringLiteral("BESTANDEN") : QStringLiteral("NICHT BESTANDEN")) +
+          QStringLiteral(", die gespeicherten Ergebnisse ergeben ") +
+          (gespeichert ? QStringLiteral("NICHT BESTANDEN") : QStringLiteral("BESTANDEN")) +
+          QStringLiteral(". Listen, Exporte und Urkunden richten sich nach den Ergebnissen. Bitte "
+                         "den Prüfling im T2-Dialog neu rechnen und abspeichern.");
+    fehler_ = true;
 }
 
 void Lauf::Eintrag::beenden(const QString& text)
@@ -491,6 +512,7 @@ void Lauf::Eintrag::urteil(const Satz& satz, bool wiso, double kundenauftrag)
     RunContext& context = l_.context_;
     // Without a result of Teil 1 there is no verdict to confirm; a pass flag stored all the same
     // (by an older program) is reported as contradicting it.
+    vermerkGeprueft_ = true;
     if (!teil1Ergebnis(satz)) {
         t_ += QStringLiteral(" - ") + ohneTeil1KeinGesamtergebnis();
         if (db_.logAt(p_.ok)) {

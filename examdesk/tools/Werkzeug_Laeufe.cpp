@@ -8,6 +8,7 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
+#include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Tabellenadapter.h"
@@ -164,7 +165,7 @@ bool listeOhneAvnr(RunContext& context, QWidget* /*owner*/, candidates::Prueflin
         rows.push_back({db->str(QStringLiteral("NAME")).left(3), db->str(QStringLiteral("JAHR_G")),
                         db->str(QStringLiteral("PNR_G")), db->str(QStringLiteral("NAME")),
                         db->str(QStringLiteral("PGRP_G")), wh.right(1), wh.left(1),
-                        db->log(QStringLiteral("OK")) ? QStringLiteral("OK") : QString(),
+                        gespeichertBestanden(DbSatz(*db)) ? QStringLiteral("OK") : QString(),
                         beideZu ? QStringLiteral("* ") : QString(), beruf, zahl(r)});
     }
     if (rows.empty())

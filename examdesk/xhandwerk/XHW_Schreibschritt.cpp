@@ -10,6 +10,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Gruppe.h"
+#include "common/grading/Tabellenadapter.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Importwerte.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -397,7 +398,9 @@ class ParticipantWriter
     // Closing lines; the record is written first, so that they say what was stored.
     void closingLines()
     {
-        const bool gespeichert = db_.flush() && f_.gespeichert();
+        // The points written may change the verdict: the pass flag follows the record's parts.
+        const bool festgelegt = bestehenFestlegen(db_);
+        const bool gespeichert = festgelegt && db_.flush() && f_.gespeichert();
         if (gespeichert)
             log_ += QStringLiteral("Daten zu Prüfling mit Ausb.VertragNr. >") +
                     f_.lies(QStringLiteral("AVNR")).trimmed() + QStringLiteral("< ") +

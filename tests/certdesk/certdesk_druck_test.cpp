@@ -13,6 +13,7 @@
 #include "common/foundation/dialogs/HELPABOUT.h"
 #include "common/tables/Berufe.h"
 #include "platform/wordproc/docx_peers.h"
+#include "support/bestandene_teile.h"
 #include "ui_CERTDESK_DRUCK_WND.h"
 #include "ui_Vorl_wnd.h"
 
@@ -69,13 +70,7 @@ class CertdeskDruck : public CertdeskTest
                                              {"PP_G", "80"},
                                              {"AVNR", "AV-7"},
                                              {"VERSION", "VO2021"}}});
-        {
-            auto db = testsupport::context().engine().open(daten + QStringLiteral("PRUEFUNG.DBF"),
-                                                           tables::Share::Exclusive);
-            ASSERT_TRUE(db && db->isOpen() && db->goTo(1));
-            ASSERT_TRUE(db->putLog(QStringLiteral("OK"), true));
-            EXPECT_TRUE(db->close());
-        }
+        bestanden({1});
         QDir().mkpath(daten + QStringLiteral("2024WI"));
         tabelle(QStringLiteral("2024WI/24WI_WICHTUNG"), tables::DBSTRUC_WICHTUNG());
         saetze(QStringLiteral("2024WI/24WI_WICHTUNG"), {{{"VO", "VO2021"},
@@ -124,14 +119,25 @@ class CertdeskDruck : public CertdeskTest
         ui->boxes.clear();
         u.PSHDRUCK->click();
     }
-    // Stores the pass flag true in the records `satznummern` (as an earlier program may have).
+    // Stores the records `satznummern` as passed: the stored Teil-2 results of a pass (which
+    // the run goes by) and the pass flag true.
     void bestanden(const std::vector<uint32_t>& satznummern)
     {
         auto db = testsupport::context().engine().open(daten + QStringLiteral("PRUEFUNG.DBF"),
                                                        tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
-        for (uint32_t r : satznummern)
-            ASSERT_TRUE(db->goTo(r) && db->putLog(QStringLiteral("OK"), true));
+        const QStringList felder{"G1_G", "G2_G", "G3_G", "G4_G", "PP_G", "PP"};
+        for (uint32_t r : satznummern) {
+            ASSERT_TRUE(db->goTo(r));
+            std::map<QString, QString> f;
+            for (const QString& feld : felder)
+                f[feld] = db->str(feld);
+            testsupport::alsBestandenGespeichert(f);
+            f["PP"] = db->str(QStringLiteral("PP")); // Teil 1 as it stands, a missing one too
+            for (const QString& feld : felder)
+                ASSERT_TRUE(db->putStr(feld, f[feld]));
+            ASSERT_TRUE(db->putLog(QStringLiteral("OK"), true));
+        }
         EXPECT_TRUE(db->close());
     }
 };

@@ -3,6 +3,7 @@
 #include "common/foundation/RunContext.h"
 #include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
+#include "support/bestandene_teile.h"
 #include "support/fake_office.h"
 #include "support/forwarding_db.h"
 #include "support/run_context.h"
@@ -10,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <optional>
 
 using namespace docs;
 using edk::certdesk::FormularArt;
@@ -32,18 +34,19 @@ class DocsRun : public DocsFixture
         vorlage(QStringLiteral("Niederschrift T1"), QStringLiteral("Niederschrift_T1.dotx"), "1",
                 "11");
     }
-    uint32_t pruefling(const QString& name, const QString& pp, bool ok, const QString& grp = "1")
+    // A candidate with Teil-1 and Teil-2 credits `pp`; passed (`ok`) with the stored results of
+    // a pass (the run goes by them), else without results; its flag OK is `flag` (by default
+    // what the results give).
+    uint32_t pruefling(const QString& name, const QString& pp, bool ok, const QString& grp = "1",
+                       std::optional<bool> flag = std::nullopt)
     {
-        return kandidat({{"NAME", name},
-                         {"PP_G", pp},
-                         {"PP", pp},
-                         {"OK", ok ? "T" : "F"},
-                         {"PGRP_G", grp},
-                         {"PGRP", grp},
-                         {"JAHR_G", "2024SO"},
-                         {"AVNR", "AV-" + name},
-                         {"BERUF", "1"},
-                         {"VERSION", "VO2021"}});
+        Felder f{{"NAME", name},         {"PP_G", pp},   {"PP", pp},
+                 {"PGRP_G", grp},        {"PGRP", grp},  {"JAHR_G", "2024SO"},
+                 {"AVNR", "AV-" + name}, {"BERUF", "1"}, {"VERSION", "VO2021"}};
+        if (ok)
+            testsupport::alsBestandenGespeichert(f);
+        f["OK"] = flag.value_or(ok) ? "T" : "F";
+        return kandidat(f);
     }
     QString fertig()
     {
@@ -98,6 +101,25 @@ TEST_F(DocsRun, CertificatesOfPassedAndFailedCandidatesMakeOneProtectedDocument)
     EXPECT_EQ(w.fortschritte.back(), std::make_pair(100, QStringLiteral("3")));
     EXPECT_FALSE(w.LTURN_);
     EXPECT_FALSE(w.cancel.requested());
+}
+
+// The certificate or the notice of failure goes by the candidate's stored results, never by
+// the flag OK: a passed candidate whose flag says failed gets the certificate, a failed one whose
+// flag says passed the notice.
+TEST_F(DocsRun, TheTemplateGoesByTheResultsNotByTheStoredFlag)
+{
+    w.liste_aus({pruefling("Anna Alt", "80", true, "1", false),
+                 pruefling("Bert Bach", "40", false, "1", true)});
+    edk::certdesk::FORMULARDRUCK(w, einstellungen());
+    ASSERT_EQ(w.geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
+    const QJsonObject s =
+        peers::docxSummary(w.geoeffnet.first(), QStringLiteral("Test-Kennwort-12345!"));
+    ASSERT_FALSE(s.isEmpty());
+    const QStringList paras = strings(s["paragraphs"]);
+    // Anna's certificate names her result, Bert's notice that he has not passed.
+    EXPECT_EQ(paras.filter("mit dem Gesamtergebnis").size(), 1);
+    EXPECT_EQ(paras.filter("nicht bestanden").size(), 1);
+    EXPECT_TRUE(paras.contains("Prüfling: Anna Alt"));
 }
 
 // Certificates from .dot templates: LibreOffice (a stand-in here) converts each template once

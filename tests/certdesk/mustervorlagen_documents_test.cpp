@@ -6,6 +6,7 @@
 // by LibreOffice, with pdftotext (the last column and the last grade are on the page, every word
 // inside the document's margins).
 #include "mustervorlagen_documents_fixture.h"
+#include "support/bestandene_teile.h"
 #include "support/pdf_probe.h"
 
 class DocsProof : public ErsterStart
@@ -50,6 +51,9 @@ class DocsProof : public ErsterStart
             f["JAHR_G"] = "2024SO";
             f["PP"] = "60";
             f["PP_G"] = "60";
+            // A passed candidate holds the stored Teil-2 results of a pass: the run goes by them.
+            if (k.bestanden)
+                testsupport::alsBestandenGespeichert(f);
             f["OK"] = k.bestanden ? "T" : "F";
             f["VERSION"] = "VO2021";
             saetze.push_back(kandidat(f));

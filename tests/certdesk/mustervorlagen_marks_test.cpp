@@ -1,6 +1,19 @@
 // The marks of minutes and notices read back with python-docx: the NW column and its legend for
 // every row, the notice's crosses, and every area with its task lines and their shares.
 #include "mustervorlagen_documents_fixture.h"
+#include "support/bestandene_teile.h"
+
+// A candidate's record as the print run reads it: a passed one with the stored Teil-2 results
+// and credit of a pass (the run goes by them, not by the flag OK), its flag set either way.
+static Felder bestanden(bool ja, Felder f)
+{
+    if (ja) {
+        f["PP_G"] = QString();
+        testsupport::alsBestandenGespeichert(f);
+    }
+    f["OK"] = ja ? "T" : "F";
+    return f;
+}
 
 // The "NW" column of the Teil-2 minutes against its legend, with the marks the grading gives:
 // read by row label with python-docx for a candidate who passed, one who failed with both parts
@@ -82,19 +95,19 @@ class MinutesMarks : public ErsterStart
         wichtung();
         std::vector<uint32_t> saetze;
         for (const Kandidat& k : alle)
-            saetze.push_back(kandidat({{"NAME", QString::fromUtf8(k.name)},
-                                       {"ANREDE", "Frau"},
-                                       {"BERUF", "1"},
-                                       {"VERSION", "VO2021"},
-                                       {"JAHR_G", "2024SO"},
-                                       {"OK", k.bestanden ? "T" : "F"},
-                                       {"PP100", QString::number(k.teil1)},
-                                       {"PP", edk::formatPlain(k.teil1 * 0.3)},
-                                       {"PP_G", "1"},
-                                       {"G1_G", bereich(k.ka, "36", true)},
-                                       {"G2_G", bereich(k.se, "12", false)},
-                                       {"G3_G", bereich(k.fa, "12", false)},
-                                       {"G4_G", bereich(k.wiso, "10", false)}}));
+            saetze.push_back(
+                kandidat(bestanden(k.bestanden, {{"NAME", QString::fromUtf8(k.name)},
+                                                 {"ANREDE", "Frau"},
+                                                 {"BERUF", "1"},
+                                                 {"VERSION", "VO2021"},
+                                                 {"JAHR_G", "2024SO"},
+                                                 {"PP100", QString::number(k.teil1)},
+                                                 {"PP", edk::formatPlain(k.teil1 * 0.3)},
+                                                 {"PP_G", "1"},
+                                                 {"G1_G", bereich(k.ka, "36", true)},
+                                                 {"G2_G", bereich(k.se, "12", false)},
+                                                 {"G3_G", bereich(k.fa, "12", false)},
+                                                 {"G4_G", bereich(k.wiso, "10", false)}})));
         w.echteBewertung = true;
         w.liste_aus(saetze);
     }
@@ -271,19 +284,18 @@ TEST_F(MinutesMarks, EveryTaskLineOfAnAreaShowsItsOwnPoints)
     QString entwurf = QStringLiteral(" 80 70 90 50 40 60").leftJustified(63) + QStringLiteral("FF");
     entwurf = entwurf.leftJustified(91) + QStringLiteral("12").rightJustified(8);
     w.echteBewertung = true;
-    w.liste_aus({kandidat({{"NAME", "Linie, Lea"},
-                           {"ANREDE", "Frau"},
-                           {"BERUF", "1"},
-                           {"VERSION", "VO2021"},
-                           {"JAHR_G", "2024SO"},
-                           {"OK", "T"},
-                           {"PP100", "80"},
-                           {"PP", "24"},
-                           {"PP_G", "1"},
-                           {"G1_G", bereich(80, "36", true)},
-                           {"G2_G", entwurf},
-                           {"G3_G", bereich(75, "12", false)},
-                           {"G4_G", bereich(90, "10", false)}})});
+    w.liste_aus({kandidat(bestanden(true, {{"NAME", "Linie, Lea"},
+                                           {"ANREDE", "Frau"},
+                                           {"BERUF", "1"},
+                                           {"VERSION", "VO2021"},
+                                           {"JAHR_G", "2024SO"},
+                                           {"PP100", "80"},
+                                           {"PP", "24"},
+                                           {"PP_G", "1"},
+                                           {"G1_G", bereich(80, "36", true)},
+                                           {"G2_G", entwurf},
+                                           {"G3_G", bereich(75, "12", false)},
+                                           {"G4_G", bereich(90, "10", false)}}))});
     const QString doc = lauf(FormularArt::Niederschrift, true, 1);
     ASSERT_FALSE(doc.isEmpty());
     const std::vector<QJsonArray> punkte =

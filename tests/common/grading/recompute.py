@@ -403,11 +403,21 @@ def save2(case):
         txt7 = rnd(txt6 / (F(9, 10) if wiso else 1), 3)
         ppg = plain(txt7)
         if rnd(txt7 + t27, 3) > 0:
+            # The flag is the verdict of the record as saved: a kept area counts with the
+            # result its stored record holds (points at 72, maximum at 81, grade at 90).
             v = [None] * 12
-            for i in range(1, 5):
-                v[i] = int(G[i]) if G[i] not in (" ", "x") else 0
-                v[4 + i] = P[i]
-            v[9], v[10], v[11] = txt7, t27, m6
+            m11 = F(0)
+            for i, a in enumerate(case["areas"], start=1):
+                if a["kept"]:
+                    st = a["stored"].ljust(100)
+                    pts, mx, gr = num(st[71:79].strip() or "0"), num(st[80:88].strip() or "0"), st[89]
+                else:
+                    pts, mx, gr = P[i], M[i], G[i]
+                v[i] = int(gr) if gr not in (" ", "x") else 0
+                v[4 + i] = pts
+                if not (i == 4 and wiso):
+                    m11 += mx
+            v[9], v[10], v[11] = txt7, t27, m11
             ok = decide(v, wiso)[1]
     out["PP_G"] = ppg
     out["OK"] = "T" if ok else "F"

@@ -4,6 +4,7 @@
 #include "examdesk/candidates/Pruefling_Liste.h"
 #include "examdesk/candidates/Window_PRUEFER.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
+#include "support/bestandene_teile.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -45,8 +46,8 @@ class CandidateList : public candtest::CandidatesTest
         recs[6]["BERUF"] = "";
         recs[7]["*"] = "";
         recs[8]["WH"] = "0";
-        recs[0]["OK"] = "T";
-        recs[0]["PP"] = "18"; // passed: the flag with a result of Teil 1
+        testsupport::alsBestandenGespeichert(recs[0]);
+        recs[0]["PP"] = "18"; // passed: the stored results with a result of Teil 1
         add("PRUEFUNG", recs);
     }
     static QStringList avnrs(const std::vector<ListenZeile>& rows)

@@ -120,7 +120,6 @@ TEST(RepeatRecord, ChangesPerMode)
         }
         EXPECT_EQ(a.logik.at("ZU1"), c.zu1) << c.what;
         EXPECT_EQ(a.logik.at("ZU2"), c.zu2) << c.what;
-        EXPECT_FALSE(a.logik.at("OK"));
         EXPECT_EQ(a.vrecno, 7);
         if (c.e.modus == WhModus::Teil2) {
             EXPECT_FALSE(a.texte.count("PP100") || a.texte.count("GGW")) << "Teil 1 is kept";

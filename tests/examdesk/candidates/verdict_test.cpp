@@ -1,11 +1,13 @@
 // "Passed?" has one answer in every window: the Teil-2 list's column "Best." and the repeat
-// button of the candidate window read the stored pass flag together with Teil 1, as every print
-// and export does. A record stored with OK set while Teil 1 has no result (PP empty) shows no
-// pass and may be given a repeat examination.
+// button of the candidate window decide it from the stored results, as every print and export
+// does, never from the stored flag OK. A record stored with OK set while Teil 1 has no result
+// (PP empty), or while its results fail, shows no pass and may be given a repeat examination;
+// one whose results pass shows the pass whatever its flag says.
 #include "examdesk/support/candidates_fixture.h"
 
 #include "examdesk/candidates/Pruefling_Liste.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
+#include "support/bestandene_teile.h"
 
 #include <QPushButton>
 
@@ -16,15 +18,19 @@ namespace
 
 struct VerdictCase {
     const char* name;
-    const char* ok;
+    const char* ok; // the stored flag
     const char* pp;
+    bool teile; // the stored Teil-2 results of a pass
     bool bestanden;
 };
 const VerdictCase kFaelle[] = {
-    {"Mit, Ergebnis", "T", "18", true},
-    {"Null, Ergebnis", "T", "0", true}, // a typed 0 is a result of Teil 1
-    {"Ohne, Ergebnis", "T", "", false},
-    {"Nicht, Bestanden", "F", "18", false},
+    {"Mit, Ergebnis", "T", "18", true, true},
+    {"Null, Ergebnis", "T", "0", true, true}, // a typed 0 is a result of Teil 1
+    {"Ohne, Ergebnis", "T", "", true, false},
+    {"Nicht, Bestanden", "F", "18", false, false},
+    // The flag left standing against the results.
+    {"Flag, Falsch", "F", "18", true, true},
+    {"Flag, Wahr", "T", "18", false, false},
 };
 
 class CandidateVerdict : public candtest::CandidatesTest
@@ -40,6 +46,8 @@ class CandidateVerdict : public candtest::CandidatesTest
             candtest::Fields f =
                 kandidat(QString::number(2000 + n), QLatin1String(c.name), "2024SO",
                          QString::number(n), "2024WI", QString::number(n));
+            if (c.teile)
+                testsupport::alsBestandenGespeichert(f);
             f["OK"] = QLatin1String(c.ok);
             f["PP"] = QLatin1String(c.pp);
             recs.push_back(f);

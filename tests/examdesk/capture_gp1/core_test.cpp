@@ -104,7 +104,7 @@ TEST_F(CoreTest, SaveWritesThePackedFieldsAndReloads)
     EXPECT_EQ(r["PP"].toString(), "27    ");
     EXPECT_EQ(r["G5_G"].toString(), QString(65, ' ') + " 30  27,002" + QString(24, ' '));
     EXPECT_EQ(r["P1"].toString(), QStringLiteral("Lehrer").leftJustified(20));
-    EXPECT_EQ(r["OK"].toString(), "T"); // a first attempt keeps its pass flag
+    EXPECT_EQ(r["OK"].toString(), "F"); // without a Teil-2 result the flag stored goes
     // a second reader sees the same texts
     const QStringList fields = {"G1", "G5", "GGW", "ANFORD", "PP100", "PP", "G5_G", "P1", "OK"};
     const QJsonObject other = dbfRecord("PRUEFUNG", 1, fields);
@@ -173,18 +173,27 @@ TEST_F(CoreTest, RepeatersPassFlagUsesTheStoredTeil2)
     regained["AVNR"] = "AV-6";
     regained["WH"] = "";
     regained["OK"] = "F";
-    candidates({base, empty, first, passed, kept, regained});
+    // A first attempt passed with its stored Teil 2, whose Teil 1 is then typed lower: 30 % of
+    // 30 is 9, counted 10 beside the 21 of Teil 2.
+    Fields taken = regained;
+    taken["PNR"] = "7";
+    taken["NAME"] = "Gebel";
+    taken["AVNR"] = "AV-7";
+    taken["OK"] = "T";
+    candidates({base, empty, first, passed, kept, regained, taken});
     open();
-    // A save that leaves Teil 1 without a result leaves no pass stored, for a first attempt as
-    // for a repeater; one with a result keeps a first attempt's flag, and one that gives Teil 1
-    // its result again beside a stored Teil 2 decides the flag anew, as the prints decide.
+    // Every save decides the flag from the parts as it leaves them, both ways: Teil 1 without a
+    // result, or no Teil 2 stored beside it, leaves no pass stored, for a first attempt as for a
+    // repeater; Teil 1 typed so that the total passes or fails beside a stored Teil 2 gives or
+    // takes the pass.
     struct Case {
         const char* pnr;
         const char* points;
         const char* group5; // typed into group 5 instead, when set
         const char* ok;
     } cases[] = {{"1", "90", nullptr, "T"}, {"2", "", nullptr, "F"},   {"3", "", nullptr, "F"},
-                 {"4", "90", "0", "F"},     {"5", "90", nullptr, "T"}, {"6", "90", nullptr, "T"}};
+                 {"4", "90", "0", "F"},     {"5", "90", nullptr, "F"}, {"6", "90", nullptr, "T"},
+                 {"7", "30", nullptr, "F"}};
     for (const Case& c : cases) {
         byNumber(c.pnr);
         typeAll(c.points);

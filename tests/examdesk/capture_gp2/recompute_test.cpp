@@ -132,7 +132,12 @@ TEST_F(Gp2RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
         if (repeater)
             rec["G5_G"] = kept;
         rec["GGW_G"] = ggw;
-        const QString t27 = formatFixed(uniform(0, 30000) / 1000.0, 3);
+        // The Teil-1 credit stored in the record, and as the panel shows it (divided by 0,9 for
+        // an exempt candidate): the save decides the pass flag from the record.
+        const double pp = uniform(0, 30000) / 1000.0;
+        rec["PP"] = formatFixed(pp, 3);
+        const QString t27 = wiso && kept[3] != '1' ? formatFixed(roundCommercial(pp / 0.9, 5), 5)
+                                                   : formatFixed(pp, 3);
         recs.push_back(rec);
         defs.push_back(d);
         cases.append(QJsonObject{{"kind", "save2"},
@@ -170,11 +175,9 @@ TEST_F(Gp2RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
         const std::array<const Bereichsseite*, 4> s{pages[0].get(), pages[1].get(), pages[2].get(),
                                                     pages[3].get()};
         tables::Satzstand geladen = geladenGP2(context(), i + 1);
-        ASSERT_EQ(speichernGP2(context(), nullptr, geladen,
-                               [&](const Satz& stored) {
-                                   return satzGP2(context(), stored, s, owner.z, owner.panel.lwiso,
-                                                  owner.wichtung);
-                               }),
+        ASSERT_EQ(speichernGP2(
+                      context(), nullptr, geladen,
+                      [&](const Satz& stored) { return satzGP2(context(), stored, s, owner.z); }),
                   Speicherung::Geschrieben)
             << i << " " << owner.z.text("TXT7").toStdString() << " "
             << QJsonDocument(c).toJson(QJsonDocument::Compact).toStdString();

@@ -4,6 +4,7 @@
 #include "examdesk/imports/Punkteimport.h"
 #include "examdesk/imports/Punkteimport_Lauf.h"
 #include "examdesk/support/imports_fixture.h"
+#include "support/bestandene_teile.h"
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Globals.h"
@@ -444,18 +445,20 @@ TEST_F(ImportsPunkte, TeilFlagsChooseTheTargetAndTheFieldsTakenOver)
                      {"PP", "27,00"},       {"PP_G", "52,50"},       {"GGW_G", "200"},
                      {"G1_G", "060065070"}, {"P1_G", "Pruefer B"},   {"OK", "T"}};
     struct Case {
-        QString datei;       // the part markers decide the flags
-        int ziel;            // record that receives the points (0-based)
-        QString pp, ppG, ok; // what it holds afterwards
+        QString datei; // the part markers decide the flags
+        int ziel;      // record that receives the points (0-based)
+        // What it holds afterwards; the flag is what the parts decide (their areas hold no
+        // results), not the file's "T".
+        QString pp, ppG, ok;
         QString note;
     };
     const Case cases[] = {
         // Teil 2 only: ZU1 does not count, so the first record is the target; Teil 1 is left.
-        {"DB3_T2.DBF", 0, "", "52,50", "T",
+        {"DB3_T2.DBF", 0, "", "52,50", "F",
          "gefunden, (T1 nicht übernommen, Datei für Teil2)T2-Eintrag [52,50] Punkte an die "
          "Zieldatei übergeben."},
         // Teil 1 and 2: the record closed for Teil 1 is passed over.
-        {"BEIDE_T1_T2.DBF", 1, "27,00", "52,50", "T",
+        {"BEIDE_T1_T2.DBF", 1, "27,00", "52,50", "F",
          "gefunden, T1-Eintrag [27,00] T2-Eintrag [52,50] Punkte an die Zieldatei übergeben."},
     };
     for (const Case& c : cases) {
@@ -478,6 +481,44 @@ TEST_F(ImportsPunkte, TeilFlagsChooseTheTargetAndTheFieldsTakenOver)
                 EXPECT_EQ(o.value("OK").toString(), c.ok);
             }
         }
+    }
+}
+
+// The pass flag is decided from the record as the imported points leave it, both ways, whatever
+// flag the file holds.
+TEST_F(ImportsPunkte, ThePassFlagFollowsTheImportedPartsNotTheFile)
+{
+    const Satz kopf{{"AVNR", "123"},       {"NAME", "Muster, Max"}, {"JAHR", "2024SO"},
+                    {"PNR", "00001"},      {"JAHR_G", "2025WI"},    {"PNR_G", "00001"},
+                    {"PP", "20"},          {"G1_G", "070070070"},   {"G2_G", "070070070"},
+                    {"G3_G", "070070070"}, {"G4_G", "070070070"}};
+    Satz bestanden = kopf;
+    testsupport::alsBestandenGespeichert(bestanden);
+    Satz durchgefallen = kopf;
+    durchgefallen.insert({{"PP_G", "30"}, {"G1_G", "060065070"}, {"OK", "F"}});
+    Satz bestandenFalsch = bestanden, durchgefallenWahr = durchgefallen;
+    bestandenFalsch["OK"] = "F";
+    durchgefallenWahr["OK"] = "T";
+    const struct {
+        const char* name;
+        Satz ziel, datei;
+        const char* ok;
+    } faelle[] = {
+        {"pass taken away", bestanden, durchgefallenWahr, "F"},
+        {"pass given", durchgefallen, bestandenFalsch, "T"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        makePruefung({f.ziel});
+        const QString datei = aus + QStringLiteral("DB3_T2.DBF");
+        pyDbf(datei, QStringLiteral("db3"), {f.datei});
+        ui->dialogHandlers.push_back([](QDialog&) { return 0; });
+        const PunkteLaufEingabe in{datei, teilText(edk::DELEXPRESSION("DB3_T2.DBF")), {1}};
+        const PunkteLaufErgebnis r = PUNKTEIMPORT_LAUF(context, nullptr, in, gruppen);
+        EXPECT_EQ(r.eintraegeT2, 1) << r.protokoll.toStdString();
+        const QJsonObject o = dbfread(dp + QStringLiteral("PRUEFUNG.DBF"))[0].toObject();
+        EXPECT_EQ(o.value("PP_G").toString(), f.datei.at("PP_G"));
+        EXPECT_EQ(o.value("OK").toString(), QLatin1String(f.ok));
     }
 }
 

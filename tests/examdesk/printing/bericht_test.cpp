@@ -160,7 +160,9 @@ TEST_F(BerichtTest, Teil2StatusesExemptionAndMissingRegulation)
     kandidat(mitPunkten(teil2(QStringLiteral("Bestanden"), QStringLiteral("1"))));
     Fields frei = mitPunkten(teil2(QStringLiteral("Befreit"), QStringLiteral("2"), 70, true));
     kandidat(frei);
+    // Failed: the Kundenauftrag graded 5 (its flag says so too).
     Fields nicht = mitPunkten(teil2(QStringLiteral("Nicht"), QStringLiteral("3")));
+    nicht["G1_G"] = mitErgebnis(nicht["G1_G"], 120, 300, '5');
     nicht["OK"] = "F";
     kandidat(nicht);
     Fields leer = mitPunkten(teil2(QStringLiteral("Leer"), QStringLiteral("4")));

@@ -47,6 +47,8 @@ class OhneTeil1Test : public PrintingTest
                     k[feld] = mitErgebnis(k[feld], 200, 300, '3');
             }
             k["PP"] = QLatin1String(f.pp);
+            // Teil 2 alone reaches the 50 points: a typed 0 in Teil 1 passes too.
+            k["PP_G"] = "60";
             k["JAHR"] = "2024SO";
             k["OK"] = "T";
             kandidat(k);
@@ -126,8 +128,8 @@ TEST_F(OhneTeil1Test, NoReaderNamesAPassWithoutAResultOfTeil1)
     for (const auto& z : bericht.zeilen)
         zeile[z.name] = &z;
 
-    // Teil 1 credit + Teil 2 credit (44), as the ranking and the report give it.
-    const QMap<QString, QString> gesamt{{"18", "62"}, {"0", "44"}};
+    // Teil 1 credit + Teil 2 credit (60), as the ranking and the report give it.
+    const QMap<QString, QString> gesamt{{"18", "78"}, {"0", "60"}};
     int bestanden = 0;
     for (const Fall& f : kFaelle) {
         SCOPED_TRACE(f.name);

@@ -8,6 +8,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/printing/Window_PLISTE.h"
 #include "printing_fixture.h"
+#include "support/bestandene_teile.h"
 #include "support/run_context.h"
 
 #include <QCheckBox>
@@ -100,7 +101,7 @@ TEST_F(PListeTest, OrderedListWithAllBlocks)
     a["VRECNO"] = "5";
     a["ZU1"] = "T";
     a["ZU2"] = "T";
-    a["OK"] = "T";
+    testsupport::alsBestandenGespeichert(a); // passed: the stored results with the flag
     a["NOTIZ"] = "Kurze Notiz";
     kandidat(a);
     Fields b = teil1(QStringLiteral("Anton Alt"), QStringLiteral("2"));

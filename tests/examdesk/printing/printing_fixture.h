@@ -8,6 +8,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/print_sample.h"
+#include "common/grading/Noten.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/RunTables.h"
@@ -251,6 +252,18 @@ class PrintingTest : public ::testing::Test
         f["G4_G"] =
             wiso ? QStringLiteral("F").leftJustified(91) + QStringLiteral("0").rightJustified(8)
                  : gruppe({80, 80, 80}, QStringLiteral("FF"), QStringLiteral("10"));
+        // The results the Teil-2 capture stores with these points (each area on the scale of
+        // three times its weight): the lists and exports decide the pass from them.
+        auto ergebnis = [](QString& g, double prozent, double gewicht) {
+            const QString note = prozent > 0 ? edk::NOTE(3 * prozent) : QString();
+            g = mitErgebnis(g, prozent * 3 * gewicht / 100, prozent > 0 ? 3 * gewicht : 0,
+                            note.isEmpty() ? ' ' : note.at(0).toLatin1());
+        };
+        ergebnis(f["G1_G"], ka, 36);
+        ergebnis(f["G2_G"], 60, 12);
+        ergebnis(f["G3_G"], 50, 12);
+        if (!wiso)
+            ergebnis(f["G4_G"], 80, 10);
         return f;
     }
 

@@ -56,7 +56,7 @@ class Gp2SaveTest : public CaptureTest
                                                     pages[3].get()};
         tables::Satzstand geladen = gp2test::geladenGP2(context(), 1);
         return speichernGP2(context(), nullptr, geladen, [&](const Satz& stored) {
-            return satzGP2(context(), stored, s, fenster, lwiso, owner.wichtung);
+            return satzGP2(context(), stored, s, fenster);
         });
     }
     void panel(const std::map<int, QString>& cells)
@@ -170,11 +170,10 @@ TEST_F(Gp2SaveTest, FirstAttemptExemptAndClosed)
     const std::array<const Bereichsseite*, 4> s{pages[0].get(), pages[1].get(), pages[2].get(),
                                                 pages[3].get()};
     tables::Satzstand geladen2 = gp2test::geladenGP2(context(), 2);
-    EXPECT_EQ(speichernGP2(context(), nullptr, geladen2,
-                           [&](const Satz& stored) {
-                               return satzGP2(context(), stored, s, fenster, false, owner.wichtung);
-                           }),
-              Speicherung::Abgeschlossen);
+    EXPECT_EQ(
+        speichernGP2(context(), nullptr, geladen2,
+                     [&](const Satz& stored) { return satzGP2(context(), stored, s, fenster); }),
+        Speicherung::Abgeschlossen);
     EXPECT_TRUE(ui->shown("Hinweis", "Es wurde ein Wiederholer-Datensatz angelegt"));
     EXPECT_EQ(feld(record(2), "PP_G"), "1");
 }

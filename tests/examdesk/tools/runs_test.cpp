@@ -153,16 +153,12 @@ TEST_F(Runs, ReturnOnTheDeletingQuestionsDeletesNothing)
 
 TEST_F(Runs, ListWithoutContractNumberFillsTheOwner)
 {
+    // Passed: the stored results of a pass with the flag.
+    Satz mueller{{"NAME", "Müller"}, {"JAHR_G", "2024WI"}, {"PNR_G", "007"}, {"PGRP_G", "2"},
+                 {"WH", "21"},       {"ZU1", "T"},         {"ZU2", "T"},     {"BERUF", "2"}};
+    testsupport::alsBestandenGespeichert(mueller);
     makeCandidates({
-        {{"NAME", "Müller"},
-         {"JAHR_G", "2024WI"},
-         {"PNR_G", "007"},
-         {"PGRP_G", "2"},
-         {"WH", "21"},
-         {"OK", "T"},
-         {"ZU1", "T"},
-         {"ZU2", "T"},
-         {"BERUF", "2"}},
+        mueller,
         kandidat("2024SO", "002", {{"AVNR", "99"}}),
         {{"NAME", "Zorn"}, {"BERUF", "9"}, {"*", ""}},
         {{"NAME", "Adam"}, {"BERUF", "x"}},

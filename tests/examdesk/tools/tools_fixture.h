@@ -8,6 +8,7 @@
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/group_services_fake.h"
 #include "examdesk/support/imports_fixture.h"
+#include "support/bestandene_teile.h"
 #include "support/run_context.h"
 
 #include "common/tables/Reindex.h"
@@ -280,7 +281,8 @@ class FakeOwner : public QWidget, public edk::candidates::PrueflingsListe
     bool GPTEIL() const override { return false; }
 };
 
-// A candidate of area 1 in Teil 1 of `jahr` with exam number `pnr`.
+// A candidate of area 1 in Teil 1 of `jahr` with exam number `pnr`. One marked passed (OK "T")
+// gets the stored results of a pass: the runs go by them, not by the flag.
 inline Satz kandidat(const QString& jahr, const QString& pnr, const Satz& extra = {})
 {
     Satz s{{QStringLiteral("JAHR"), jahr},
@@ -289,6 +291,8 @@ inline Satz kandidat(const QString& jahr, const QString& pnr, const Satz& extra 
            {QStringLiteral("NAME"), QStringLiteral("Name ") + pnr}};
     for (const auto& [k, v] : extra)
         s[k] = v;
+    if (s.count(QStringLiteral("OK")) && s[QStringLiteral("OK")] == QLatin1String("T"))
+        testsupport::alsBestandenGespeichert(s);
     return s;
 }
 
