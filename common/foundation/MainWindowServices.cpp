@@ -75,8 +75,8 @@ bool MainWindowServices::callExplorer(QWidget*, const QString& file)
 
 int MainWindowServices::freeResourcesPercent()
 {
-    const qint64 total = sys::totalMemoryBytes();
-    const qint64 avail = sys::freeMemoryBytes();
+    const qint64 total = memory_ ? memory_->totalBytes : sys::totalMemoryBytes();
+    const qint64 avail = memory_ ? memory_->freeBytes : sys::freeMemoryBytes();
     if (total <= 0 || avail < 0)
         return 100;
     return static_cast<int>(avail * 100 / total);

@@ -60,8 +60,18 @@ class MainWindowServices
     // Opens a file through the desktop (CALLEXPLORER: file only, no verb); true when something
     // was started.
     virtual bool callExplorer(QWidget* owner, const QString& file);
-    // Free system resources in percent. Default: free memory of the machine.
+    // Free system resources in percent. Default: the free memory of the memory figures.
     virtual int freeResourcesPercent();
+    // The machine's memory as the free-resources figure reads it, in bytes (-1: unknown).
+    struct Memory {
+        qint64 freeBytes = -1;
+        qint64 totalBytes = -1;
+    };
+    // Hands the figures in (a test: what the machine it runs on has free changes nothing);
+    // std::nullopt: the machine's own, read at each call. A program's main window takes over
+    // the figures of the services it stands in for.
+    void setMemory(std::optional<Memory> figures) { memory_ = figures; }
+    const std::optional<Memory>& handedInMemory() const { return memory_; }
 
     // --- Table runs ---------------------------------------------------------------------
     // Creates and shows a progress window for `owner` (no cancel button).
@@ -145,6 +155,7 @@ class MainWindowServices
     RunContext& context_;
 
   private:
+    std::optional<Memory> memory_;
     bool endWithoutQuestions_ = true;
     bool dataSaved_ = false;
     std::optional<PageSetup> pageSetup_;

@@ -70,7 +70,12 @@ Suche suche(edk::RunContext& context, QWidget* owner, Db& db, const Ordnungen& o
 QString ordnungFehltText(const Db& db, const Ordnungen& orders, const QString& name)
 {
     const QString cause = db.lockRefusedCause();
-    return cause.isEmpty() ? ordnungFehltText(orders, name) : cause;
+    if (!cause.isEmpty())
+        return cause;
+    // An order that is attached could not be read (a step or a read that failed): the engine's
+    // reason names the file or the record first.
+    const QString why = orders.von(name) > 0 ? db.lastError().trimmed() : QString();
+    return (why.isEmpty() ? QString() : why + edk::kCrLf) + ordnungFehltText(orders, name);
 }
 
 QString ordnungFehltText(Suche s, const Db& db, const Ordnungen& orders, const QString& name)
@@ -118,15 +123,20 @@ Suche gleicheSaetze(edk::RunContext& context, QWidget* owner, Db& db, const Ordn
         const uint32_t n = db.recordCount();
         for (uint32_t r = 1; r <= n; ++r) {
             if (!db.goTo(r)) {
-                warum = QStringLiteral("Der Datensatz ") + QString::number(r) +
-                        QStringLiteral(" der Tabelle ") + db.path() +
-                        QStringLiteral(" kann nicht gelesen werden: ") + db.lastError();
+                warum = satzNichtLesbarText(db, r);
                 return Suche::OrdnungFehlt;
             }
             nimm(db);
         }
     }
     return getroffen ? Suche::Gefunden : Suche::NichtGefunden;
+}
+
+QString satzNichtLesbarText(const Db& db, uint32_t satz)
+{
+    return QStringLiteral("Der Datensatz ") + QString::number(satz) +
+           QStringLiteral(" der Tabelle ") + db.path() +
+           QStringLiteral(" kann nicht gelesen werden: ") + db.lastError();
 }
 
 QString ordnungFehltText(const Ordnungen& orders, const QString& name)

@@ -76,10 +76,15 @@ Suche gleicheSaetze(edk::RunContext& context, QWidget* owner, Db& db, const Ordn
 // the next start builds it anew.
 QString ordnungFehltText(const Ordnungen& orders, const QString& name);
 // The same after a lookup through `db`: the cause of its refusal when waiting could have ended it
-// (Db::lockRefusedCause), for that is no damage that a rebuild puts right.
+// (Db::lockRefusedCause), for that is no damage that a rebuild puts right; else, for an order
+// that is attached, the engine's reason (the file or the record that could not be read) first.
 QString ordnungFehltText(const Db& db, const Ordnungen& orders, const QString& name);
 // The same after a lookup or walk that answered `s`: empty unless it answered OrdnungFehlt.
 QString ordnungFehltText(Suche s, const Db& db, const Ordnungen& orders, const QString& name);
+
+// Why the record `satz` of `db` could not be read, right after the read failed: a German text
+// that names the record, the table and the engine's reason.
+QString satzNichtLesbarText(const Db& db, uint32_t satz);
 
 // Shows `warum` (ordnungFehltText after the lookup through `db`, read before the table closes:
 // the cause of a refusal lives with the open table) in the box "Problem" (owned by `owner`),

@@ -1,6 +1,7 @@
 #include "common/tables/Pruefnummern.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/tables/Ordnungssuche.h"
 
 #include <algorithm>
 #include <array>
@@ -99,7 +100,12 @@ void Pruefnummern::lesen()
             return stelle[k] >= 0 ? db_->strAt(stelle[k]).trimmed() : QString();
         };
         for (uint32_t i = 1; i <= anzahl; ++i) {
-            if (!db_->goTo(i) || db_->deleted())
+            // A record that cannot be read may hold any number: nothing is free then.
+            if (!db_->goTo(i)) {
+                unlesbar_ = satzNichtLesbarText(*db_, i);
+                break;
+            }
+            if (db_->deleted())
                 continue;
             // The name only: the text that names the record is made when a finding needs it.
             const Halter h{i, feld(4), true, kettenSchluessel(feld(5), feld(6))};
@@ -114,6 +120,8 @@ void Pruefnummern::lesen()
 QString Pruefnummern::pruefen(const Pruefnummer& row, uint32_t eigener)
 {
     lesenEinmal();
+    if (!unlesbar_.isEmpty())
+        return unlesbar_ + edk::kCrLf;
     const QString keys[2] = {pruefnummerSchluessel(row.jahr, row.pnr),
                              pruefnummerSchluessel(row.jahrG, row.pnrG)};
     const QString nummern[2] = {row.pnr.trimmed(), row.pnrG.trimmed()};

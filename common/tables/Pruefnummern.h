@@ -6,9 +6,10 @@
 // so that two rows of one file with one number are caught as well as a row whose number a
 // stored candidate holds. Numbers are compared trimmed and without regard to case; a number of
 // digits only counts by its value ("01" is "1"). A row without a period or without a number is
-// not checked. The records of one chain (the same AVNR and the same first 22 characters of the
-// time index: one person's attempts) do not count against each other: a repeat of Teil 2 keeps
-// the first attempt's Teil-1 period and number.
+// not checked. A table that cannot be read whole frees no number (unlesbar). The records of one
+// chain (the same AVNR and the same first 22 characters of the time index: one person's attempts)
+// do not count against each other: a repeat of Teil 2 keeps the first attempt's Teil-1 period and
+// number.
 #pragma once
 
 #include "common/tables/Tabellen_Engine.h"
@@ -43,6 +44,16 @@ class Pruefnummern
     // `tabelle`: the table whose stored numbers count (read at the first check); null for a
     // run into a new, empty table.
     explicit Pruefnummern(Db* tabelle = nullptr) : db_(tabelle) {}
+
+    // Why the stored numbers could not be read (a record of the table that could not be read:
+    // the text names it and the table), after the first check; empty when they were read whole.
+    // Then every check answers that text as its finding: no number is taken for free, and the
+    // run that checks stops and names it.
+    const QString& unlesbar()
+    {
+        lesenEinmal();
+        return unlesbar_;
+    }
 
     // The finding when a number of `row` is held in its period by another record (not
     // `eigener`, the record the row updates) or by an earlier row of the run: one line per
@@ -80,6 +91,7 @@ class Pruefnummern
 
     Db* db_ = nullptr;
     bool gelesen_ = false;
+    QString unlesbar_;
     // Per part: period + number -> its holders, the first named; more than one only where
     // they are of one chain, or where the table held the number twice already.
     std::unordered_multimap<QString, Halter> belegt_[2];

@@ -87,7 +87,11 @@ class XDb final : public Db
     bool hasField(const QString& name) const override { return field(name) >= 0; }
     uint32_t recordCount() override { return t_->recordCount(); }
 
-    bool goTo(uint32_t recno) override { return t_->go(recno, &err_); }
+    bool goTo(uint32_t recno) override
+    {
+        err_.clear(); // a go past the end fails without a reason
+        return t_->go(recno, &err_);
+    }
     uint32_t recno() const override { return t_->recno(); }
     bool deleted() override { return t_->deleted(); }
     class XPass final : public Pass

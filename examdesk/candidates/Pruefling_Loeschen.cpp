@@ -96,6 +96,14 @@ bool loescheSatz(RunContext& context, groups::Services* groups, QWidget* owner, 
     tables::Db& db = *eigen;
     const tables::Ordnungen orders = indexeAnhaengen(context, db);
     db.setOrder(0);
+    // A record that cannot be read is not one changed elsewhere: the box says what failed.
+    if (recno != 0 && !db.goTo(recno) && !db.lastError().isEmpty()) {
+        const QString warum = tables::satzNichtLesbarText(db, recno);
+        db.closeUnchanged(); // nothing written
+        context.ui().information(owner, QStringLiteral("Problem"),
+                                 warum + kCrLf + QStringLiteral("Es wurde nichts gelöscht."));
+        return false;
+    }
     if (recno == 0 || !db.goTo(recno) || db.deleted() ||
         db.str(QStringLiteral("TINDEX")) != tindex ||
         db.str(QStringLiteral("AVNR")).trimmed() != avnrShown) {
@@ -117,18 +125,24 @@ bool loescheSatz(RunContext& context, groups::Services* groups, QWidget* owner, 
         // whether this record is the last of its chain, and nothing is deleted.
         const tables::Suche s =
             tables::suche(context, owner, db, orders, QStringLiteral("INAVNR"), avnr);
-        if (s == tables::Suche::OrdnungFehlt) {
+        // A walk that could not read every record of the AVNR cannot tell the last of the chain.
+        const tables::Suche alle =
+            s == tables::Suche::Gefunden
+                ? tables::durchlaufe(
+                      db, orders, QStringLiteral("INAVNR"), avnr,
+                      [&](tables::Db& d) { return d.str(QStringLiteral("AVNR")).startsWith(avnr); },
+                      [&](tables::Db& d) {
+                          if (!d.deleted() && d.str(QStringLiteral("AVNR")).trimmed() == avnr)
+                              chain.push_back(
+                                  {wiederholungsNummer(d.str(QStringLiteral("WH"))), d.recno()});
+                      })
+                : s;
+        if (alle == tables::Suche::OrdnungFehlt) {
             const QString warum = tables::ordnungFehltText(db, orders, QStringLiteral("INAVNR"));
             db.closeUnchanged(); // nothing written
             context.ui().information(owner, QStringLiteral("Problem"),
                                      warum + kCrLf + QStringLiteral("Es wurde nichts gelöscht."));
             return false;
-        }
-        if (s == tables::Suche::Gefunden) {
-            for (; !db.eof() && db.str(QStringLiteral("AVNR")).startsWith(avnr); db.skip())
-                if (!db.deleted() && db.str(QStringLiteral("AVNR")).trimmed() == avnr)
-                    chain.push_back(
-                        {wiederholungsNummer(db.str(QStringLiteral("WH"))), db.recno()});
         }
         db.setOrder(0);
         if (chain.size() > 1) {

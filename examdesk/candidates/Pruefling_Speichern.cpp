@@ -14,6 +14,7 @@
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -88,24 +89,40 @@ bool gefunden(const Nachschlagen& n, const QString& name, const QString& key)
     return s == tables::Suche::Gefunden;
 }
 
+// Walks the records of the order `name` from the first key that begins with `key` while
+// `imBereich` holds (tables::durchlaufe, after suche's question when another program's lock holds
+// the lookup up). A walk that could not go to its end (the order missing or unreadable, a step
+// or a read that failed on the way) is named in `fehlt`: what it met counts for nothing, and the
+// check that needed it stops the save.
+void durchlaufen(const Nachschlagen& n, const QString& name, const QString& key,
+                 const std::function<bool(tables::Db&)>& imBereich,
+                 const std::function<void(tables::Db&)>& jeder)
+{
+    if (!gefunden(n, name, key))
+        return;
+    const tables::Suche s = tables::durchlaufe(n.db, n.orders, name, key, imBereich, jeder);
+    if (s == tables::Suche::OrdnungFehlt && n.fehlt.isEmpty())
+        n.fehlt = tables::ordnungFehltText(n.db, n.orders, name);
+}
+
 // The records of an exam-number key (other than the record in edit).
 void sammle(const Nachschlagen& n, const QString& index, const QString& key, const char* jahrFeld,
             const char* pnrFeld, const char* zuFeld, uint32_t eigener, std::vector<Treffer>& out,
             std::set<uint32_t>& seen)
 {
-    tables::Db& db = n.db;
-    if (!gefunden(n, index, key))
-        return;
-    for (; !db.eof(); db.skip()) {
-        const QString k = db.str(QLatin1String(jahrFeld)) + db.str(QLatin1String(pnrFeld));
-        if (k != key)
-            break;
-        if (db.deleted() || db.str(QLatin1String(pnrFeld)).trimmed().isEmpty() ||
-            db.recno() == eigener || !seen.insert(db.recno()).second)
-            continue;
-        out.push_back({db.recno(), db.str(QLatin1String(pnrFeld)).trimmed(),
-                       db.str(QStringLiteral("NAME")).trimmed(), db.log(QLatin1String(zuFeld))});
-    }
+    durchlaufen(
+        n, index, key,
+        [&](tables::Db& db) {
+            return db.str(QLatin1String(jahrFeld)) + db.str(QLatin1String(pnrFeld)) == key;
+        },
+        [&](tables::Db& db) {
+            if (db.deleted() || db.str(QLatin1String(pnrFeld)).trimmed().isEmpty() ||
+                db.recno() == eigener || !seen.insert(db.recno()).second)
+                return;
+            out.push_back({db.recno(), db.str(QLatin1String(pnrFeld)).trimmed(),
+                           db.str(QStringLiteral("NAME")).trimmed(),
+                           db.log(QLatin1String(zuFeld))});
+        });
 }
 
 // The other records that hold the exam number `nummer` of part `teil` in `period`, typed or
@@ -366,25 +383,32 @@ bool Speicherlauf::kollidiert()
 
 std::vector<uint32_t> Speicherlauf::avnrTreffer()
 {
-    tables::Db& db = *db_;
     std::vector<uint32_t> out;
-    if (gefunden(nachschlagen(), QStringLiteral("INAVNR"), avnr_))
-        for (; !db.eof() && db.str(QStringLiteral("AVNR")).startsWith(avnr_); db.skip())
+    durchlaufen(
+        nachschlagen(), QStringLiteral("INAVNR"), avnr_,
+        [&](tables::Db& db) { return db.str(QStringLiteral("AVNR")).startsWith(avnr_); },
+        [&](tables::Db& db) {
             if (db.str(QStringLiteral("AVNR")).trimmed() == avnr_ && kollidiert())
                 out.push_back(db.recno());
+        });
     return out;
 }
 
 std::vector<uint32_t> Speicherlauf::namensTreffer()
 {
-    tables::Db& db = *db_;
     std::vector<uint32_t> out;
     const QString nameKey = indexUpper(form_.name.trimmed());
-    if (!nameKey.isEmpty() && gefunden(nachschlagen(), QStringLiteral("INNAME"), nameKey))
-        for (; !db.eof() && indexUpper(db.str(QStringLiteral("NAME"))).startsWith(nameKey);
-             db.skip())
+    if (nameKey.isEmpty())
+        return out;
+    durchlaufen(
+        nachschlagen(), QStringLiteral("INNAME"), nameKey,
+        [&](tables::Db& db) {
+            return indexUpper(db.str(QStringLiteral("NAME"))).startsWith(nameKey);
+        },
+        [&](tables::Db& db) {
             if (indexUpper(db.str(QStringLiteral("NAME")).trimmed()) == nameKey && kollidiert())
                 out.push_back(db.recno());
+        });
     return out;
 }
 

@@ -256,7 +256,8 @@ class WIEDER_WND::Einrichtung
         db_ = eigen_.get();
         orders_ = indexeAnhaengen(w_.context_, *db_);
         db_->setOrder(0);
-        db_->goTo(marked_);
+        if (!db_->goTo(marked_))
+            return refuse(kSetupFehler, tables::satzNichtLesbarText(*db_, marked_));
         w_.txt(101)->setText(recno_);
         w_.txt(102)->setText(feld("AVNR"));
         w_.txt(103)->setText(feld("NAME"));
@@ -317,18 +318,32 @@ class WIEDER_WND::Einrichtung
         const tables::Suche s =
             tables::suche(w_.context_, &w_, db, orders_, QStringLiteral("INAVNR"),
                           avnr_.leftJustified(30, QLatin1Char(' '), true));
-        if (s == tables::Suche::OrdnungFehlt)
+        // The attempts decide which record the new one copies: a walk that could not read them
+        // all refuses, as a missing order does.
+        const tables::Suche alle =
+            s == tables::Suche::Gefunden
+                ? tables::durchlaufe(
+                      db, orders_, QStringLiteral("INAVNR"),
+                      avnr_.leftJustified(30, QLatin1Char(' '), true),
+                      [&](tables::Db& d) {
+                          return d.str(QStringLiteral("AVNR")).trimmed() == avnr_;
+                      },
+                      [&](tables::Db& d) {
+                          if (!d.deleted())
+                              notes.push_back(
+                                  {int(leadingNumber(d.str(QStringLiteral("WH")).right(1))),
+                                   d.recno()});
+                      })
+                : s;
+        if (alle == tables::Suche::OrdnungFehlt)
             return refuse(kSetupFehler,
                           tables::ordnungFehltText(db, orders_, QStringLiteral("INAVNR")));
-        if (s == tables::Suche::Gefunden)
-            for (; !db.eof() && db.str(QStringLiteral("AVNR")).trimmed() == avnr_; db.skip())
-                if (!db.deleted())
-                    notes.push_back(
-                        {int(leadingNumber(db.str(QStringLiteral("WH")).right(1))), db.recno()});
         db.setOrder(0);
         several_ = notes.size() > 1;
         tables::ASORTEXACT(notes);
-        db.goTo(several_ ? notes.back().recno : marked_);
+        const uint32_t letzter = several_ ? notes.back().recno : marked_;
+        if (!db.goTo(letzter))
+            return refuse(kSetupFehler, tables::satzNichtLesbarText(db, letzter));
         w_.shown_ = {db.recno(),
                      db.str(QStringLiteral("AVNR")),
                      db.str(QStringLiteral("PERSNR")),

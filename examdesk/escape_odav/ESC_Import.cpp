@@ -11,6 +11,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Importwerte.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Pruefnummern.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Satzfolge.h"
@@ -102,9 +103,8 @@ class EscapeImportRun
             finish(false);
             return e_;
         }
-        if (!readPhTables())
+        if (!readPhTables() || !buildLookups())
             return e_;
-        buildLookups();
         importRecords();
         closeCandidates();
         if (!wiederholer_.empty())
@@ -246,10 +246,14 @@ class EscapeImportRun
             {QStringLiteral("PHPRTEIL"), &prteil_}};
         for (const auto& [name, ziel] : ph) {
             const QString pfad = a_.ordner + name + QStringLiteral(".DBF");
-            if (!phLesen(context_, pfad, *ziel)) {
+            QString warum;
+            if (!phLesen(context_, pfad, *ziel, &warum)) {
                 db_->closeUnchanged();
-                context_.ui().error(fenster_, QString(),
-                                    QStringLiteral("Datei-Öffnungs-Fehler") + CRLF + pfad);
+                if (warum.isEmpty())
+                    context_.ui().error(fenster_, QString(),
+                                        QStringLiteral("Datei-Öffnungs-Fehler") + CRLF + pfad);
+                else
+                    nichtEingelesen(warum);
                 return false;
             }
             if (ziel->empty())
@@ -262,16 +266,37 @@ class EscapeImportRun
         firma_ = ersteJeSchluessel(betrie_, firmenSchluessel);
         return true;
     }
-    void buildLookups()
+    // A run that could not read what it needs stops before its first write: the protocol and
+    // a box say why (naming the table) and that nothing was read in.
+    void nichtEingelesen(const QString& warum)
     {
+        const QString folge =
+            QStringLiteral("Der Import wurde nicht ausgeführt: es wurden keine Daten eingelesen.");
+        writeOrTell(warum + CRLF + folge + CRLF);
+        tables::ordnungFehltMelden(context_, fenster_, warum, folge);
+    }
+    // The lookups of the stored candidates (and the stored exam numbers). A record that cannot
+    // be read may hold any AV number or exam number: the run stops before its first write.
+    bool buildLookups()
+    {
+        const auto stopp = [&](const QString& warum) {
+            db_->closeUnchanged();
+            nichtEingelesen(warum);
+            return false;
+        };
         for (uint32_t r = 1, n = db_->recordCount(); r <= n; ++r) {
-            if (!db_->goTo(r) || db_->deleted())
+            if (!db_->goTo(r))
+                return stopp(tables::satzNichtLesbarText(*db_, r));
+            if (db_->deleted())
                 continue;
             const QString avnr = db_->str(QStringLiteral("AVNR")).trimmed();
             if (!avnr.isEmpty() && !nachAvnr_.contains(avnr))
                 nachAvnr_.insert(avnr, r);
             rememberPersnr(r, db_->str(QStringLiteral("PERSNR")).trimmed());
         }
+        if (const QString warum = nummern_->unlesbar(); !warum.isEmpty())
+            return stopp(warum);
+        return true;
     }
     // Record `r` now carries `persnr`: the lookups forget its former one.
     void rememberPersnr(uint32_t r, const QString& persnr)

@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "platform/ui/ui.h"
 
@@ -134,8 +135,10 @@ QString zahlText(double v, int dezimalen)
 }
 } // namespace
 
-bool phLesen(RunContext& context, const QString& datei, std::vector<PhSatz>& saetze)
+bool phLesen(RunContext& context, const QString& datei, std::vector<PhSatz>& saetze, QString* warum)
 {
+    if (warum)
+        warum->clear();
     saetze.clear();
     std::unique_ptr<tables::Db> db = context.engine().open(datei, tables::Share::Shared, true);
     if (!db || !db->isOpen())
@@ -144,7 +147,14 @@ bool phLesen(RunContext& context, const QString& datei, std::vector<PhSatz>& sae
     const uint32_t n = db->recordCount();
     saetze.reserve(n);
     for (uint32_t r = 1; r <= n; ++r) {
-        if (!db->goTo(r) || db->deleted())
+        // A record that cannot be read is no record left out: nothing of the table counts.
+        if (!db->goTo(r)) {
+            if (warum)
+                *warum = tables::satzNichtLesbarText(*db, r);
+            saetze.clear();
+            return false;
+        }
+        if (db->deleted())
             continue;
         PhSatz satz;
         for (const tables::StructField& f : s) {

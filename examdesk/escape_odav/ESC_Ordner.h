@@ -80,8 +80,11 @@ struct PhSatz {
 };
 
 // Reads every record not marked as deleted of `datei` (full path with ".DBF"), shared and
-// read-only. False when the table cannot be opened.
-bool phLesen(RunContext& context, const QString& datei, std::vector<PhSatz>& saetze);
+// read-only. False when the table cannot be opened, or when a record of it cannot be read (then
+// `saetze` is empty and `warum`, when given, names the record and the table): a record left out
+// would be a participant left out.
+bool phLesen(RunContext& context, const QString& datei, std::vector<PhSatz>& saetze,
+             QString* warum = nullptr);
 
 // Begins the protocol of an import or export run: "Prot_ESCAPE_<kennung>_yyyymmdd_hhmmss.TXT"
 // in the temp path, headed by `titel`, date and time, examination circle, kind and period.

@@ -226,11 +226,18 @@ struct Lauf {
             uint32_t satz;
         };
         std::vector<Eintrag> liste;
-        while (!db->eof() && text("AVNR") == avnr) {
-            liste.push_back({text("PERSNR"), text("AVNR"),
-                             wert(QStringLiteral("JAHR_G")).toString(), db->recno()});
-            db->skip();
-        }
+        // The records of the AV number decide which record receives the row: a walk that could
+        // not read them all stops the run at this row.
+        const QString avnrOrdnung = QStringLiteral("INAVNR");
+        const tables::Suche alle = tables::durchlaufe(
+            *db, tab.ordnungen, avnrOrdnung, avnr.leftJustified(30, QLatin1Char(' '), true),
+            [&](tables::Db&) { return text("AVNR") == avnr; },
+            [&](tables::Db&) {
+                liste.push_back({text("PERSNR"), text("AVNR"),
+                                 wert(QStringLiteral("JAHR_G")).toString(), db->recno()});
+            });
+        if (alle == tables::Suche::OrdnungFehlt)
+            return anhalten(pos, tables::ordnungFehltText(*db, tab.ordnungen, avnrOrdnung));
         db->goTo(gefunden);
         const Kette k = kettenPraefix(text("PERSNR"));
         if (!k.text.isEmpty()) {
@@ -442,9 +449,12 @@ struct Lauf {
     }
     // 1 when the row's exam numbers are free (for the stored candidate `eigener`, 0 for a new
     // one); else the row is named in the protocol and held back: 0, or -1 when the protocol
-    // failed.
+    // failed or the run stopped (the stored numbers could not be read).
     int nummernFrei(const CsvZeile& z, int pos, uint32_t eigener)
     {
+        // Stored numbers that could not be read free none: the run stops at this row.
+        if (const QString warum = tab.nummern->unlesbar(); !warum.isEmpty())
+            return anhalten(pos, warum) ? 0 : -1;
         const QString befund = tab.nummern->pruefen(zeilenNummern(z, pos, eigener != 0), eigener);
         if (befund.isEmpty())
             return 1;

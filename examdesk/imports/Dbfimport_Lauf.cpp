@@ -569,6 +569,16 @@ class Zeilenimport
     bool zeile(int i, const std::vector<QVariant>& s)
     {
         const size_t k = size_t(i - 1);
+        // Stored exam numbers that could not be read free none: the run stops at this row,
+        // naming the table (the protocol and a box), and writes nothing more.
+        if (const QString warum = in_.kandidaten ? nummern_->unlesbar() : QString();
+            !warum.isEmpty()) {
+            (void)l_.schreiben(warum + kCrLf + tables::importAngehalten(i) + kCrLf);
+            if (l_.sperre)
+                l_.sperre->freigeben(); // the box waits for the user
+            tables::ordnungFehltMelden(context_, l_.w, warum, tables::importAngehalten(i));
+            return false;
+        }
         Befund b = pruefen(i, s, *nummern_);
         if (b.punkte && in_.leeren) {
             if (!l_.schreiben(b.text))

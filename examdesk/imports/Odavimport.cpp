@@ -255,15 +255,19 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
 
         // Whether the candidate is stored: a lookup that could not be made stops the run here,
         // rather than add him a second time.
-        const auto anhalten = [&] {
+        const auto anhalten = [&](const QString& warum) {
             tab.sperre.freigeben(); // the box waits for the user
-            prot += tab.ordnungFehlt() + kCrLf + tables::importAngehalten(n) + kCrLf;
-            tables::ordnungFehltMelden(context_, owner, tab.ordnungFehlt(),
-                                       tables::importAngehalten(n));
+            prot += warum + kCrLf + tables::importAngehalten(n) + kCrLf;
+            tables::ordnungFehltMelden(context_, owner, warum, tables::importAngehalten(n));
             zeileOffen = true; // record `n` was not handled
         };
         if (tab.suchen(nummer) == tables::Suche::OrdnungFehlt) {
-            anhalten();
+            anhalten(tab.ordnungFehlt());
+            break;
+        }
+        // Stored exam numbers that could not be read free none: the run stops here.
+        if (tab.nummern && !tab.nummern->unlesbar().isEmpty()) {
+            anhalten(tab.nummern->unlesbar());
             break;
         }
 
@@ -327,7 +331,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
 
         const tables::Suche gespeichert = tab.suchen(nummer);
         if (gespeichert == tables::Suche::OrdnungFehlt) {
-            anhalten();
+            anhalten(tab.ordnungFehlt());
             break;
         }
         if (gespeichert == tables::Suche::Gefunden) {

@@ -327,7 +327,18 @@ struct Lauf {
     // name the index file), rather than call a stored candidate missing.
     bool satz(uint32_t recno)
     {
-        if (!quelle->goTo(recno) || quelle->deleted())
+        // The run stops at this row, naming why (the protocol and a box): the row and the ones
+        // after it are not read in. False.
+        const auto angehalten = [&](const QString& warum) {
+            zeile(warum);
+            zeile(tables::importAngehalten(int(recno)));
+            tables::ordnungFehltMelden(context_, owner, warum,
+                                       tables::importAngehalten(int(recno)));
+            return false;
+        };
+        if (!quelle->goTo(recno))
+            return angehalten(tables::satzNichtLesbarText(*quelle, recno));
+        if (quelle->deleted())
             return true;
         // A row that holds a value the capture refuses is a wrong result: nothing of it is taken.
         const QStringList falsch = unzulaessig();
@@ -343,14 +354,8 @@ struct Lauf {
         const QString ordnung = QStringLiteral("INAVNR");
         const tables::Suche suche =
             tables::suche(context_, owner, db, ordnungen, ordnung, avnr.trimmed());
-        if (suche == tables::Suche::OrdnungFehlt) {
-            const QString warum = tables::ordnungFehltText(db, ordnungen, ordnung);
-            zeile(warum);
-            zeile(tables::importAngehalten(int(recno)));
-            tables::ordnungFehltMelden(context_, owner, warum,
-                                       tables::importAngehalten(int(recno)));
-            return false;
-        }
+        if (suche == tables::Suche::OrdnungFehlt)
+            return angehalten(tables::ordnungFehltText(db, ordnungen, ordnung));
         if (suche == tables::Suche::NichtGefunden) {
             zeile(QStringLiteral("AVNummer ") + kennung() +
                   QStringLiteral(" nicht im Datenbestand der Zieldatei gefunden !"));
@@ -358,21 +363,31 @@ struct Lauf {
         }
         int gezaehlt = 0;
         bool treffer = false;
-        for (; !db.eof() && db.str(QStringLiteral("AVNR")) == avnr; db.skip()) {
-            if (db.deleted())
-                continue;
-            ++gezaehlt;
-            if ((t1 && db.log(QStringLiteral("ZU1"))) || (t2 && db.log(QStringLiteral("ZU2"))))
-                continue;
-            if (z("WH") != q("WH"))
-                continue;
-            if (t1 && (z("JAHR") != q("JAHR") || z("PNR") != q("PNR")))
-                continue;
-            if (t2 && (z("JAHR_G") != q("JAHR_G") || z("PNR_G") != q("PNR_G")))
-                continue;
-            treffer = true;
-            break;
-        }
+        uint32_t trefferSatz = 0;
+        // The records of the AV number decide which one receives the points: a walk that could
+        // not read them all stops the run here, as a lookup that could not be made does.
+        const tables::Suche alle = tables::durchlaufe(
+            db, ordnungen, ordnung, avnr.trimmed(),
+            [&](tables::Db& d) { return !treffer && d.str(QStringLiteral("AVNR")) == avnr; },
+            [&](tables::Db& d) {
+                if (d.deleted())
+                    return;
+                ++gezaehlt;
+                if ((t1 && d.log(QStringLiteral("ZU1"))) || (t2 && d.log(QStringLiteral("ZU2"))))
+                    return;
+                if (z("WH") != q("WH"))
+                    return;
+                if (t1 && (z("JAHR") != q("JAHR") || z("PNR") != q("PNR")))
+                    return;
+                if (t2 && (z("JAHR_G") != q("JAHR_G") || z("PNR_G") != q("PNR_G")))
+                    return;
+                treffer = true;
+                trefferSatz = d.recno();
+            });
+        if (alle == tables::Suche::OrdnungFehlt)
+            return angehalten(tables::ordnungFehltText(db, ordnungen, ordnung));
+        if (treffer && !db.goTo(trefferSatz))
+            return angehalten(tables::satzNichtLesbarText(db, trefferSatz));
         if (!treffer) {
             if (gezaehlt > 0) {
                 zeile(QString::number(gezaehlt) + QStringLiteral(" Datensätze mit AVNummer ") +

@@ -175,6 +175,8 @@ void STANDARDSHELLWINDOW::setServices(std::unique_ptr<edk::MainWindowServices> s
 ShellServices::ShellServices(STANDARDSHELLWINDOW& shell)
     : edk::MainWindowServices(shell.context()), shell_(&shell)
 {
+    // The memory figures handed in to the services this window stands in for stay in force.
+    setMemory(shell.context().mainWindow().handedInMemory());
 }
 
 bool ShellServices::callExplorer(QWidget* owner, const QString& file)

@@ -279,7 +279,10 @@ class ParticipantWriter
             // period (or an earlier participant) holds it: then the next free one.
             long long nr = k_.nummer.start + pos_ - 1;
             nummer = generiert(nr);
-            while ((t1 || t2) && k_.nummern && nr < kNummernGrenze &&
+            // Stored numbers that could not be read free none: no search for a free one then
+            // (nummerFrei names the table).
+            while ((t1 || t2) && k_.nummern && k_.nummern->unlesbar().isEmpty() &&
+                   nr < kNummernGrenze &&
                    !k_.nummern->pruefen(nummernZeile(t1, nummer), db_.recno()).isEmpty())
                 nummer = generiert(++nr);
             log_ += QStringLiteral("Prüfnummer >") + nummer +

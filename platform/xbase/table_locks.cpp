@@ -36,8 +36,13 @@ bool lockRefused(Error& err, int fd, LockRange range, const std::string& otherWo
 
 bool Table::lockRecord(Error& err)
 {
+    // Not another workstation's lock: a lock asked for no record (after a read that failed,
+    // which leaves the table at its end) is refused for good, so that nobody waits for it.
     if (eof_)
-        return fail(&err, ErrorCode::LockFailed, "Kein Satz ausgewählt (Dateiende).");
+        return fail(&err, ErrorCode::ReadFailed,
+                    "Kein Satz der Tabelle " + path_ +
+                        " ausgewählt: der Satz konnte nicht gelesen werden, oder die Tabelle "
+                        "steht an ihrem Ende.");
     return lockRecord(recno_, err);
 }
 
@@ -49,8 +54,8 @@ bool Table::lockRecord(uint32_t recno, Error& err)
         return false;
     refreshCount();
     if (recno < 1 || recno > count_)
-        return fail(&err, ErrorCode::LockFailed,
-                    "Satz " + std::to_string(recno) + " gibt es nicht.");
+        return fail(&err, ErrorCode::ReadFailed,
+                    "Satz " + std::to_string(recno) + " der Tabelle " + path_ + " gibt es nicht.");
     const LockRange range = recordLockRange(scheme_, recno, hdr_.headerLength, hdr_.recordLength);
     auto held = heldRange(fd_, range, false);
     if (mode_ == ShareMode::Shared && !readOnly_ && !fileLocked_ && !recordLocks_.count(recno)) {

@@ -214,12 +214,11 @@ TEST_F(CertdeskStartup, OpensWhereExamdeskWas)
 
 TEST_F(CertdeskStartup, LowResourcesWarningAtFiftyPercent)
 {
-    // The free-resources figure of the services set before certdesk's own.
-    struct Knapp : edk::MainWindowServices {
-        using edk::MainWindowServices::MainWindowServices;
-        int freeResourcesPercent() override { return 45; }
-    } knapp{testsupport::context()};
-    testsupport::context().setMainWindow(&knapp);
+    // The machine's memory figures handed in to the run's services: 45 % free (in place of the
+    // fixture's fixed figure).
+    testsupport::context().setMainWindow(nullptr);
+    testsupport::context().mainWindow().setMemory(
+        edk::MainWindowServices::Memory{45LL << 20, 100LL << 20});
     ui->replies = {ui::Reply::No};
     EXPECT_EQ(start(), 0);
     EXPECT_TRUE(ui->shown("Hinweis", "niedriger als 50%, aktuell 45%")) << boxes().toStdString();

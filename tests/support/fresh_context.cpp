@@ -4,6 +4,8 @@
 // set to their program folder (a temporary one in tests), is put back after each test as well.
 #include "support/run_context.h"
 
+#include "common/foundation/MainWindowServices.h"
+
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -14,10 +16,17 @@ namespace
 
 class FreshRunContext : public ::testing::EmptyTestEventListener
 {
+  public:
+    static constexpr edk::MainWindowServices::Memory kMemory{qint64(6) << 30, qint64(8) << 30};
+
+  private:
     void OnTestStart(const ::testing::TestInfo&) override
     {
         folder_ = QDir::currentPath();
         context_ = std::make_unique<edk::RunContext>();
+        // A test reads nothing of the machine it runs on: its memory figures are handed in
+        // (three quarters free); a test of the low-resources box hands in a low figure itself.
+        context_->mainWindow().setMemory(kMemory);
         merkwerte_ = std::make_unique<edk::shell::Merkwerte>();
     }
     void OnTestEnd(const ::testing::TestInfo&) override
@@ -50,6 +59,7 @@ edk::RunContext& testsupport::context()
         return *listener->context_;
     // Outside a test (a fixture's static set-up) one context of the process serves.
     static edk::RunContext outside;
+    outside.mainWindow().setMemory(FreshRunContext::kMemory);
     return outside;
 }
 

@@ -13,7 +13,11 @@ namespace testsupport
 class FakeMainWindow : public edk::MainWindowServices
 {
   public:
-    FakeMainWindow() : MainWindowServices(context()) { context_.setMainWindow(this); }
+    FakeMainWindow() : MainWindowServices(context())
+    {
+        setMemory(context_.mainWindow().handedInMemory()); // the test's own figures
+        context_.setMainWindow(this);
+    }
     ~FakeMainWindow() override { context_.setMainWindow(nullptr); }
 };
 

@@ -1,8 +1,8 @@
 // A check that needs an order (exam number, contract number, name) while that order's index file
-// is another order's copy, a file with a second name, or missing: the candidate save, the
-// deletion's chain rule and the repeat window stop and name the file instead of taking "no
-// order" for "no record"; an open that may write marks a file it may not attach, so that nobody
-// trusts it until it is built anew.
+// is another order's copy, a file with a second name, or missing, or while a step through it or
+// a read of the record it needs fails: the candidate save, the deletion's chain rule and the
+// repeat window stop and name the file instead of taking "no order" for "no record"; an open
+// that may write marks a file it may not attach, so that nobody trusts it until it is built anew.
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/candidate_form.h"
 #include "examdesk/support/candidates_fixture.h"
@@ -12,6 +12,7 @@
 #include "examdesk/candidates/Window_PRUEFLING.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 #include "platform/xbase/fault.h"
+#include "support/seek_fault_engine.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -256,6 +258,60 @@ TEST_F(OrderMissing, AWritingOpenThatCannotMarkAFileWritesNothing)
         db->closeUnchanged();
         EXPECT_EQ(records().size(), 2);
     }
+    restore();
+}
+
+// The same checks while a step through their order or the read of the record they need (Adler,
+// Anna's) fails, once or for good, as the engine fails (a failed step leaves the table where it
+// stood, a failed read at its end): each run ends (the double's bound stops one that turns on a
+// failed step), stores, deletes or sets up nothing, and its box names the file or the table that
+// could not be read.
+TEST_F(OrderMissing, EveryCheckThatDecidesAWriteStopsWhereAStepOrAReadFails)
+{
+    const auto f7 = [this](const PrueflingFormular& typed) {
+        PrueflingFormular f = typed;
+        (void)PSHSAVE(context(), &groups, nullptr, f, {.neu = true});
+    };
+    const struct {
+        const char* run;
+        const char* order;
+        std::function<void()> go;
+    } runs[] = {
+        {"F7, exam number Teil 1", "INNR", [&] { f7(form("800001", "Neu, Nina", "05", "20")); }},
+        {"F7, exam number Teil 2", "INNRG2", [&] { f7(form("800001", "Neu, Nina", "20", "05")); }},
+        {"F7, AVNR", "INAVNR", [&] { f7(form("700005", "Neu, Nina", "20", "20")); }},
+        {"F7, name", "INNAME", [&] { f7(form("800001", "Adler, Anna", "20", "20")); }},
+        {"deletion's chain rule", "INAVNR",
+         [this] {
+             (void)loescheSatz(context(), &groups, nullptr, 1, val(records(), 0, "TINDEX"),
+                               "700005");
+         }},
+        {"repeat window's latest attempt", "INAVNR",
+         [] {
+             WIEDER_WND w(context(), nullptr);
+             EXPECT_FALSE(w.SETUP("1", "77")) << "set up on what it could not read";
+         }},
+    };
+    for (const auto& r : runs)
+        for (const testsupport::ReadFaultCase& c : testsupport::readFaults(1)) {
+            SCOPED_TRACE(std::string(r.run) + ", " + c.what);
+            restore();
+            const QJsonArray before = records();
+            ui->boxes.clear();
+            ui->replies = {Reply::Yes, Reply::Yes, Reply::Yes, Reply::Yes};
+            {
+                std::optional<testsupport::SeekFaultEngine> fault;
+                testsupport::underFault(fault, context(), c,
+                                        QString::fromLatin1(r.order) + "\\.CDX");
+                r.go();
+            }
+            const QString log = ui->log().join("\n");
+            EXPECT_EQ(records(), before) << "written without its check\n" << log.toStdString();
+            const QString named = c.fault.kind == testsupport::Fault::Read
+                                      ? dp + "PRUEFUNG.DBF"
+                                      : cdx(dp, QString::fromLatin1(r.order));
+            EXPECT_TRUE(log.contains(named + " kann nicht gelesen werden")) << log.toStdString();
+        }
     restore();
 }
 

@@ -10,6 +10,7 @@
 #include "support/mid_save_kill.h"
 #include "support/run_context.h"
 #include "support/satz_hinter_der_zahl.h"
+#include "support/seek_fault_engine.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,4 +218,56 @@ TEST(Kandidatensuche, ASearchWithoutItsNumberOrderNamesTheFileInsteadOfNotFound)
         EXPECT_TRUE(ui->shown(QStringLiteral("Suche"), innr)) << log;
         db->closeUnchanged();
     }
+}
+
+// The searches by exam number and by name while a step through their order or the read of the
+// candidate's record fails, once or for good (as the engine fails: a failed step leaves the
+// table where it stood, a failed read at its end): each search ends, finds nobody and says that
+// it cannot search, naming the file or the table, never that the candidate is not there.
+TEST(Kandidatensuche, ASearchWhoseStepOrReadFailsSaysSoInsteadOfNotFound)
+{
+    const struct {
+        const char* search;
+        const char* order;
+        const char* nummer;
+        const char* name;
+    } searches[] = {
+        {"by number", "INNR", "2", ""},
+        {"by name", "INNAME", "", "Berg"},
+    };
+    for (const auto& s : searches)
+        for (const testsupport::ReadFaultCase& c : testsupport::readFaults(2)) {
+            SCOPED_TRACE(std::string(s.search) + ", " + c.what);
+            testsupport::TempDir dir;
+            candidates(dir, {"Adler, Anna", "Berg, Bernd", "Cramer, Carl"});
+            ui::ScopedUi ui;
+            edk::RunContext& context = testsupport::context();
+            std::optional<testsupport::SeekFaultEngine> fault;
+            testsupport::underFault(fault, context, c, QString::fromLatin1(s.order) + "\\.CDX");
+            auto db = openWithIndexes(dir, tables::Share::Shared);
+            ASSERT_TRUE(db) << "the table cannot be opened";
+            const int found =
+                edk::sucheKandidat(context, nullptr, *db, beideOrdnungen(dir), edk::kSucheTeil1,
+                                   QStringLiteral("2024SO"), QString::fromLatin1(s.name),
+                                   QString::fromLatin1(s.nummer), {});
+            const bool failed = fault->failed();
+            db->closeUnchanged();
+            db.reset();
+            fault.reset();
+            const QString log = ui->log().join(QLatin1Char('\n'));
+            EXPECT_FALSE(ui->shown(QStringLiteral("Suche"), QStringLiteral("nicht gefunden")))
+                << log.toStdString();
+            if (!failed) {
+                EXPECT_EQ(found, 2) << log.toStdString();
+                continue;
+            }
+            EXPECT_EQ(found, 0) << log.toStdString();
+            EXPECT_TRUE(ui->shown(QStringLiteral("Suche"), QStringLiteral("ist nicht möglich")))
+                << log.toStdString();
+            const QString named = c.fault.kind == testsupport::Fault::Read
+                                      ? QStringLiteral("PRUEFUNG.DBF kann nicht gelesen werden")
+                                      : QString::fromLatin1(s.order) +
+                                            QStringLiteral(".CDX kann nicht gelesen werden");
+            EXPECT_TRUE(ui->shown(QStringLiteral("Suche"), named)) << log.toStdString();
+        }
 }

@@ -15,6 +15,7 @@
 #include "examdesk/support/failed_unlock.h"
 #include "examdesk/support/stoer_engine.h"
 #include "support/run_context.h"
+#include "support/seek_fault_engine.h"
 #include "ui_ESC_WND.h"
 
 #include <QCryptographicHash>
@@ -299,6 +300,54 @@ TEST_F(EscapeImport, SamePersonUnderAnotherContractIsFoundInTheStoredForm)
                              "einer anderen AV-Nummer 902_1 gespeichert."))
         << log.toStdString();
     EXPECT_FALSE(log.contains("Alt, Anton") || log.contains("Alt, Berta")) << log.toStdString();
+}
+
+// A read that fails, once or for good, in what the run must read whole before its first write:
+// the stored candidates (their AV numbers and exam numbers) and the exchange folder's tables
+// (a participant's record). The run stops before it writes, names the table that could not be
+// read, and never says "FERTIG !": no AV number is stored twice, no participant left out.
+TEST_F(EscapeImport, AReadThatFailsStopsTheRunBeforeItWritesAndNamesTheTable)
+{
+    const struct {
+        const char* what;
+        const char* table; // whose record 1 cannot be read
+        testsupport::Fault::Span span;
+    } faelle[] = {
+        {"a stored candidate's record fails once", "PRUEFUNG", testsupport::Fault::Once},
+        {"a stored candidate's record fails for good", "PRUEFUNG", testsupport::Fault::ForGood},
+        {"a participant's record fails once", "PHLLROLL", testsupport::Fault::Once},
+        {"a participant's record fails for good", "PHLLROLL", testsupport::Fault::ForGood},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.what);
+        phTabellen(teilnehmer(2));
+        neueTabelle();
+        stored({{{"AVNR", "501_1"}, {"NAME", "Person1, Paula"}, {"JAHR", "2024WI"}}});
+        EscImportAuftrag a;
+        a.ordner = ordner;
+        a.art = QStringLiteral("Zwischenprüfung");
+        a.jahr = "2024";
+        a.periode = "WINTER";
+        a.zusatz = "Innung Nord";
+        ui->boxes.clear();
+        EscImportErgebnis e;
+        {
+            testsupport::SeekFaultEngine fault(testsupport::context(),
+                                               QString::fromLatin1(f.table) + "\\.DBF",
+                                               {testsupport::Fault::Read, f.span, 1});
+            e = ESCAPEIMPORTLAUF(testsupport::context(), nullptr, a);
+        }
+        const QString boxes = ui->log().join('\n');
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        EXPECT_EQ(recs.size(), 1) << "written after a read that failed\n" << boxes.toStdString();
+        EXPECT_FALSE(ui->shown("FERTIG !")) << boxes.toStdString();
+        const QString named = QString::fromLatin1(f.table) + ".DBF kann nicht gelesen werden";
+        EXPECT_TRUE(ui->shown("Problem", named)) << boxes.toStdString();
+        EXPECT_TRUE(ui->shown("Problem", "Der Import wurde nicht ausgeführt"))
+            << boxes.toStdString();
+        const QString log = edk::fromAnsi(groupstest::readAll(e.protokoll));
+        EXPECT_TRUE(log.contains(named)) << log.toStdString();
+    }
 }
 
 // One test of the examination kind for the import and the export: "GESELLE" in any case is

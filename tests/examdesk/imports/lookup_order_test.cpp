@@ -1,5 +1,6 @@
 // The imports that find a stored candidate by his contract number (the CSV, ODAV, points and DBF
-// imports) while the order of that lookup cannot be used: an index file that cannot be read stops
+// imports) while the order of that lookup cannot be used (or a step through it, or the read of
+// the candidate's record, fails once or for good): an index file that cannot be read stops
 // the run at that row with a box and a protocol line that name the file (the DBF import holds the
 // row back, named, as it holds back every row it cannot take), instead of adding the candidate a
 // second time (or, for the points, calling him missing); an INAVNR missing or refused at the open
@@ -18,6 +19,8 @@
 #include <QRadioButton>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "ui_DBFIn_wnd.h"
 
@@ -120,27 +123,32 @@ TEST_F(LookupNeedsItsOrder, AnImportStopsAtARowItCannotLookUpAndAddsNobodyTwice)
         {"ODAV", [this] { return odav(); }},
         {"points", [this] { return punkte(); }},
     };
-    const struct {
-        const char* what;
+    // What became of the index file, or which read of it fails: every seek and step, or (as
+    // the engine fails: a failed step leaves the table where it stood, a failed read of the stored
+    // candidate's record at its end) a step or that read, once or for good.
+    struct Damage {
+        std::string what;
         const char* unreadable; // the index file whose reads fail, or none
         std::function<void()> make;
-        bool stops; // the run stops, naming that file
-    } damages[] = {
-        {"in place", nullptr, [] {}, false},
-        {"INAVNR unreadable", "INAVNR\\.CDX", [] {}, true},
-        {"INAVNR missing", nullptr, [this] { ASSERT_TRUE(QFile::remove(dp + "INAVNR.CDX")); },
-         false},
-        {"INAVNR another order's copy", nullptr, [this] { fremdeKopie(); }, false},
-        // The CSV import's own PERSNR index, through which it reads the candidate's chain.
-        {"the run's PERSNR index unreadable", "INPERSNR_\\d+_\\d+\\.CDX", [] {}, true},
+        testsupport::Fault fault{};
     };
+    std::vector<Damage> damages = {
+        {"in place", nullptr, [] {}},
+        {"INAVNR unreadable", "INAVNR\\.CDX", [] {}},
+        {"INAVNR missing", nullptr, [this] { ASSERT_TRUE(QFile::remove(dp + "INAVNR.CDX")); }},
+        {"INAVNR another order's copy", nullptr, [this] { fremdeKopie(); }},
+        // The CSV import's own PERSNR index, through which it reads the candidate's chain.
+        {"the run's PERSNR index unreadable", "INPERSNR_\\d+_\\d+\\.CDX", [] {}},
+    };
+    for (const testsupport::ReadFaultCase& c : testsupport::readFaults(1))
+        damages.push_back({std::string("INAVNR: ") + c.what, "INAVNR\\.CDX", [] {}, c.fault});
     for (const auto& r : runs)
         for (const auto& d : damages) {
-            const bool persnr = QByteArray(d.what).contains("PERSNR");
+            const bool persnr = QByteArray::fromStdString(d.what).contains("PERSNR");
             if (persnr && QByteArray(r.run) != "CSV")
                 continue;
             // The points import needs INAVNR itself (it refuses to start without it).
-            if (QByteArray(r.run) == "points" && !d.unreadable && QByteArray(d.what) != "in place")
+            if (QByteArray(r.run) == "points" && !d.unreadable && d.what != "in place")
                 continue;
             SCOPED_TRACE(std::string(r.run) + ", " + d.what);
             bestand();
@@ -148,18 +156,24 @@ TEST_F(LookupNeedsItsOrder, AnImportStopsAtARowItCannotLookUpAndAddsNobodyTwice)
             ui->boxes.clear();
             std::optional<testsupport::SeekFaultEngine> fault;
             if (d.unreadable)
-                fault.emplace(context, QString::fromLatin1(d.unreadable));
+                testsupport::underFault(fault, context, {"", d.fault},
+                                        QString::fromLatin1(d.unreadable));
             const QString prot = r.go();
+            // A run stops where a read failed: a run that never took that step goes on.
+            const bool stops = fault && fault->failed();
             fault.reset();
             const QString log = ui->log().join("\n");
             EXPECT_EQ(gespeichert(), 1) << "added a second time\n" << log.toStdString();
             const QString angehalten = "Der Import wurde bei Datensatz 1 angehalten";
-            EXPECT_EQ(ui->shown("Problem", angehalten), d.stops) << log.toStdString();
-            EXPECT_EQ(prot.contains(angehalten), d.stops) << prot.toStdString();
-            if (d.stops) {
-                const QString datei = persnr ? temp + "INPERSNR_" : dp + "INAVNR.CDX";
-                EXPECT_TRUE(ui->shown("Problem", "Die Indexdatei " + datei)) << log.toStdString();
-                EXPECT_TRUE(prot.contains("Die Indexdatei " + datei)) << prot.toStdString();
+            EXPECT_EQ(ui->shown("Problem", angehalten), stops) << log.toStdString();
+            EXPECT_EQ(prot.contains(angehalten), stops) << prot.toStdString();
+            if (stops) {
+                const QString datei = d.fault.kind == testsupport::Fault::Read
+                                          ? dp + "PRUEFUNG.DBF kann nicht gelesen werden"
+                                      : persnr ? "Die Indexdatei " + temp + "INPERSNR_"
+                                               : "Die Indexdatei " + dp + "INAVNR.CDX";
+                EXPECT_TRUE(ui->shown("Problem", datei)) << log.toStdString();
+                EXPECT_TRUE(prot.contains(datei)) << prot.toStdString();
             } else if (QByteArray(r.run) == "points") {
                 EXPECT_TRUE(prot.endsWith("gefunden")) << prot.toStdString();
             }
@@ -173,15 +187,21 @@ TEST_F(LookupNeedsItsOrder, AnImportStopsAtARowItCannotLookUpAndAddsNobodyTwice)
 // stored candidate is found and not added again.
 TEST_F(LookupNeedsItsOrder, TheDbfImportHoldsBackARowItCannotLookUp)
 {
-    const struct {
-        const char* what;
+    struct Damage {
+        std::string what;
         bool unreadable;
         bool missing;
-    } damages[] = {
+        testsupport::Fault fault{};
+    };
+    std::vector<Damage> damages = {
         {"in place", false, false},
         {"INAVNR unreadable", true, false},
         {"INAVNR missing", false, true},
     };
+    // A step through INAVNR or the read of the stored candidate's record (and of the exam
+    // numbers the run checks against) failing once or for good.
+    for (const testsupport::ReadFaultCase& c : testsupport::readFaults(1))
+        damages.push_back({std::string("INAVNR: ") + c.what, true, false, c.fault});
     int n = 0;
     for (const auto& d : damages) {
         SCOPED_TRACE(d.what);
@@ -202,7 +222,7 @@ TEST_F(LookupNeedsItsOrder, TheDbfImportHoldsBackARowItCannotLookUp)
             QFile::remove(temp + p);
         std::optional<testsupport::SeekFaultEngine> fault;
         if (d.unreadable)
-            fault.emplace(context, QStringLiteral("INAVNR\\.CDX"));
+            testsupport::underFault(fault, context, {"", d.fault}, "INAVNR\\.CDX");
         {
             edk::shell::STANDARDSHELLWINDOW hauptfenster(context);
             DBFIN_WND w(context, &hauptfenster, gruppen);
@@ -215,17 +235,21 @@ TEST_F(LookupNeedsItsOrder, TheDbfImportHoldsBackARowItCannotLookUp)
             ui->replies = {};
             w.PSHOK();
         }
+        // The row is held back where a read failed: a run that never took that step finds the
+        // stored candidate.
+        const bool failed = fault && fault->failed();
         fault.reset();
         const QString log = ui->log().join("\n");
         EXPECT_EQ(gespeichert(), 1) << "added a second time\n" << log.toStdString();
         const QStringList protokolle = QDir(temp).entryList({"Prot_Dat_IMP_*"});
         ASSERT_EQ(protokolle.size(), 1) << log.toStdString();
         const QString prot = edk::fromAnsi(readAll(temp + protokolle[0]));
-        EXPECT_EQ(prot.contains("Datensatz 1 ** Adler, Anna nicht zugefügt: die Indexdatei " + dp +
-                                "INAVNR.CDX kann nicht gelesen werden ("),
-                  d.unreadable)
-            << prot.toStdString();
-        EXPECT_EQ(prot.contains("ist schon in Satz 1 vorhanden, nicht zugefügt."), !d.unreadable)
+        const QString named =
+            d.fault.kind == testsupport::Fault::Read
+                ? dp + "PRUEFUNG.DBF kann nicht gelesen werden"
+                : "die Indexdatei " + dp + "INAVNR.CDX kann nicht gelesen werden (";
+        EXPECT_EQ(prot.contains(named), failed) << prot.toStdString();
+        EXPECT_EQ(prot.contains("ist schon in Satz 1 vorhanden, nicht zugefügt."), !failed)
             << prot.toStdString();
     }
     tables::DATABASECLOSE(context);

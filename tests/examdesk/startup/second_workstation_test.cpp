@@ -4,6 +4,8 @@
 // start; a settings file naming another program version ends the start with a box that says why.
 #include "startup_fixture.h"
 
+#include "common/foundation/MainWindowServices.h"
+
 #include <QFile>
 
 using startuptest::StartupTest;
@@ -79,6 +81,23 @@ TEST_F(SecondWorkstation, AnotherVersionInTheSettingsFileEndsTheStartWithTheReas
     EXPECT_TRUE(ui->boxes[0].text.contains(
         QStringLiteral("entspricht nicht dem Setup-Eintrag 22/01/10 in den Einstellungen.")))
         << ui->boxes[0].text.toStdString();
+}
+
+// The start's check of free resources reads the memory figures of the run context, never the
+// machine's: with a low figure handed in (10 % free) the start asks once whether to go on showing
+// the notice, and goes on; "No" keeps it off for the rest of the run.
+TEST_F(SecondWorkstation, ALowMemoryFigureHandedInGivesTheLowResourcesNoticeAndTheStartGoesOn)
+{
+    settingsFile({QStringLiteral("UserPath=") + data});
+    testsupport::context().mainWindow().setMemory(
+        edk::MainWindowServices::Memory{10LL << 20, 100LL << 20});
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::No};
+    EXPECT_EQ(start(), 0) << boxes().toStdString();
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Hinweis"), QStringLiteral("niedriger als 40%, aktuell 10%")))
+        << boxes().toStdString();
+    EXPECT_FALSE(testsupport::context().RESSOURCEN_HINWEIS);
 }
 
 TEST_F(SecondWorkstation, AnUpdateServerInTheFileSwitchesTheCheckOnByDefault)

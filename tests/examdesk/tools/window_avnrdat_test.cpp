@@ -8,6 +8,8 @@
 #include "support/return_answers.h"
 #include "support/seek_fault_engine.h"
 
+#include <optional>
+
 #include "examdesk/tools/Window_AVNRDAT.h"
 
 #include <QCheckBox>
@@ -255,6 +257,40 @@ TEST_F(AvnrChangeWindow, ATypedNumberThatCannotBeLookedUpIsNotStoredAndStays)
     EXPECT_TRUE(ui->shown("Fehler", "Die neu vergebene AV-Nummer ist bereits vorhanden."))
         << ui->log().join('\n').toStdString();
     EXPECT_EQ(records().size(), 8);
+}
+
+// The same lookup while a step through INAVNR or the read of the record that holds the typed
+// number (record 7) fails, once or for good (as the engine fails): nothing is appended, and where
+// the lookup met the failure a box names the file or the table.
+TEST_F(AvnrChangeWindow, ATypedNumberWhoseStepOrReadFailsIsNotStored)
+{
+    for (const testsupport::ReadFaultCase& c : testsupport::readFaults(7)) {
+        SCOPED_TRACE(c.what);
+        AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
+        QLineEdit* sle = manuell(w);
+        QTest::keyClicks(sle, "F400");
+        ui->boxes.clear();
+        ui->replies = {Reply::Yes};
+        bool failed = false;
+        {
+            std::optional<testsupport::SeekFaultEngine> fault;
+            testsupport::underFault(fault, testsupport::context(), c, "INAVNR\\.CDX");
+            w.PSHOK();
+            failed = fault->failed();
+        }
+        const QString log = ui->log().join('\n');
+        EXPECT_EQ(records().size(), 8) << log.toStdString();
+        EXPECT_NE(field(1, "ZU1"), "true");
+        if (!failed) {
+            EXPECT_TRUE(ui->shown("Fehler", "Die neu vergebene AV-Nummer ist bereits vorhanden."))
+                << log.toStdString();
+            continue;
+        }
+        const QString named = c.fault.kind == testsupport::Fault::Read
+                                  ? dp + "PRUEFUNG.DBF kann nicht gelesen werden"
+                                  : dp + "INAVNR.CDX kann nicht gelesen werden";
+        EXPECT_TRUE(ui->shown("Problem", named)) << log.toStdString();
+    }
 }
 
 TEST_F(AvnrChangeWindow, FolgesatzChecksTheRecordWithoutPick)

@@ -184,8 +184,10 @@ TEST(OpenRaceARename, ASaveReportedDoneIsInTheFileTheNameLeadsTo)
     }
 }
 
-// Without any timing help: one workstation packs the table over and over while two others save
-// into it. Every save reported done is in the table afterwards. Bounded by a number of rounds.
+// One workstation packs the table over and over while two others save into it, each open of a
+// member held for a while between finding the file and taking its open mark (where a pack may
+// rename a new file over it, as on a slow share). Every save reported done is in the table
+// afterwards. Bounded by a number of rounds.
 TEST(OpenRaceARename, PacksBesideSavingMembersLoseNoSaveReportedDone)
 {
     testsupport::TempDir dir;
@@ -194,6 +196,7 @@ TEST(OpenRaceARename, PacksBesideSavingMembersLoseNoSaveReportedDone)
     ASSERT_NO_FATAL_FAILURE(makeIndexedSample(dir, kDriverCases[0], "T.DBF", 1, path, indexes));
     constexpr int kSaves = 400;
     constexpr int kMembers = 2;
+    constexpr useconds_t kHoldUs = 2000; // longer than a pack of the small table takes
     // Each member writes the names of the saves it was told were done into its own file.
     std::vector<pid_t> pids;
     const auto start = [&](const std::function<void()>& body) {
@@ -212,10 +215,21 @@ TEST(OpenRaceARename, PacksBesideSavingMembersLoseNoSaveReportedDone)
             QFile report(reportOf(m));
             if (!report.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
                 _exit(3);
+            // Each try's open is held once at its open mark; a return to the name after a
+            // rename goes on at once.
+            bool hold = false;
+            const ScopedFaultHook hook([&hold](std::string_view step) {
+                if (hold && step.starts_with("open.mark")) {
+                    hold = false;
+                    ::usleep(kHoldUs);
+                }
+                return false;
+            });
             for (int k = 0; k < kSaves; ++k) {
                 const std::string name = QString("M%1-%2").arg(m).arg(k).toStdString();
                 // A table the packer holds is tried again, as a user tries again.
                 for (int tries = 0; tries < 20000; ++tries) {
+                    hold = true;
                     Table t;
                     Error err;
                     if (!t.open(path, ShareMode::Shared, false, err)) {
