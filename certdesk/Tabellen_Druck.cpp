@@ -96,8 +96,12 @@ bool DAT_CREATE(edk::RunContext& context, QWidget* owner, const QString& file, b
         if (context.engine().create(file + QStringLiteral(".DBF"), tables::DBSTRUC_VORLAGEN(),
                                     false))
             return true;
+        // Made meanwhile by another workstation: it stands, and is not emptied.
+        if (QFileInfo::exists(file + QStringLiteral(".DBF")))
+            return false;
         context.ui().error(owner, QString(),
-                           file + kCrLf + QStringLiteral("konnte nicht erzeugt werden"));
+                           file + kCrLf + QStringLiteral("konnte nicht erzeugt werden") + kCrLf +
+                               context.engine().lastError());
         return false;
     }
     context.ui().error(owner, QString(),
@@ -129,7 +133,8 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner)
             ok = false;
             continue;
         }
-        if (!DAT_CREATE(context, owner, path + name))
+        if (!DAT_CREATE(context, owner, path + name) &&
+            !QFileInfo::exists(path + name + QStringLiteral(".DBF")))
             return false;
     }
     return ok;

@@ -238,10 +238,18 @@ class Engine
         kept.reset();
         return open(path, share);
     }
-    // Creates (replacing) the table `path` (with ".DBF") from a structure list with the default
-    // driver; `ansi` marks the table as ANSI (CP1252), else OEM (CP850).
+    // Creates the table `path` (with ".DBF") from a structure list with the default driver;
+    // `ansi` marks the table as ANSI (CP1252), else OEM (CP850). Only where no file of it stands:
+    // a table or memo file at its name is never emptied (refused, lastError() names it), and a
+    // table whose files another workstation's run is replacing now is refused as such.
     [[nodiscard]] virtual bool create(const QString& path, const Structure& structure,
                                       bool ansi) = 0;
+    // As create(), replacing the files of a table that stands (emptied, unless another open
+    // holds it): only for a table the user asked to have made anew.
+    [[nodiscard]] virtual bool recreate(const QString& path, const Structure& structure, bool ansi)
+    {
+        return create(path, structure, ansi);
+    }
     // Appends every record of `srcPath` that is not marked as deleted to the open table `dst`,
     // fields matched by name. A value of another kind than its field is taken only as the field
     // can hold it, and no value changes on its way in (a number rounded or too wide, a text or

@@ -467,6 +467,17 @@ class XEngine final : public Engine
 
     bool create(const QString& path, const Structure& structure, bool ansi) override
     {
+        return make(path, structure, ansi, xbase::Table::CreateMode::New);
+    }
+
+    bool recreate(const QString& path, const Structure& structure, bool ansi) override
+    {
+        return make(path, structure, ansi, xbase::Table::CreateMode::Replace);
+    }
+
+    bool make(const QString& path, const Structure& structure, bool ansi,
+              xbase::Table::CreateMode mode)
+    {
         std::vector<xbase::FieldInfo> fields;
         bool memo = false;
         for (const StructField& f : structure) {
@@ -477,8 +488,9 @@ class XEngine final : public Engine
         const xbase::TableFormat fmt =
             cdx ? xbase::TableFormat::FoxPro2
                 : (memo ? xbase::TableFormat::DBase3Memo : xbase::TableFormat::DBase3);
-        return xbase::Table::create(
-            s(path), fields, fmt, ansi ? xbase::CodePage::Ansi1252 : xbase::CodePage::Oem850, err_);
+        return xbase::Table::create(s(path), fields, fmt,
+                                    ansi ? xbase::CodePage::Ansi1252 : xbase::CodePage::Oem850,
+                                    err_, mode);
     }
 
     bool indexInterrupted(const QString& path) override

@@ -20,6 +20,7 @@
 #include "platform/xbase/data_file.h"
 #include "platform/xbase/dbf_tail.h"
 #include "platform/xbase/durable_names.h"
+#include "platform/xbase/file_lock.h"
 #include "platform/xbase/file_swap.h"
 
 #include <QDir>
@@ -145,6 +146,33 @@ QString refusedSwapRecordText(const xbase::SwapRecovery& r, const QString& file,
     return text;
 }
 
+namespace
+{
+// Says that `file` is being replaced by another workstation's run, which did not end in time.
+void tellBeingReplaced(edk::RunContext& context, QWidget* owner, const QString& file)
+{
+    context.ui().information(
+        owner, QStringLiteral("Datenbank-Überprüfung"),
+        QString::fromStdString(xbase::beingReplacedText(QFile::encodeName(file).toStdString())) +
+            kCrLf + kCrLf +
+            QStringLiteral("Es wurde nichts verändert. Bitte starten Sie das Programm erneut, "
+                           "wenn der andere Arbeitsplatz fertig ist."));
+}
+} // namespace
+
+bool waitForReplacement(edk::RunContext& context, QWidget* owner, const QString& file,
+                        bool tellFailure)
+{
+    const bool over =
+        xbase::waitForSwap(QFile::encodeName(file).toStdString(), xbase::updateLockWaitMs(), [&] {
+            context.ui().processEvents();
+            return true;
+        });
+    if (!over && tellFailure)
+        tellBeingReplaced(context, owner, file);
+    return over;
+}
+
 bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& file,
                        xbase::SwapSubject subject, bool tellFailure)
 {
@@ -164,10 +192,26 @@ bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& 
                 QStringLiteral(" wurde rückgängig gemacht; der Datenpfad ist wie vor der "
                                "Wiederherstellung."));
     };
-    const xbase::SwapRecovery r =
-        xbase::recoverSwap(file.toStdString(), subject,
-                           subject == xbase::SwapSubject::TableFiles ? definedIndexFiles(file)
-                                                                     : xbase::SwapIndexFiles());
+    const auto recover = [&] {
+        return xbase::recoverSwap(file.toStdString(), subject,
+                                  subject == xbase::SwapSubject::TableFiles
+                                      ? definedIndexFiles(file)
+                                      : xbase::SwapIndexFiles());
+    };
+    xbase::SwapRecovery r = recover();
+    // A run of another workstation that replaces the files now (a pack, a reorganisation, an
+    // import) takes the name away on purpose until its new file comes: it is waited for, and
+    // its record is looked at again once it is over. Nothing is put back meanwhile.
+    for (int round = 0; r.kind == xbase::SwapRecovery::Kind::Busy && round < 3; ++round) {
+        if (!waitForReplacement(context, owner, file, tellFailure))
+            return false;
+        r = recover();
+    }
+    if (r.kind == xbase::SwapRecovery::Kind::Busy) {
+        if (tellFailure)
+            tellBeingReplaced(context, owner, file);
+        return false;
+    }
     if (r.kind == xbase::SwapRecovery::Kind::Failed) {
         if (!tellFailure)
             return false;
@@ -192,8 +236,25 @@ bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& 
         const QFileInfo fi(f);
         return !fi.isSymLink() && fi.isFile();
     };
-    if (file.endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive) && !QFileInfo::exists(file) &&
-        plainFile(copy)) {
+    if (!file.endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive) || QFileInfo::exists(file) ||
+        !plainFile(copy))
+        return true;
+    // Taken back only under a hold of the table's name, after a second look: a run that began
+    // since has its own record, and its old file under the name of the copy is no leftover.
+    xbase::SwapHold hold;
+    for (int round = 0;; ++round) {
+        xbase::Error err;
+        if (hold.take(QFile::encodeName(file).toStdString(), err))
+            break;
+        if (!xbase::swapHeld(QFile::encodeName(file).toStdString()) || round == 2) {
+            if (tellFailure)
+                context.ui().information(owner, caption, QString::fromStdString(err.message));
+            return false;
+        }
+        if (!waitForReplacement(context, owner, file, tellFailure))
+            return false;
+    }
+    if (!QFileInfo::exists(file) && plainFile(copy)) {
         const auto zurueck = [](const QString& von, const QString& nach) {
             return xbase::renameDurably(QFile::encodeName(von).toStdString(),
                                         QFile::encodeName(nach).toStdString(), "bak.rename");
@@ -282,10 +343,20 @@ QString readProblem(edk::RunContext& context, const QString& file, Structure* la
             ? QString::fromStdString(xbase::errorText(xbase::kLinkedFile, file.toStdString()))
         : probe ? probe->lastError()
                 : context.engine().lastError();
-    // A file this user may not use: the reason says what to do already.
-    const QString whatToDo = context.engine().deniedFile().isEmpty() && !linkToNothing
-                                 ? kCrLf + kCrLf + whatToDoWithUnusableFile()
-                                 : QString();
+    // A file this user may not use: the reason says what to do already. A table that another
+    // workstation holds now (an import, a reorganisation, a pack) is neither damaged nor to be
+    // restored: the start is only to be made again once that run is over.
+    const bool inUse = !linkToNothing && (context.engine().heldElsewhere(file) ||
+                                          xbase::swapHeld(QFile::encodeName(file).toStdString()));
+    const QString whatToDo =
+        inUse ? kCrLf + kCrLf +
+                    QStringLiteral("Die Tabelle wird gerade von einem anderen Arbeitsplatz "
+                                   "benutzt; sie ist weder beschädigt noch fehlt sie. Bitte "
+                                   "starten Sie das Programm erneut, wenn der andere Arbeitsplatz "
+                                   "fertig ist.")
+        : context.engine().deniedFile().isEmpty() && !linkToNothing
+            ? kCrLf + kCrLf + whatToDoWithUnusableFile()
+            : QString();
     return QStringLiteral("Die Datenbank ") + file + kCrLf +
            QStringLiteral("kann nicht geöffnet werden:") + kCrLf + why + whatToDo;
 }
@@ -385,16 +456,28 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
         TableFound t;
         t.name = name;
         t.file = dp + name + QStringLiteral(".DBF");
-        if (!restoreCutOffSwap(context, owner, t.file)) {
+        bool usable = true;
+        for (int look = 0;; ++look) {
+            usable = restoreCutOffSwap(context, owner, t.file) &&
+                     // So is an empty-then-append of the table browser that was cut off
+                     // (Leerungskopie.h).
+                     abgebrocheneLeerung(context, owner, t.file) != Leerung::Verweigert;
+            t.missing = !QFileInfo::exists(t.file) && !QFileInfo(t.file).isSymLink();
+            // A name away while a run of another workstation that began since holds the table
+            // is no missing table: that run is waited for, and the table looked at again.
+            if (!usable || !t.missing || !xbase::swapHeld(QFile::encodeName(t.file).toStdString()))
+                break;
+            if (look == 2 || !waitForReplacement(context, owner, t.file)) {
+                if (look == 2)
+                    tellBeingReplaced(context, owner, t.file);
+                usable = false;
+                break;
+            }
+        }
+        if (!usable) {
             ok = false;
             continue;
         }
-        // So is an empty-then-append of the table browser that was cut off (Leerungskopie.h).
-        if (abgebrocheneLeerung(context, owner, t.file) == Leerung::Verweigert) {
-            ok = false;
-            continue;
-        }
-        t.missing = !QFileInfo::exists(t.file) && !QFileInfo(t.file).isSymLink();
         if (!t.missing && !readTable(context, owner, t)) {
             ok = false;
             continue;
@@ -407,7 +490,7 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
     bool reorganised = false;
     // Tables that got back records behind their count: their index files are rebuilt.
     QStringList kept;
-    for (const TableFound& t : found) {
+    for (TableFound& t : found) {
         const QString& name = t.name;
         const QString& file = t.file;
         if (t.missing) {
@@ -419,7 +502,17 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
             // DAT_CREATE has told the reason when it fails; the start must not go on without
             // the table.
             const bool made = DAT_CREATE(context, owner, dp + name);
-            ok = made && ok;
+            // A table that stands by now (another workstation made it or brought it back) is
+            // left as it is and checked like one found at the first look.
+            if (!made && (QFileInfo::exists(file) || QFileInfo(file).isSymLink())) {
+                t.missing = false;
+                if (!readTable(context, owner, t)) {
+                    ok = false;
+                    continue;
+                }
+            } else {
+                ok = made && ok;
+            }
             if (made && name == QLatin1String("PARAM") && OPENDB(context, name)) {
                 std::unique_ptr<Db> db = std::move(context.runTables().SERVER_PARAM);
                 PARAM_VORBELEGEN(context, owner, *db);
@@ -431,7 +524,8 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
                                            kCrLf + db->lastError());
                 }
             }
-            continue;
+            if (t.missing || made)
+                continue;
         }
         if (const xbase::TailRepair r = putCountRight(context, owner, file);
             r.kind == xbase::TailRepair::Kind::Kept && r.kept > 0)

@@ -48,7 +48,9 @@ QString refusedSwapRecordText(const xbase::SwapRecovery& r, const QString& file,
                               xbase::SwapSubject subject = xbase::SwapSubject::TableFiles);
 // Before a table (or the data folder) is looked at: a run that replaced its files and was cut
 // off is undone or finished by its swap record, and a table whose file is missing while a copy of
-// it stands under the backup name ("<file>.BAK") is taken back from that copy. A box names each
+// it stands under the backup name ("<file>.BAK") is taken back from that copy (under a hold of
+// the table's name, never while a run of another workstation replaces the table: that run is
+// waited for, waitForReplacement, and its name away is no missing table). A box names each
 // file restored and its copy. False when a swap could not be followed or its record is damaged
 // (the box says why, unless `tellFailure` is false: for a caller after which the table check
 // finds the same record again and tells it; nothing was changed then). `subject` says what the
@@ -57,6 +59,12 @@ QString refusedSwapRecordText(const xbase::SwapRecovery& r, const QString& file,
 bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& file,
                        xbase::SwapSubject subject = xbase::SwapSubject::TableFiles,
                        bool tellFailure = true);
+// Waits while a run of another workstation holds the swap record of `file` (a pack, a
+// reorganisation, an import replacing its files: the name may be away meanwhile), at most as long
+// as a lock is waited for, the windows kept alive. True when no run holds it any more; false
+// (with a box saying that the file is being replaced, unless `tellFailure` is false) otherwise.
+bool waitForReplacement(edk::RunContext& context, QWidget* owner, const QString& file,
+                        bool tellFailure = true);
 // A header whose count disagrees with the records on file (xbase::putCountRight): records a
 // cut-off run appended but had not yet counted are taken into the count (the table's index files
 // lack them then), a count beyond the records (a power cut) is set to them, and what is no

@@ -37,7 +37,8 @@ bool readStructure(edk::RunContext& context, const QString& file, Structure& out
     return true;
 }
 
-bool DAT_CREATE(edk::RunContext& context, QWidget* owner, const QString& pathIn, bool ask)
+bool DAT_CREATE(edk::RunContext& context, QWidget* owner, const QString& pathIn, bool ask,
+                bool replace)
 {
     QString path = pathIn;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -84,10 +85,17 @@ bool DAT_CREATE(edk::RunContext& context, QWidget* owner, const QString& pathIn,
                                pathIn + kCrLf + QStringLiteral("gibt es doch garnicht"));
         return false;
     }
-    if (!context.engine().create(file, structure, ansi)) {
+    const bool replacing = ask || replace;
+    if (!(replacing ? context.engine().recreate(file, structure, ansi)
+                    : context.engine().create(file, structure, ansi))) {
+        // A table that stands now was made or put back meanwhile: it is the caller's to read.
+        if (!replacing && (QFileInfo::exists(file) || QFileInfo(file).isSymLink()))
+            return false;
+        const QString why = context.engine().lastError();
         context.ui().error(owner, QString(),
                            QStringLiteral("DAT_Create") + kCrLf + pathIn + kCrLf +
-                               QStringLiteral("konnte nicht erzeugt werden"));
+                               QStringLiteral("konnte nicht erzeugt werden") +
+                               (why.isEmpty() ? QString() : kCrLf + why));
         return false;
     }
     return true;

@@ -106,7 +106,10 @@ bool createPeriodFolder(edk::RunContext& context, QWidget* owner, const QString&
     const QString weighting =
         dst + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG");
     if (!QFileInfo::exists(weighting + QStringLiteral(".DBF")))
-        ok = DAT_CREATE(context, owner, weighting) && ok;
+        // One made meanwhile by another workstation is as good as one made here.
+        ok = (DAT_CREATE(context, owner, weighting) ||
+              QFileInfo::exists(weighting + QStringLiteral(".DBF"))) &&
+             ok;
     edk::ordnerAnlegen(dst + QStringLiteral("/Dokumente"));
     ok = writeMarker(dst + QStringLiteral("/Dokumente/Leer.doc"), QString()) && ok;
     for (const QString& sub : {QStringLiteral("PDF"), QStringLiteral("Tabellen")}) {

@@ -236,8 +236,9 @@ int serviceKopie(RunContext& context, const QString& avnr, const QString& file)
             QFile::remove(teil);
         return -1;
     };
+    // A create that fails made nothing (a file standing at the name is left as it is).
     if (!context.engine().create(file, src->structure(), false))
-        return wegdamit();
+        return -1;
     std::unique_ptr<tables::Db> out = context.engine().open(file, tables::Share::Exclusive);
     if (!out)
         return wegdamit();

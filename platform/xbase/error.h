@@ -34,6 +34,7 @@ enum class ErrorCode {
     Unsupported,
     Cancelled,
     UniqueViolation,
+    Exists, // a file stands where a new one was to be made; it was left as it is
 };
 
 struct Error {

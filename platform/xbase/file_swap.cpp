@@ -258,8 +258,12 @@ std::string SwapRecord::pathFor(const std::string& file)
 
 namespace
 {
+// Why a run cannot start on `file`: a run of another workstation holds its record now, or one
+// that was cut off left it.
 std::string runningRecord(const std::string& file, const std::string& path)
 {
+    if (swapHeld(file))
+        return beingReplacedText(file);
     return "Ein abgebrochener Lauf an " + file + " ist noch nicht rückgängig gemacht (" + path +
            ").";
 }
@@ -453,9 +457,106 @@ SwapRecordContents readSwapRecord(const std::string& file, SwapSubject subject,
     const int fd = openRecord(path, O_RDONLY, out);
     if (fd < 0)
         return out;
+    struct stat st {
+    };
+    // A record that lost its name since it was opened belongs to a run that is over.
+    if (io::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0) {
+        ::close(fd);
+        return out;
+    }
     readRecord(fd, path, subject, subjectNameOf(file), indexFiles, out);
+    // A run that is going has its record under a second name for a moment while it links it
+    // into place (under its lock): it is read as the run wrote it.
+    if (out.state == SwapRecordContents::State::Damaged && S_ISREG(st.st_mode) &&
+        st.st_nlink == 2 && ofdLockedByOther(fd, kRecordLock, LockKind::Write)) {
+        out = {};
+        std::string text(kSwapRecordMaxBytes + 1, '\0');
+        const ssize_t n = io::pread(fd, text.data(), text.size(), 0);
+        if (n >= 0 && size_t(n) <= kSwapRecordMaxBytes) {
+            text.resize(size_t(n));
+            parseRecord(text, path, subject, subjectNameOf(file), indexFiles, out);
+        } else {
+            setDamaged(out, path, "sie ist unlesbar");
+        }
+    }
     ::close(fd);
     return out;
+}
+
+bool swapHeld(const std::string& file)
+{
+    SwapRecordContents ignored;
+    const std::string path = SwapRecord::pathFor(file);
+    const int fd = openRecord(path, O_RDONLY, ignored);
+    if (fd < 0)
+        return false;
+    struct stat st {
+    };
+    const bool held = io::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 0 &&
+                      ofdLockedByOther(fd, kRecordLock, LockKind::Write);
+    ::close(fd);
+    return held;
+}
+
+bool waitForSwap(const std::string& file, int waitMs, const std::function<bool()>& goOn)
+{
+    // Slices short enough for the windows to stay alive and a cancel to be heard.
+    constexpr int kSliceMs = 200;
+    const std::string path = SwapRecord::pathFor(file);
+    for (int waited = 0;; waited += kSliceMs) {
+        SwapRecordContents ignored;
+        const int fd = openRecord(path, O_RDONLY, ignored);
+        if (fd < 0)
+            return ignored.state == SwapRecordContents::State::Missing || !swapHeld(file);
+        struct stat st {
+        };
+        const bool named = io::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 0;
+        if (!named || !ofdLockedByOther(fd, kRecordLock, LockKind::Write)) {
+            ::close(fd);
+            // A record of nothing going, or a new run's record at the name: looked at again.
+            if (!swapHeld(file))
+                return true;
+            continue;
+        }
+        if (waited >= waitMs || failAt("swap.wait", path) || (goOn && !goOn())) {
+            ::close(fd);
+            return false;
+        }
+        // A read lock waits for the run's write lock and is given up at once: the run's end (or
+        // death) wakes it.
+        const bool ended = ofdLockTimed(fd, kRecordLock, LockKind::Read, kSliceMs);
+        if (ended)
+            ofdUnlock(fd, kRecordLock);
+        ::close(fd);
+    }
+}
+
+std::string beingReplacedText(const std::string& file)
+{
+    return "Die Datei " + file +
+           " wird gerade von einem anderen Arbeitsplatz ersetzt (gepackt, reorganisiert oder "
+           "neu eingelesen); ihr Name ist dafür kurz weg. Sie fehlt nicht und ist nicht "
+           "beschädigt; bitte versuchen Sie es in einem Augenblick erneut.";
+}
+
+bool SwapHold::take(const std::string& file, Error& err)
+{
+    // A record that a cut-off run left is followed first; one a run holds refuses the hold.
+    if (swapPending(file) && !swapHeld(file)) {
+        const SwapRecovery r = recoverSwap(file);
+        if (r.kind == SwapRecovery::Kind::Failed) {
+            err.set(ErrorCode::OpenFailed, r.message);
+            err.deniedFile = r.deniedFile;
+            return false;
+        }
+    }
+    if (!record_.create(file, err) || !record_.write(SwapRecord::Stage::Building, {}, err)) {
+        record_.remove();
+        if (swapHeld(file))
+            err.code = ErrorCode::AccessDenied;
+        return false;
+    }
+    return true;
 }
 
 } // namespace xbase

@@ -31,6 +31,7 @@
 #include "platform/xbase/error.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -158,5 +159,36 @@ SwapRecovery recoverSwap(const std::string& file, SwapSubject subject = SwapSubj
                          const SwapIndexFiles& indexFiles = {});
 // True when a record stands beside `file` (one stat).
 bool swapPending(const std::string& file);
+// True when a run that is going holds the record beside `file`: it stands and another open holds
+// its lock. While it is held the run may have taken the name of `file` away on purpose (its new
+// file comes last): the file is being replaced, never missing, and no copy of it is put back.
+bool swapHeld(const std::string& file);
+// Waits until no run holds the record beside `file` (swapHeld), for at most `waitMs`
+// milliseconds. The run's end wakes the wait at once; the wait goes in slices of a fraction of
+// a second, and before each slice the fault step "swap.wait:" with the record's path and
+// `goOn` (when given) may end it (false: stop waiting, as the user's cancel does). True when
+// no run holds the record any more.
+bool waitForSwap(const std::string& file, int waitMs, const std::function<bool()>& goOn = {});
+// The German text for a table (or folder) whose name a run of another workstation has taken
+// away while it replaces its files.
+std::string beingReplacedText(const std::string& file);
+
+// Holds the name of `file` for a short step that makes or puts back its files where none stand
+// (a new table, a copy taken back under its name): a record that names nothing, linked into place
+// and locked like a run's, so that every run of another workstation that would replace the
+// files meanwhile is refused (SwapRecord::create) and every look at a missing file waits for the
+// step (swapHeld). A hold cut off leaves a record of nothing that the next open removes.
+class SwapHold
+{
+  public:
+    // Refused (`err` says why) while a run holds the record, or when one that a cut-off run
+    // left cannot be followed.
+    bool take(const std::string& file, Error& err);
+    void release() { record_.remove(); }
+    ~SwapHold() { release(); }
+
+  private:
+    SwapRecord record_;
+};
 
 } // namespace xbase

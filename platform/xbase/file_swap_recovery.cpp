@@ -280,8 +280,17 @@ SwapRecovery recoverSwap(const std::string& file, SwapSubject subject,
     struct stat recordStat {
     };
     const bool plain = plainSmallFile(fd, path, rec, recordStat);
-    if (plain && !ofdLock(fd, kRecordLock, LockKind::Write, false)) {
+    // The fault step between the open and the lock, where a run may end or begin.
+    if (plain && (failAt("swap.lock", path) || !ofdLock(fd, kRecordLock, LockKind::Write, false))) {
         out.kind = SwapRecovery::Kind::Busy;
+        return out;
+    }
+    // A run that ended between the open and the lock took the record's name away with it (a
+    // file server may take a while between the two): the record opened is no longer the one at
+    // its name, and nothing is left to follow. Another run's record at the name now is busy.
+    if (plain && !stillNamed(fd, path)) {
+        if (swapPending(file))
+            out.kind = SwapRecovery::Kind::Busy;
         return out;
     }
     if (plain)

@@ -111,7 +111,8 @@ bool MemoFile::damaged(Error& err, const std::string& why) const
     return false;
 }
 
-bool MemoFile::create(const std::string& path, MemoKind kind, Error& err, uint32_t blockSize)
+bool MemoFile::create(const std::string& path, MemoKind kind, Error& err, uint32_t blockSize,
+                      bool onlyNew)
 {
     const std::string header = emptyHeader(kind, blockSize);
     if (header.empty()) {
@@ -119,7 +120,12 @@ bool MemoFile::create(const std::string& path, MemoKind kind, Error& err, uint32
                 "Memodatei " + path + ": dieses Memoformat wird nicht geschrieben.");
         return false;
     }
-    const int fd = createDataFile(path, O_RDWR | O_TRUNC | O_CLOEXEC, path);
+    const int fd = createDataFile(path, O_RDWR | O_CLOEXEC | (onlyNew ? O_EXCL : O_TRUNC), path);
+    if (fd < 0 && onlyNew && errno == EEXIST) {
+        err.set(ErrorCode::Exists,
+                "Die Memodatei " + path + " besteht bereits; sie wird nicht überschrieben.");
+        return false;
+    }
     if (fd < 0) {
         err.set(ErrorCode::OpenFailed,
                 "Memodatei " + path + " kann nicht angelegt werden: " + errorText(errno, path));

@@ -49,9 +49,11 @@ class MemoFile
     MemoFile(const MemoFile&) = delete;
     MemoFile& operator=(const MemoFile&) = delete;
 
-    // Creates an empty memo file (replacing one that exists). blockSize applies to FPT (default
-    // 64).
-    static bool create(const std::string& path, MemoKind kind, Error& err, uint32_t blockSize = 64);
+    // Creates an empty memo file (replacing one that exists, unless `onlyNew`: then a file at
+    // the name is left as it is and the create refused with ErrorCode::Exists). blockSize applies
+    // to FPT (default 64).
+    static bool create(const std::string& path, MemoKind kind, Error& err, uint32_t blockSize = 64,
+                       bool onlyNew = false);
 
     // Whether the file holds nothing but the header create() writes for its kind and block size.
     bool isEmptyAsCreated() const;

@@ -93,41 +93,85 @@ std::string Table::lastUpdate() const
 }
 
 bool Table::create(const std::string& path, const std::vector<FieldInfo>& fields,
-                   TableFormat format, CodePage cp, Error& err)
+                   TableFormat format, CodePage cp, Error& err, CreateMode mode)
 {
     DbfHeader h;
     if (!makeDbfHeader(fields, format, cp, h, err))
         return false;
     std::string bytes = buildDbfHeader(h);
     bytes += '\x1A';
-    const int fd = createDataFile(path, O_RDWR | O_CLOEXEC, path);
+    // The table's name is held while its files are made: a run of another workstation that
+    // replaces them (and takes the name away for a moment) is not going, and none begins.
+    SwapHold hold;
+    if (!hold.take(path, err)) {
+        // A folder this user may not write, or none: said of the table, as the table's own
+        // file would have been refused.
+        if (!err.deniedFile.empty() && err.deniedFile != path) {
+            err.code = ErrorCode::AccessDenied;
+            err.message =
+                "Die Tabelle " + path + " kann nicht angelegt werden: " + std::strerror(EACCES);
+            err.deniedFile = path;
+        }
+        return false;
+    }
+    const bool onlyNew = mode == CreateMode::New;
+    const int fd = createDataFile(path, O_RDWR | O_CLOEXEC | (onlyNew ? O_EXCL : 0), path);
+    if (fd < 0 && onlyNew && errno == EEXIST) {
+        // A link or what is no regular file at the name is told as what it is.
+        struct stat st {
+        };
+        const bool there = ::lstat(path.c_str(), &st) == 0;
+        if (there && (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode))) {
+            // A link to what is no regular file (a pipe, a device) is told as such.
+            struct stat target {
+            };
+            const bool special = !S_ISLNK(st.st_mode) ||
+                                 (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode));
+            const int e = special ? kNotRegularFile : kLinkedFile;
+            err.set(ErrorCode::OpenFailed,
+                    "Die Tabelle " + path + " kann nicht angelegt werden: " + errorText(e, path));
+            if (e == kLinkedFile)
+                err.deniedFile = path;
+            return false;
+        }
+        err.set(ErrorCode::Exists,
+                "Die Tabelle " + path + " besteht bereits; sie wird nicht überschrieben.");
+        return false;
+    }
     if (fd < 0) {
         err.set(errno == EACCES ? ErrorCode::AccessDenied : ErrorCode::OpenFailed,
                 "Die Tabelle " + path + " kann nicht angelegt werden: " + errorText(errno, path));
         return false;
     }
     // A table that another program holds open is not replaced under it.
-    if (openMarkHeldByOther(fd, LockKind::Write)) {
+    if (!onlyNew && openMarkHeldByOther(fd, LockKind::Write)) {
         ::close(fd);
         err.set(ErrorCode::AccessDenied,
                 "Die Tabelle " + path + " wird von einem anderen Programm benutzt.");
         return false;
     }
+    // A new table that cannot be completed goes again: it was made here, under the hold.
+    const auto dropNew = [&] {
+        if (onlyNew)
+            ::unlink(path.c_str());
+        return false;
+    };
     // The new file is on the disk before anything is saved into it, and its name with it (below).
-    const bool ok = ::ftruncate(fd, 0) == 0 && pwriteAll(fd, bytes.data(), bytes.size(), 0) &&
+    const bool ok = (onlyNew || ::ftruncate(fd, 0) == 0) &&
+                    pwriteAll(fd, bytes.data(), bytes.size(), 0) &&
                     detail::syncData(fd, "record.sync", path);
     const int e = errno;
     ::close(fd);
     if (!ok) {
         err.set(ErrorCode::WriteFailed,
                 "Die Tabelle " + path + " kann nicht geschrieben werden: " + errorText(e));
-        return false;
+        return dropNew();
     }
     const MemoKind mk = h.memoKind();
     if (mk == MemoKind::None && !syncFolder(folderOf(path))) {
         err.set(ErrorCode::WriteFailed,
                 "Die Tabelle " + path + " kann nicht angelegt werden: " + errorText(errno));
-        return false;
+        return dropNew();
     }
     if (mk != MemoKind::None) {
         const std::filesystem::path p(path);
@@ -137,8 +181,16 @@ bool Table::create(const std::string& path, const std::vector<FieldInfo>& fields
         if (lower)
             for (char& c : memoExt)
                 c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (!MemoFile::create((p.parent_path() / p.stem()).string() + memoExt, mk, err))
-            return false;
+        const std::string memo = (p.parent_path() / p.stem()).string() + memoExt;
+        if (!MemoFile::create(memo, mk, err, 64, onlyNew)) {
+            // A memo file without its table is not this create's to empty: it stays, and so
+            // does the table's name free.
+            if (err.code == ErrorCode::Exists)
+                err.message = "Die Tabelle " + path +
+                              " kann nicht angelegt werden: neben ihr steht die Memodatei " + memo +
+                              " ohne die Tabelle; sie wird nicht überschrieben.";
+            return dropNew();
+        }
     }
     return true;
 }
@@ -177,6 +229,7 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
     // before the rename and takes its mark after the release holds a file no name leads to, and
     // every save into it would be lost. So the open mark counts only on the file the name still
     // names; otherwise the name is opened again, a few times, before the table counts as busy.
+    bool waitedForSwap = false;
     for (int attempt = 1;; ++attempt) {
         fd_ = openDataFile(path, readOnly && !exclusive ? O_RDONLY : O_RDWR);
         bool writeMark = exclusive;
@@ -189,6 +242,22 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
         }
         if (fd_ < 0) {
             const int e = errno;
+            // The name away while a run of another workstation replaces the table's files: the
+            // table is being replaced, not missing. Its run is waited for (as long as a lock
+            // is), then the name is opened again.
+            if (e == ENOENT && !waitedForSwap && swapHeld(path)) {
+                waitedForSwap = true;
+                if (!waitForSwap(path, indexLockWait()))
+                    return fail(&err, ErrorCode::AccessDenied, beingReplacedText(path));
+                if (swapPending(path) && !swapHeld(path) &&
+                    recoverSwap(path, SwapSubject::TableFiles, options.indexFiles).kind ==
+                        SwapRecovery::Kind::Failed)
+                    return fail(&err, ErrorCode::AccessDenied, beingReplacedText(path));
+                attempt = 0;
+                continue;
+            }
+            if (e == ENOENT && swapHeld(path))
+                return fail(&err, ErrorCode::AccessDenied, beingReplacedText(path));
             // The name away while a run that replaces the table was found going: busy.
             if (attempt > 1 && e == ENOENT)
                 return fail(&err, ErrorCode::AccessDenied, busyText(path));

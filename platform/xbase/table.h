@@ -129,10 +129,19 @@ class Table final : public RecordView
     // `options` hold for this open (and the reopen after a pack).
     bool open(const std::string& path, ShareMode mode, bool readOnly, Error& err,
               const OpenOptions& options = {});
-    // Creates an empty table (and its memo file when a field needs one), replacing files of the
-    // same name. FoxPro2 and VisualFoxPro write .FPT memos, DBase3Memo .DBT memos.
+    // Whether create() makes the table only where none stands, or replaces the files of a table
+    // that stands (only where the user asked for that, and never under another open).
+    enum class CreateMode { New, Replace };
+    // Creates an empty table (and its memo file when a field needs one). FoxPro2 and
+    // VisualFoxPro write .FPT memos, DBase3Memo .DBT memos. The files are made under a hold of
+    // the table's name (SwapHold) that every run replacing its files respects; while such a run
+    // holds it, create() is refused (AccessDenied, beingReplacedText). New makes every file only
+    // where nothing stands: a table or memo file at its name is never opened for writing, let
+    // alone emptied; the create is refused with ErrorCode::Exists naming it. Replace empties the
+    // files that stand, unless another open holds the table.
     static bool create(const std::string& path, const std::vector<FieldInfo>& fields,
-                       TableFormat format, CodePage cp, Error& err);
+                       TableFormat format, CodePage cp, Error& err,
+                       CreateMode mode = CreateMode::New);
     // Writes what waited for the close (an exclusive open syncs its memo, table and index files
     // here) and closes: false (err) when that could not be written.
     [[nodiscard]] bool close(Error* err = nullptr);

@@ -86,6 +86,10 @@ class ForwardingEngine : public tables::Engine
     {
         return e_.create(p, st, a);
     }
+    bool recreate(const QString& p, const tables::Structure& st, bool a) override
+    {
+        return e_.recreate(p, st, a);
+    }
     using tables::Engine::appendFrom; // the overloads on an open table go through the file name
     using tables::Engine::sortTo;
     long long appendFrom(tables::Db& d, const QString& p, const QStringList& selbst) override

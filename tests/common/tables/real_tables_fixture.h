@@ -206,6 +206,10 @@ class FailingEngine final : public Engine
     {
         return fail == Create ? false : real().create(p, s, ansi);
     }
+    bool recreate(const QString& p, const Structure& s, bool ansi) override
+    {
+        return fail == Create ? false : real().recreate(p, s, ansi);
+    }
     static Db& unwrap(Db& db)
     {
         auto* wrapped = dynamic_cast<IndexFailingDb*>(&db);

@@ -299,10 +299,12 @@ TEST_F(HostileSwapRecord, ARecordStandsBesideTheTableOnlyOnceItIsLockedAndFilled
         EXPECT_EQ(now.erase("~SW_T.DBF"), 1u);
         EXPECT_EQ(now, before) << "the working name stays behind";
 
-        // A second run at the same table is refused while the record stands.
+        // A second run at the same table is refused while the record stands, as one that is
+        // going (its lock held), not as one cut off.
         SwapRecord second;
         EXPECT_FALSE(second.create(tbl, err));
-        EXPECT_NE(err.message.find("noch nicht rückgängig gemacht"), std::string::npos)
+        EXPECT_NE(err.message.find("wird gerade von einem anderen Arbeitsplatz ersetzt"),
+                  std::string::npos)
             << err.message;
         rec.remove();
     }

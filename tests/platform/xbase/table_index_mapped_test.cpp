@@ -295,7 +295,8 @@ TEST_P(TableIndexMapped, AMappingHandedToTheNextOpenShowsTheFileAsItIsThen)
     kept = next.takeRecordMap();
     ASSERT_TRUE(kept);
     ASSERT_TRUE(next.close(&err)) << err.message;
-    ASSERT_TRUE(Table::create(path, wideFields(), GetParam().table, CodePage::Ansi1252, err))
+    ASSERT_TRUE(Table::create(path, wideFields(), GetParam().table, CodePage::Ansi1252, err,
+                              Table::CreateMode::Replace))
         << err.message;
     {
         Table w;
