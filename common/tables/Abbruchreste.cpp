@@ -202,6 +202,12 @@ int cleanFolder(const fs::path& folder, bool withImports)
 
 } // namespace
 
+bool runWorkingFileName(const QString& name)
+{
+    return packName().match(name).hasMatch() || importName().match(name).hasMatch() ||
+           rebuildLeftover(name);
+}
+
 bool heldByAnyone(const QString& path)
 {
     // Opened without waiting: anything but a regular file or a folder (a pipe put there
@@ -278,6 +284,12 @@ QString restoreWorkFolder(const QString& dataPath)
 {
     const QFileInfo fi(folderItself(dataPath));
     return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".neu");
+}
+
+QString restoreSecondName(const QString& dataPath)
+{
+    const QFileInfo fi(folderItself(dataPath));
+    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".alt");
 }
 
 namespace

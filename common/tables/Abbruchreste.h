@@ -26,6 +26,10 @@ namespace tables
 // runs on this machine. Returns the number of files removed.
 int removeCutOffLeftovers(const QString& dataPath, const QString& tempFolder = {});
 
+// True when `name` (a bare file name) is one this program gives a run's temporary file beside a
+// table (a pack's, a whole-file import's, an index rebuild's; see above).
+bool runWorkingFileName(const QString& name);
+
 // True when a process holds a lock on any byte of `path` (a file or a folder), or when that
 // cannot be told (the path cannot be opened or asked).
 bool heldByAnyone(const QString& path);
@@ -46,6 +50,9 @@ class RunMark
 
 // The folder a restore builds the new data path `dataPath` in, beside it.
 QString restoreWorkFolder(const QString& dataPath);
+// The second name the old data path `dataPath` has while a restore swaps the new one in, beside
+// it ("." + the data folder's name + ".alt").
+QString restoreSecondName(const QString& dataPath);
 
 // Removes the folder a restore of `dataPath` was building when it was cut off before its swap
 // record was written: not while a swap record of the data path stands (the swap recovery's), not

@@ -13,6 +13,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/data_file.h"
+#include "platform/xbase/file_swap.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,10 +97,91 @@ bool leererOrdner(const QString& path)
 }
 } // namespace
 
+namespace
+{
+// The folder's own name: `path` without the separators at its end.
+QString ordnerSelbst(QString path)
+{
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+} // namespace
+
+bool restoreLeftDataBeside(const QString& path)
+{
+    const QString ordner = ordnerSelbst(path);
+    if (ordner.isEmpty())
+        return false;
+    const QFileInfo alt(restoreSecondName(ordner));
+    return xbase::swapPending(QFile::encodeName(ordner).toStdString()) || alt.exists() ||
+           alt.isSymLink();
+}
+
+CutOffRestore followCutOffRestore(edk::RunContext& context, QWidget* owner, const QString& path)
+{
+    const QString ordner = ordnerSelbst(path);
+    if (ordner.isEmpty() || !xbase::swapPending(QFile::encodeName(ordner).toStdString()))
+        return CutOffRestore::None;
+    const QString caption = QStringLiteral("Datenbank-Überprüfung");
+    const xbase::SwapRecovery r =
+        xbase::recoverSwap(QFile::encodeName(ordner).toStdString(), xbase::SwapSubject::Folder);
+    switch (r.kind) {
+    case xbase::SwapRecovery::Kind::None:
+        return CutOffRestore::None; // its run ended meanwhile
+    case xbase::SwapRecovery::Kind::Busy:
+        context.ui().information(
+            owner, QStringLiteral("Benutzer-Datenpfad"),
+            QStringLiteral("Der Datenpfad ") + ordner +
+                QStringLiteral(" wird gerade an einem anderen Arbeitsplatz aus einer "
+                               "Datensicherung wiederhergestellt.") +
+                kCrLf +
+                QStringLiteral("Starten Sie das Programm erneut, wenn die Wiederherstellung "
+                               "beendet ist."));
+        return CutOffRestore::Running;
+    case xbase::SwapRecovery::Kind::Undone:
+        context.ui().information(
+            owner, caption,
+            QStringLiteral("Eine abgebrochene Wiederherstellung des Datenpfades ") + ordner +
+                QStringLiteral(" wurde rückgängig gemacht; der Datenpfad ist wie vor der "
+                               "Wiederherstellung."));
+        return CutOffRestore::Followed;
+    case xbase::SwapRecovery::Kind::Finished:
+        context.ui().information(
+            owner, caption,
+            QStringLiteral("Eine abgebrochene Wiederherstellung des Datenpfades ") + ordner +
+                QStringLiteral(" wurde zu Ende geführt; der Datenpfad ist der aus der "
+                               "Datensicherung wiederhergestellte."));
+        return CutOffRestore::Followed;
+    case xbase::SwapRecovery::Kind::Failed:
+        break;
+    }
+    context.ui().information(owner, caption,
+                             r.refusedRecord.empty()
+                                 ? QString::fromStdString(r.message) + kCrLf + kCrLf +
+                                       whatToDoWithUnusableFile()
+                                 : refusedSwapRecordText(r, ordner, xbase::SwapSubject::Folder));
+    return CutOffRestore::Refused;
+}
+
 bool DATENPFADANLEGEN(edk::RunContext& context, QWidget* owner, const QString& path)
 {
     const QString neu = withSlash(path);
-    if (neu.isEmpty() || !leererOrdner(neu) || !edk::ordnerAnlegen(neu))
+    if (neu.isEmpty() || !leererOrdner(neu))
+        return false;
+    // A restore cut off in its swap may have left the data under a second name beside the
+    // folder: an empty data path laid down at its name would hide them.
+    if (restoreLeftDataBeside(neu)) {
+        context.ui().information(
+            owner, QStringLiteral("Benutzer-Datenpfad"),
+            QStringLiteral("Neben dem Datenpfad ") + ordnerSelbst(neu) +
+                QStringLiteral(" liegen der Vermerk oder der alte Ordner einer abgebrochenen "
+                               "Wiederherstellung einer Datensicherung. Ein neuer, leerer "
+                               "Datenpfad wird dort nicht angelegt."));
+        return false;
+    }
+    if (!edk::ordnerAnlegen(neu))
         return false;
     // The run's own data path, driver and trade areas come back whatever happens; the tables
     // opened for the new path are closed first.
@@ -247,7 +329,8 @@ QString programmEndeNachRettung()
                           "Datensicherung einspielen.");
 }
 
-bool PRUEFDATENPFADORDNER(edk::RunContext& context, QWidget* owner, const QString& pathIn)
+bool PRUEFDATENPFADORDNER(edk::RunContext& context, QWidget* owner, const QString& pathIn,
+                          bool followed)
 {
     QString path = pathIn.trimmed();
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -265,8 +348,8 @@ bool PRUEFDATENPFADORDNER(edk::RunContext& context, QWidget* owner, const QStrin
     // this user's and can go whole: none of it was the user's, the backup holds it all; named
     // when it stays).
     if (!path.isEmpty()) {
-        restoreCutOffSwap(context, owner, path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path,
-                          xbase::SwapSubject::Folder);
+        if (!followed)
+            followCutOffRestore(context, owner, path);
         QString left;
         removeCutOffRestoreFolder(path, &left);
         if (!left.isEmpty())

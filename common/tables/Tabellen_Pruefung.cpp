@@ -105,14 +105,21 @@ QString refusedSwapRecordText(const xbase::SwapRecovery& r, const QString& file,
                              QStringLiteral(" nicht lesen.");
     text += kCrLf + kCrLf + QStringLiteral("Die Datei ") + record;
     // A record beside the data folder is one of a restore that replaces the folder whole: the
-    // start goes on with the folder as it stands, and the record stays where it is.
+    // start goes on with the folder as it stands, and the record stays where it is. Without the
+    // folder, the data lie under the second names the record gives them: nothing is used.
+    const bool folderThere = dataFolder && QFileInfo(file).isDir();
     if (dataFolder)
-        text += QStringLiteral(" ist der Vermerk eines abgebrochenen Einspielens einer "
-                               "Datensicherung in den Datenordner ") +
-                file +
-                QStringLiteral(". Das Programm ist ihm nicht gefolgt und hat ihn unverändert "
-                               "stehen lassen; der Datenordner wird so verwendet, wie er jetzt "
-                               "ist.");
+        text +=
+            QStringLiteral(" ist der Vermerk eines abgebrochenen Einspielens einer "
+                           "Datensicherung in den Datenordner ") +
+            file +
+            (folderThere ? QStringLiteral(". Das Programm ist ihm nicht gefolgt und hat ihn "
+                                          "unverändert stehen lassen; der Datenordner wird so "
+                                          "verwendet, wie er jetzt ist.")
+                         : QStringLiteral(". Der Datenordner fehlt; seine Daten liegen in den "
+                                          "versteckten Ordnern daneben, die der Vermerk nennt. Das "
+                                          "Programm ist ihm nicht gefolgt und hat ihn und diese "
+                                          "Ordner unverändert stehen lassen."));
     else
         text += QStringLiteral(" ist der Vermerk eines abgebrochenen Laufs an ") + file +
                 QStringLiteral(". Das Programm folgt ihm nicht; solange er dort steht, kann ") +
@@ -122,9 +129,14 @@ QString refusedSwapRecordText(const xbase::SwapRecovery& r, const QString& file,
         text += kCrLf + QStringLiteral("Der Vermerk gehört dem Benutzer ") + owner +
                 QStringLiteral(".");
     text += kCrLf + kCrLf + QStringLiteral("Was zu tun ist: ");
-    if (dataFolder)
+    if (folderThere)
         text += QStringLiteral("Prüfen Sie, ob die Daten vollständig sind; fehlt etwas, spielen "
                                "Sie die Datensicherung erneut ein. ");
+    else if (dataFolder)
+        text += QStringLiteral("Lassen Sie den Systembetreuer den vollständigen der beiden "
+                               "versteckten Ordner wieder unter dem Namen des Datenordners "
+                               "einsetzen (der mit der Endung .alt hält die Daten von vor der "
+                               "Wiederherstellung). ");
     text += QStringLiteral("Entfernen darf den Vermerk ");
     if (sticky)
         text += (known ? QStringLiteral("nur der Benutzer ") + owner +
@@ -183,15 +195,6 @@ bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& 
                                      QStringLiteral("wurde aus der Kopie ") + copy + kCrLf +
                                      QStringLiteral("wiederhergestellt."));
     };
-    // A folder put back under its name is the data path of a restore that was cut off: the
-    // restore is undone, the data are those from before it.
-    const auto toldFolder = [&](const QString& target) {
-        context.ui().information(
-            owner, caption,
-            QStringLiteral("Eine abgebrochene Wiederherstellung des Datenpfades ") + target +
-                QStringLiteral(" wurde rückgängig gemacht; der Datenpfad ist wie vor der "
-                               "Wiederherstellung."));
-    };
     const auto recover = [&] {
         return xbase::recoverSwap(file.toStdString(), subject,
                                   subject == xbase::SwapSubject::TableFiles
@@ -223,10 +226,7 @@ bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& 
         return false;
     }
     for (const auto& [target, copy] : r.restored)
-        if (subject == xbase::SwapSubject::Folder)
-            toldFolder(QString::fromStdString(target));
-        else
-            told(QString::fromStdString(target), QString::fromStdString(copy));
+        told(QString::fromStdString(target), QString::fromStdString(copy));
     // A table moved aside by a run that kept no record: its copy goes back under its name,
     // with the memo file moved aside together with it, each name brought to the disk before the
     // table is used. Only a plain file is taken back: a link in its place would make a file

@@ -42,11 +42,12 @@ QString whatToDoWithUnusableFile(const QString& denied = {});
 // The box text for a swap record that is refused as it stands (`r`: the recovery of `file`,
 // Failed with its refusedRecord): why, whose record it is, what follows from it, and who may
 // remove it. Beside a table (`subject` TableFiles) the table cannot be opened while it stands;
-// beside the data folder (Folder) the start goes on with the folder as it stands and the record
-// is left in place.
+// beside the data folder (Folder) the start goes on with the folder as it stands, or ends where
+// the folder is missing, and the record is left in place.
 QString refusedSwapRecordText(const xbase::SwapRecovery& r, const QString& file,
                               xbase::SwapSubject subject = xbase::SwapSubject::TableFiles);
-// Before a table (or the data folder) is looked at: a run that replaced its files and was cut
+// Before a table is looked at (the data folder: followCutOffRestore): a run that replaced its
+// files and was cut
 // off is undone or finished by its swap record, and a table whose file is missing while a copy of
 // it stands under the backup name ("<file>.BAK") is taken back from that copy (under a hold of
 // the table's name, never while a run of another workstation replaces the table: that run is

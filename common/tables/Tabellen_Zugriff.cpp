@@ -1,6 +1,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/tables/Abbruchreste.h"
 #include "common/tables/Leerungskopie.h"
 #include "platform/ui/ui.h"
 
@@ -96,14 +97,7 @@ bool OPENDB(edk::RunContext& context, const QString& name, bool lShared, bool lM
                 nullptr, QStringLiteral("Tabelle öffnen"),
                 QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file +
                     (share == Share::Shared && context.engine().heldElsewhere(file)
-                         ? kCrLf + kCrLf +
-                               (importErsetzt(context, file)
-                                    ? QStringLiteral("Die Tabelle wird gerade an einem anderen "
-                                                     "Arbeitsplatz durch einen Import ersetzt.")
-                                    : QStringLiteral("Die Tabelle wird gerade an einem anderen "
-                                                     "Arbeitsplatz neu indiziert oder "
-                                                     "reorganisiert.")) +
-                               kCrLf +
+                         ? kCrLf + kCrLf + tabelleAnderswoInArbeit(context, file) + kCrLf +
                                QStringLiteral("Bitte versuchen Sie es noch einmal, wenn dies "
                                               "dort beendet ist.")
                      // A file this user may not use is named with what to do.
@@ -150,6 +144,23 @@ bool importErsetzt(edk::RunContext& context, const QString& file)
         if (tauscht || context.engine().heldElsewhere(f.path() + QLatin1Char('/') + name))
             return true;
     return false;
+}
+
+QString tabelleAnderswoInArbeit(edk::RunContext& context, const QString& file)
+{
+    // A swap record whose run still holds it is a swap going on (one of a run cut off is
+    // followed by the next open).
+    const std::string name = QFile::encodeName(file).toStdString();
+    const bool tauscht = xbase::swapPending(name) &&
+                         heldByAnyone(QFile::decodeName(
+                             QByteArray::fromStdString(xbase::SwapRecord::pathFor(name))));
+    if (!tauscht && !context.engine().heldElsewhere(file))
+        return {};
+    return importErsetzt(context, file)
+               ? QStringLiteral("Die Tabelle wird gerade an einem anderen Arbeitsplatz durch "
+                                "einen Import ersetzt.")
+               : QStringLiteral("Die Tabelle wird gerade an einem anderen Arbeitsplatz neu "
+                                "indiziert oder reorganisiert.");
 }
 
 int ZEITSCHLEIFE(edk::RunContext& context, int seconds)

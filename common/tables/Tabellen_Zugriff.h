@@ -83,6 +83,11 @@ QString importTabellenMuster(const QString& tabelle);
 // ".DBF"): a temporary table of an import beside it is held by another program, or stands there
 // while the swap record of `file` names the swap in progress.
 bool importErsetzt(edk::RunContext& context, const QString& file);
+// Why the table file `file` cannot be opened now when another workstation's run has it: one
+// German sentence naming the run (an import that replaces it; an "Index neu", a pack or a
+// reorganisation, which hold it for themselves or have its name away for their swap). Empty
+// when no such run has it. A cause that passes: the run ends, and the table opens again.
+QString tabelleAnderswoInArbeit(edk::RunContext& context, const QString& file);
 
 // Full path of a table of the data path: data path + name + ".DBF".
 QString tableFile(edk::RunContext& context, const QString& name);

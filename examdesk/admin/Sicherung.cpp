@@ -192,8 +192,11 @@ void liegengebliebeneWeg(const QString& eltern, const QString& eigene)
         (void)xbase::recoverSwap((eltern + name.mid(4)).toStdString(), xbase::SwapSubject::Folder);
     for (const QFileInfo& fi :
          ordner.entryInfoList({QStringLiteral(".VO21_*.tmp")}, QDir::Dirs | QDir::Hidden)) {
+        // A copy that a swap record still names is its record's to follow.
+        const QString gesichert = eltern + fi.fileName().mid(1).chopped(4);
         if (fi.isSymLink() || !kopie.match(fi.fileName()).hasMatch() ||
-            fi.absoluteFilePath() == eigene || tables::heldByAnyone(fi.absoluteFilePath()))
+            fi.absoluteFilePath() == eigene || tables::heldByAnyone(fi.absoluteFilePath()) ||
+            xbase::swapPending(gesichert.toStdString()))
             continue;
         baumEntfernen(fi.absoluteFilePath());
     }
@@ -272,12 +275,14 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
     }
     // A backup into this folder that was cut off between its renames is undone first (its
     // older folder comes back), then its unfinished copy goes. A record that cannot be followed
-    // stops the backup with its reason.
+    // stops the backup with its reason, as does one of a backup still going: its folders stay.
     if (const xbase::SwapRecovery w =
             xbase::recoverSwap(ziel.toStdString(), xbase::SwapSubject::Folder);
-        w.kind == xbase::SwapRecovery::Kind::Failed) {
+        w.kind == xbase::SwapRecovery::Kind::Failed || w.kind == xbase::SwapRecovery::Kind::Busy) {
         r.problem = ziel;
-        r.grund = QString::fromStdString(w.message);
+        r.grund = w.kind == xbase::SwapRecovery::Kind::Busy
+                      ? QStringLiteral("Eine andere Datensicherung in diesen Ordner läuft gerade.")
+                      : QString::fromStdString(w.message);
         return r;
     }
     baumEntfernen(tmp);

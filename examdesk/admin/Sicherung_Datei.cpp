@@ -1,6 +1,7 @@
 #include "examdesk/admin/Sicherung_Datei.h"
 
 #include "common/foundation/Datenpfad_Dateien.h"
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/RunContext.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/data_file.h"
@@ -508,7 +509,21 @@ OrdnerTausch ordnerTauschen(const QString& ziel, const QString& neu, const QStri
                             const FileOperations& files,
                             const std::function<void()>& vorDemEntfernen, QString& grund)
 {
-    baumEntfernen(alt);
+    // A second name that stands before the swap is no leftover to clear away: no record of a
+    // swap names it (ours is not written yet, another one would refuse ours), so whether it
+    // holds the only copy of the data nobody can tell. It stays, and nothing is renamed.
+    if (const QFileInfo steht(alt); steht.exists() || steht.isSymLink()) {
+        grund = QStringLiteral("Neben ") + QDir::toNativeSeparators(ziel) +
+                QStringLiteral(" liegt noch der Ordner ") + QDir::toNativeSeparators(alt) +
+                QStringLiteral(" eines früheren, nicht beendeten Austauschs. Er kann die einzige "
+                               "Kopie von Daten enthalten und wird nicht entfernt; es wurde "
+                               "nichts verändert.") +
+                kCrLf +
+                QStringLiteral("Was zu tun ist: Lassen Sie den Systembetreuer prüfen, was der "
+                               "Ordner enthält, und ihn umbenennen oder entfernen; wiederholen "
+                               "Sie den Vorgang danach.");
+        return OrdnerTausch::Protokoll;
+    }
     const bool vorher = QFileInfo::exists(ziel);
     const std::vector<xbase::SwapPair> paare{
         {ziel.toStdString(), neu.toStdString(), alt.toStdString(), vorher}};

@@ -140,14 +140,16 @@ bool baumEntfernen(const QString& folder);
 // How ordnerTauschen ended.
 enum class OrdnerTausch {
     Fertig,    // `neu` stands as `ziel`, the older folder is gone
-    Protokoll, // the swap record could not be written; nothing was renamed
+    Protokoll, // the swap could not begin (its record could not be written, or `alt` stands
+               // already); nothing was renamed, `grund` says why
     Beiseite,  // the existing `ziel` could not be moved aside; nothing changed
     Einsetzen  // `neu` could not take the name; the older folder is back (or left to the record)
 };
 // Puts the complete folder `neu` in the place of `ziel`: an existing `ziel` moves to `alt`, `neu`
 // takes the name, and `alt` goes only then (after `vorDemEntfernen`, may be empty). A swap record
 // beside `ziel` names both renames, so that a run cut off between them is undone by
-// xbase::recoverSwap. `grund` gets the record's failure text.
+// xbase::recoverSwap; it stands on the disk before anything is renamed or removed. An `alt` that
+// stands before the swap is never removed: the swap does not begin. `grund` gets the reason.
 OrdnerTausch ordnerTauschen(const QString& ziel, const QString& neu, const QString& alt,
                             const FileOperations& files,
                             const std::function<void()>& vorDemEntfernen, QString& grund);

@@ -459,7 +459,7 @@ QString SICHERUNGVOLLSTAENDIG(const QString& ordner)
     return {};
 }
 
-WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
+WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget* owner,
                                              const QString& datenpfad, const QString& ordner,
                                              const QString& ausnahme, bool behalten,
                                              const std::function<void(int, int)>& fortschritt,
@@ -472,10 +472,14 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
     const QFileInfo dpInfo(ohneSlash(dp));
     const QString eltern = dpInfo.absolutePath() + QLatin1Char('/');
     const QString stufe = tables::restoreWorkFolder(dp);
-    const QString alt = eltern + QLatin1Char('.') + dpInfo.fileName() + QStringLiteral(".alt");
+    const QString alt = tables::restoreSecondName(dp);
+    // Only the folder this run made goes with a failure: one that stands before it may be named
+    // by a swap record or built by another workstation's restore.
+    bool stufeGemacht = false;
 
     auto fehler = [&](const QString& problem, const QString& grund) {
-        baumEntfernen(stufe);
+        if (stufeGemacht)
+            baumEntfernen(stufe);
         r.ok = false;
         r.problem = problem;
         r.grund = grund;
@@ -489,6 +493,23 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
     const QString unvollstaendig = SICHERUNGVOLLSTAENDIG(quelle);
     if (!unvollstaendig.isEmpty())
         return fehler(quelle, unvollstaendig);
+    // A restore cut off between its renames is followed first (its box says how): the data path
+    // it left is the one this restore replaces, and its folders are never cleared away while its
+    // record names them. One that cannot be followed, or another one going on, stops this one.
+    switch (tables::followCutOffRestore(context, owner, dp)) {
+    case tables::CutOffRestore::None:
+    case tables::CutOffRestore::Followed:
+        break;
+    case tables::CutOffRestore::Running:
+        return fehler(ohneSlash(dp), QStringLiteral("Eine andere Wiederherstellung dieses "
+                                                    "Datenpfades läuft gerade."));
+    case tables::CutOffRestore::Refused:
+        return fehler(ohneSlash(dp),
+                      QStringLiteral("Neben dem Datenpfad steht der Vermerk einer abgebrochenen "
+                                     "Wiederherstellung, dem das Programm nicht folgen kann (siehe "
+                                     "die Meldung zuvor). Solange er dort steht, wird keine "
+                                     "Datensicherung eingespielt."));
+    }
     if (const QString recht = rechtZumTausch(ohneSlash(dp)); !recht.isEmpty())
         return fehler(ohneSlash(dp), recht);
 
@@ -569,7 +590,17 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
                                              "Datenpfad vorhanden (benötigt: %1 MB).")
                                   .arg(bedarf / (1024 * 1024) + 1));
 
-    baumEntfernen(stufe);
+    // A folder another restore left beside the data path before its swap record goes; one that
+    // a restore of another workstation builds now stays, and this one does not begin.
+    if (const QFileInfo liegt(stufe); liegt.exists() || liegt.isSymLink()) {
+        if (!liegt.isSymLink() && liegt.isDir() && tables::heldByAnyone(stufe))
+            return fehler(stufe, QStringLiteral("Eine andere Wiederherstellung dieses Datenpfades "
+                                                "läuft gerade."));
+        if (!baumEntfernen(stufe))
+            return fehler(stufe, QStringLiteral("Der Ordner einer abgebrochenen Wiederherstellung "
+                                                "kann nicht entfernt werden."));
+    }
+    stufeGemacht = true;
     if (!ordnerAnlegen(stufe))
         return fehler(stufe, ordnerfehlerGrund(stufe));
     // Held while it is built: a start meanwhile takes it for no leftover.
@@ -618,18 +649,24 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
         wieImDatenpfad(d.rel, dp + d.rel);
 
     // The new data path passes the start's table check before it is swapped in: every main
-    // table the start checks opens right from the staging folder, and none that the data path
-    // holds now is missing from it (a start would lay it down empty, or, for the user table,
-    // ask for no login).
+    // table the start checks opens right from the staging folder, and no table that the data
+    // path holds now is missing from it: a main table a start would lay down empty (or, for the
+    // user table, ask for no login), any other (the print program's templates) would be gone
+    // without a word. The working files of runs are no tables of the data path.
+    QSet<QString> neuDa;
+    for (const QString& e : QDir(stufe).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                  QDir::NoDotAndDotDot))
+        neuDa.insert(e.toUpper());
     QStringList verloren;
+    for (const QString& e :
+         QDir(dp).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (e.endsWith(QLatin1String(".DBF"), Qt::CaseInsensitive) &&
+            !neuDa.contains(e.toUpper()) && !tables::runWorkingFileName(e))
+            verloren << e;
     for (const QString& name : tables::startTables(true)) {
-        const QString datei = name + QStringLiteral(".DBF");
-        const QString neu = imOrdner(stufe, datei);
-        if (neu.isEmpty()) {
-            if (!imOrdner(dp, datei).isEmpty())
-                verloren << datei;
+        const QString neu = imOrdner(stufe, name + QStringLiteral(".DBF"));
+        if (neu.isEmpty())
             continue;
-        }
         QString problem = tables::tableUnreadable(context, neu);
         if (problem.isEmpty())
             continue;

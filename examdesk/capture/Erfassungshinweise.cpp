@@ -78,6 +78,16 @@ void inzwischenGeaendertMelden(RunContext& context, QWidget* owner)
             QStringLiteral("Die Eingaben bleiben erhalten. Bitte laden Sie den Prüfling neu."));
 }
 
+void nichtVerriegeltMelden(RunContext& context, QWidget* owner, const tables::Db& db)
+{
+    context.ui().information(
+        owner, QStringLiteral("Problem"),
+        tables::lockRefusedNote(
+            db, QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt."),
+            QStringLiteral("Die Daten wurden NICHT gespeichert.")) +
+            kCrLf + QStringLiteral("Die Eingaben bleiben erhalten."));
+}
+
 bool lueckenSpeichern(RunContext& context, QWidget* owner, const QStringList& stellen)
 {
     if (stellen.isEmpty())

@@ -14,6 +14,11 @@
 
 class QWidget;
 
+namespace tables
+{
+class Db;
+}
+
 namespace edk
 {
 
@@ -53,6 +58,11 @@ void nichtGespeichertMelden(RunContext& context, QWidget* owner, const QString& 
 // The box after a save that found the record changed (or removed) at another workstation since
 // the window loaded it: nothing was stored, the input stays in the window.
 void inzwischenGeaendertMelden(RunContext& context, QWidget* owner);
+
+// The box after a save whose record lock was refused (LOCK's question answered "Nein", or the
+// lock refused for a cause LOCK named): another workstation holds the record, or that cause, and
+// nothing was stored; the input stays.
+void nichtVerriegeltMelden(RunContext& context, QWidget* owner, const tables::Db& db);
 
 // Printing with unsaved input: the notice to save first; true when it was shown.
 bool ungespeichertVorDruck(RunContext& context, QWidget* owner, const UnsavedInput& eingabe);

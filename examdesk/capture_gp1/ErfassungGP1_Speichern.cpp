@@ -158,6 +158,7 @@ bool ErfassungGP1::PSHSAVE(bool reload)
         return nichtGespeichert();
     }
     if (!tables::LOCK(context_, d_.besitzer, &db, QStringLiteral("R"))) {
+        nichtVerriegeltMelden(context_, d_.besitzer, db);
         schliessen(eigen);
         return nichtGespeichert();
     }

@@ -41,8 +41,11 @@ GP1Speicherung gp1WertSpeichern(RunContext& context, QWidget* owner, tables::Db&
         return GP1Speicherung::Abgelehnt;
     if (!shell::requireRight(context, owner, shell::Right::Capture))
         return GP1Speicherung::Abgelehnt;
-    if (!tables::LOCK(context, owner, &db, QStringLiteral("R")))
-        return GP1Speicherung::Abgelehnt;
+    // Not stored while another holds the record: the value stays in the dialog for another try.
+    if (!tables::LOCK(context, owner, &db, QStringLiteral("R"))) {
+        nichtVerriegeltMelden(context, owner, db);
+        return GP1Speicherung::Fehler;
+    }
     // Teil 1 closed (read under the lock): its result is no longer changed.
     if (db.log(QStringLiteral("ZU1"))) {
         (void)db.unlockAll(); // this lock wrote nothing: nothing waits for it

@@ -26,9 +26,10 @@ Feldwerte gp1Wert(const Satz& stored, const QString& text, double wichtungT1);
 
 enum class GP1Speicherung {
     Gespeichert, // written and flushed; the notice was shown
-    Abgelehnt,   // no right, lock given up, Teil 1 closed or the record changed elsewhere
+    Abgelehnt,   // no right, Teil 1 closed or the record changed elsewhere
                  // since `geladen` (told); nothing written
-    Fehler       // a write or the flush failed (told); nothing stored, the input may be kept
+    Fehler       // the lock given up, a write or the flush failed (told); nothing stored, the
+                 // input may be kept
 };
 
 // PSHSAVE of the dialog on the current record of the open candidate table: capture right,

@@ -104,6 +104,7 @@ Speicherung speichernGP2(RunContext& context, QWidget* owner, tables::Satzstand&
         return Speicherung::Abgeschlossen;
     }
     if (!tables::LOCK(context, owner, &db, QStringLiteral("R"))) {
+        nichtVerriegeltMelden(context, owner, db);
         schliessen();
         return Speicherung::Gesperrt;
     }

@@ -334,6 +334,7 @@ struct Lauf {
                 nichtGespeichert = QStringLiteral(" Die Werte wurden nicht gespeichert: ") + grund;
             }
         }
+        bool veraendert = !ergaenzt.isEmpty(); // the closing box counts the records changed
         QString ergebnis;
         const QString erg = ergaenzt.isEmpty() ? QString() : ergaenzt + QStringLiteral(" ergänzt.");
         if (gesperrt) {
@@ -357,7 +358,7 @@ struct Lauf {
                     QStringLiteral("Satz gesperrt, geänderte Werte nicht übernommen. ") + erg;
             } else {
                 // The lock has re-read the record: a value changed meanwhile is kept.
-                bool gespeichert = true;
+                bool gespeichert = true, geschrieben = false;
                 for (const Vergleich& v : liste) {
                     if (!textGleich(lesen(*db, v.f->name, v.f->type), v.alt)) {
                         hinweise << QStringLiteral(" Feld ") + v.f->name +
@@ -366,6 +367,7 @@ struct Lauf {
                         continue;
                     }
                     gespeichert = feldSchreiben(*db, *v.f, v.neu) && gespeichert;
+                    geschrieben = true;
                 }
                 gespeichert = bestehenFestlegen(*db) && db->flush() && gespeichert;
                 QString grund = db->lastError();
@@ -374,6 +376,7 @@ struct Lauf {
                     gespeichert = false;
                     grund = db->lastError();
                 }
+                veraendert = veraendert || (gespeichert && geschrieben);
                 if (gespeichert)
                     ergebnis = QStringLiteral("Übernahme geänderter Wert. ") + erg +
                                hinweise.join(QString());
@@ -382,6 +385,7 @@ struct Lauf {
                                grund + hinweise.join(QString());
             }
         }
+        r.geaendert += veraendert ? 1 : 0;
         return protokoll(QStringLiteral("Datensatz ") + QString::number(pos) +
                          QStringLiteral(" Ein Datensatz mit der AVNR ") + text("AVNR") +
                          QStringLiteral(" (") + text("NAME") +
@@ -473,8 +477,8 @@ struct Lauf {
     }
 
     // Appends the new record and fills it under the file lock. 0 done, 1 found meanwhile,
-    // -1 not appended, -2 the lookup could not be made (nothing appended).
-    int neu(int pos, const CsvZeile& z)
+    // -1 not appended (`grund` says why), -2 the lookup could not be made (nothing appended).
+    int neu(int pos, const CsvZeile& z, QString& grund)
     {
         // Another workstation may have appended the candidate since the first seek: sought
         // again under the file lock that the append takes.
@@ -485,7 +489,7 @@ struct Lauf {
                 s = suchen(zeilenWert(z, QStringLiteral("AVNR")).toString());
                 return s == tables::Suche::NichtGefunden;
             },
-            &tab.sperre);
+            &tab.sperre, &grund);
         return ok                                 ? 0
                : s == tables::Suche::Gefunden     ? 1
                : s == tables::Suche::OrdnungFehlt ? -2
@@ -560,7 +564,8 @@ struct Lauf {
                 }
                 if (m.automatisch)
                     belegungLesen(zeilenPeriode(z));
-                const int n = neu(pos, z);
+                QString grund; // why the new record was not stored
+                const int n = neu(pos, z, grund);
                 if (n == 0) {
                     ++r.zugefuegt;
                     nummernMerken();
@@ -580,7 +585,8 @@ struct Lauf {
                 }
                 if (n < 0) {
                     if (!protokoll(QStringLiteral("Datensatz ") + QString::number(pos) +
-                                   QStringLiteral(" konnte nicht übernommen werden !")))
+                                   QStringLiteral(" konnte nicht übernommen werden ! Grund: ") +
+                                   grund))
                         return;
                     continue;
                 }
@@ -743,9 +749,13 @@ struct Lauf {
             shell::updateOwner(w->parentWidget());
             context_.ui().information(
                 w, laufEndeTitel(tab.sperre.verloren()),
-                nichtGespeichertZeile(tab.sperre.verloren()) + QString::number(r.bearbeitet) +
-                    QStringLiteral(" Datensätze bearbeitet. Siehe Protokoll.") +
-                    zurueckListe.kastenText(m.cdatei));
+                nichtGespeichertZeile(tab.sperre.verloren()) + QStringLiteral("Es wurden ") +
+                    QString::number(r.zugefuegt) + QStringLiteral(" von ") +
+                    QString::number(r.bearbeitet) + QStringLiteral(" Datensätzen eingelesen") +
+                    (r.geaendert > 0 ? QStringLiteral(", ") + QString::number(r.geaendert) +
+                                           QStringLiteral(" vorhandene ergänzt oder geändert")
+                                     : QString()) +
+                    QStringLiteral(". Siehe Protokoll.") + zurueckListe.kastenText(m.cdatei));
             r.wiederholer = wiederholerDialoge(context_, w, dienste, m.teil2, m.cdatei,
                                                r.bearbeitet, warteschlange);
             r.warteschlange = int(warteschlange.size());

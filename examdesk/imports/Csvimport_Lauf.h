@@ -50,6 +50,7 @@ struct CsvLaufErgebnis {
     bool protokoll = false;  // the protocol head was written
     int bearbeitet = 0;      // rows taken up by the loop
     int zugefuegt = 0;       // new records
+    int geaendert = 0;       // stored records whose values the run completed or changed
     int wiederholer = 0;     // repeat dialogs completed
     int warteschlange = 0;   // rows queued for the repeat dialog
     int doppelteNummern = 0; // rows held back: an exam number taken in its period

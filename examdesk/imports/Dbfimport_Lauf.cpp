@@ -607,19 +607,22 @@ class Zeilenimport
         QString eintrag = b.eintrag;
         const uint32_t vor = in_.kandidaten ? vorgaenger(k, eintrag) : 0;
         QStringList nicht;
+        QString grund;
         const bool ok = neuerSatz(
-            context_, l_.w, *t_, [&] { return fuellen(i, s, nicht, eintrag, vor); }, {}, l_.sperre);
+            context_, l_.w, *t_, [&] { return fuellen(i, s, nicht, eintrag, vor); }, {}, l_.sperre,
+            &grund);
         if (!ok && in_.leeren) {
             // The target is replaced only by every chosen row: it stays as it was.
             l_.nichtEingelesen(kCrLf + QStringLiteral("Datensatz ") + QString::number(i) +
                                QStringLiteral(" konnte nicht angehängt werden, die Datenbank ") +
-                               l_.ziel + QStringLiteral(" bleibt unverändert."));
+                               l_.ziel + QStringLiteral(" bleibt unverändert. Grund: ") + grund);
             return false;
         }
         if (!ok)
             return l_.schreiben(QStringLiteral("Datensatz ") + QString::number(i) +
-                                QStringLiteral(" konnte nicht angehängt werden, nicht zugefügt.") +
-                                kCrLf) &&
+                                QStringLiteral(" konnte nicht angehängt werden, nicht zugefügt. "
+                                               "Grund: ") +
+                                grund + kCrLf) &&
                    ketteScheitert(i, s, QStringLiteral(" konnte nicht angehängt werden"));
         ++l_.r.importiert;
         l_.genommen[k] = true;

@@ -419,11 +419,18 @@ struct Lauf {
             return; // told by the write's own box; nothing written
         struct Rueckweg {
             Lauf& l;
-            bool uebernommen = false;
-            // A run that wrote no record, or took the tables over, leaves nothing to finish.
+            bool weg = false;
+            // Once the tables are taken over the run is finished: the record goes then, before
+            // the closing box (a run ended while its box stands is no run cut off).
+            void uebernommen()
+            {
+                weg = true;
+                (void)rueckwegWeg(l.context_, l.w);
+            }
+            // A run that wrote no record leaves nothing to finish.
             ~Rueckweg()
             {
-                if (l.in.kandidaten && (uebernommen || (l.r.importiert == 0 && !l.getauscht)))
+                if (l.in.kandidaten && !weg && l.r.importiert == 0 && !l.getauscht)
                     (void)rueckwegWeg(l.context_, l.w);
             }
         } rueckweg{*this};
@@ -465,9 +472,10 @@ struct Lauf {
         if (in.kandidaten) {
             const TabellenErgebnis t = TABELLENUEBERNAHME(context_, w, in.datei, in.gewaehlt,
                                                           genommen, r.protokoll, gruppen);
-            rueckweg.uebernommen = true;
+            // Not taken over (the protocol could not be written): the next start takes them.
             if (t.abbruch)
                 return;
+            rueckweg.uebernommen();
             r.teil1 = t.teil1;
             r.teil2 = t.teil2;
             schluss = tabellenSchluss(t) + kCrLf;

@@ -105,8 +105,33 @@ bool rueckwegNachholen(RunContext& context, QWidget* owner, groups::Services& gr
     }
     const QString anfang = QStringLiteral("Die Rückführung aus ") + j->datei +
                            QStringLiteral(" wurde nicht zu Ende geführt");
+    const QString titel = QStringLiteral("Rückführung nicht abgeschlossen");
+    // The record stays while the tables cannot be taken over now: the next start tries again.
+    const auto spaeter = [&](const QString& warum) {
+        context.ui().information(owner, titel,
+                                 anfang + QStringLiteral(": ") + warum + kCrLf +
+                                     QStringLiteral("Die Tabellen der zurückgeführten Prüflinge "
+                                                    "bleiben bis dahin in der Auslagerung; der "
+                                                    "nächste Programmstart übernimmt sie."));
+        return false;
+    };
+    // The candidate table first: another workstation's run that has it now (its "Index neu",
+    // a pack, a reorganisation, an import) is a cause that passes, named as such.
+    const QString tabelle = tables::tableFile(context, QStringLiteral("PRUEFUNG"));
+    std::unique_ptr<tables::Db> db = context.engine().open(tabelle, tables::Share::Shared, true);
+    if (!db || !db->isOpen()) {
+        const QString fehler = context.engine().lastError();
+        const QString anderswo = tables::tabelleAnderswoInArbeit(context, tabelle);
+        return spaeter(QStringLiteral("die Prüflingsdatenbank ") + tabelle +
+                       (anderswo.isEmpty()
+                            ? QStringLiteral(" kann nicht gelesen werden.") + kCrLf + fehler
+                            : QStringLiteral(" ist gerade belegt.") + kCrLf + anderswo));
+    }
     // The chosen rows of the file as the import lists them, and whether each one's record
     // stands in the candidate table.
+    if (const QString anderswo = tables::tabelleAnderswoInArbeit(context, j->datei);
+        !anderswo.isEmpty())
+        return spaeter(QStringLiteral("die Datei ist gerade belegt.") + kCrLf + anderswo);
     DbfImport m{context};
     m.dateiWahl(owner, j->datei);
     m.rb1();
@@ -116,15 +141,33 @@ bool rueckwegNachholen(RunContext& context, QWidget* owner, groups::Services& gr
             zeilen.push_back(z);
     std::unique_ptr<tables::Db> quelle =
         context.engine().open(j->datei, tables::Share::Shared, true);
-    std::unique_ptr<tables::Db> db = context.engine().open(
-        tables::tableFile(context, QStringLiteral("PRUEFUNG")), tables::Share::Shared, true);
-    if (!quelle || !quelle->isOpen() || !db || !db->isOpen() || zeilen.empty()) {
-        context.ui().information(owner, QStringLiteral("Rückführung nicht abgeschlossen"),
-                                 anfang +
-                                     QStringLiteral(": die Datei kann nicht gelesen werden. Die "
-                                                    "Tabellen der zurückgeführten Prüflinge "
-                                                    "bleiben in der Auslagerung.") +
-                                     (db ? QString() : kCrLf + context.engine().lastError()));
+    if (!quelle || !quelle->isOpen() || zeilen.empty()) {
+        const QString fehler = quelle ? QString() : context.engine().lastError();
+        db->closeUnchanged(); // only read
+        // A file that stays unreadable (its folder removed, the file changed) would be named at
+        // every start: the user decides whether the next start tries again.
+        QStringList nummern;
+        for (const uint32_t z : j->zeilen)
+            nummern << QString::number(z);
+        if (context.ui().askYesNo(
+                owner, titel,
+                anfang +
+                    QStringLiteral(": die Datei kann nicht gelesen werden oder enthält die "
+                                   "gewählten Zeilen nicht mehr.") +
+                    (fehler.isEmpty() ? QString() : kCrLf + fehler) + kCrLf + kCrLf +
+                    QStringLiteral("Die Prüflinge der Zeilen ") +
+                    nummern.join(QStringLiteral(", ")) +
+                    QStringLiteral(" dieser Datei, soweit sie zurückgeführt wurden, stehen "
+                                   "ohne ihre Tabellen im Datenpfad; die Tabellen liegen in der "
+                                   "Auslagerung.") +
+                    kCrLf + kCrLf +
+                    QStringLiteral("Soll der nächste Programmstart die Tabellen erneut zu "
+                                   "übernehmen versuchen?") +
+                    kCrLf +
+                    QStringLiteral("(Nein: die Rückführung wird aufgegeben, die Tabellen "
+                                   "bleiben in der Auslagerung.)"),
+                ui::Reply::Yes))
+            return false;
         return rueckwegWeg(context, owner);
     }
     QSet<QString> daheim;

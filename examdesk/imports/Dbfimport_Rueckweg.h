@@ -7,8 +7,11 @@
 // leaves records in the data path without their tables, which stay in the move-out folder. The
 // record names the imported file and the chosen rows. The next start that finds it takes over the
 // missing tables of every chosen row whose record stands in the candidate table (the tables that
-// are there stay as they are), tells it in a box and removes the record; a row whose record is
-// not there keeps its tables in the move-out folder and is named.
+// are there stay as they are), removes the record and tells it in a box; a row whose record is
+// not there keeps its tables in the move-out folder and is named. While the tables cannot be
+// taken over (another workstation's run has the candidate table or the file, the candidate table
+// cannot be read) the record stays, the box says why, and the next start tries again; a file that
+// cannot be read or lacks the rows keeps it as long as the user wants it tried again.
 #pragma once
 
 #include "examdesk/imports/Dbfimport.h"
@@ -50,7 +53,8 @@ bool rueckwegAnlegen(RunContext& context, QWidget* owner, const QString& datei,
 bool rueckwegWeg(RunContext& context, QWidget* owner);
 
 // Finishes the way back a cut-off run left (see above), with a box; nothing when there is no
-// record. False when the record stays (it could not be read or removed).
+// record. False when the record stays (it could not be read or removed, or the tables cannot be
+// taken over now).
 bool rueckwegNachholen(RunContext& context, QWidget* owner, groups::Services& gruppen);
 
 } // namespace edk::imports

@@ -82,11 +82,22 @@ QString verlorenZeile(const Laufsperre& sperre)
 
 bool neuerSatz(RunContext& context, QWidget* owner, tables::Db& db,
                const std::function<bool()>& fuellen, const std::function<bool()>& vorher,
-               Laufsperre* lauf)
+               Laufsperre* lauf, QString* warum)
 {
+    // The cause as one line of the protocol: the table's own words, else what the step was.
+    const auto grund = [&](const QString& text, const QString& schritt) {
+        if (warum)
+            *warum = text.trimmed().isEmpty() ? schritt
+                                              : text.trimmed().replace(kCrLf, QStringLiteral(" "));
+        return false;
+    };
+    if (warum)
+        warum->clear();
     const bool gehalten = lauf && lauf->versuchen();
     if (!gehalten && !tables::LOCK(context, owner, &db, QStringLiteral("F")))
-        return false;
+        return grund(db.lockRefusedForGood() ? db.lastError() : db.lockRefusedCause(),
+                     QStringLiteral("Die Tabelle ist an einem anderen Arbeitsplatz gesperrt; "
+                                    "die Sperre wurde nicht abgewartet."));
     // A lock of this record alone goes at the end, the run's kept lock only after a failure.
     // The unlock may be where the record reaches the table: false when it fails.
     auto entsperren = [&](bool geschrieben) {
@@ -100,17 +111,25 @@ bool neuerSatz(RunContext& context, QWidget* owner, tables::Db& db,
         return false;
     }
     if (!db.appendBlank()) {
+        const QString ursache = db.lastError();
         (void)entsperren(false); // nothing appended
-        return false;
+        return grund(ursache, QStringLiteral("Die Tabelle nimmt keinen neuen Datensatz an."));
     }
     bool ok = fuellen();
     ok = db.flush() && ok;
+    const QString ursache = ok ? QString() : db.lastError();
     if (!ok) {
         // The new record is taken back after a failure the caller reports; a take-back that
         // fails as well leaves at most an incomplete record behind the reported one.
         (void)(db.deleteRecord() && db.flush());
+        (void)entsperren(false);
+        return grund(ursache, QStringLiteral("Ein Wert des Datensatzes konnte nicht in die "
+                                             "Tabelle geschrieben werden."));
     }
-    return entsperren(ok) && ok;
+    if (!entsperren(true))
+        return grund(gehalten ? lauf->verlorenGrund() : db.lastError(),
+                     QStringLiteral("Der Datensatz hat die Tabelle nicht erreicht."));
+    return true;
 }
 
 QString indexEndung(const RunContext& context)

@@ -72,10 +72,13 @@ QString verlorenZeile(const Laufsperre& sperre);
 // Takes the file lock (kept by `lauf` when given and free, else with the usual retries and
 // question); when `vorher` (if given) agrees, appends a blank record, lets `fuellen` write its
 // fields, flushes and unlocks (a lock kept by `lauf` stays). When `fuellen` or the flush fails,
-// the record is marked deleted again and every lock goes. True when a filled record was stored.
+// the record is marked deleted again and every lock goes. True when a filled record was stored;
+// otherwise `warum` (when given) receives the cause in German for the protocol line (the lock
+// refused, the append, a value or the write refused by the table), or stays empty when `vorher`
+// did not agree.
 bool neuerSatz(RunContext& context, QWidget* owner, tables::Db& db,
                const std::function<bool()>& fuellen, const std::function<bool()>& vorher = {},
-               Laufsperre* lauf = nullptr);
+               Laufsperre* lauf = nullptr, QString* warum = nullptr);
 
 // The index file ending of the run's table driver: ".NTX" for DBFNTX, else ".CDX".
 QString indexEndung(const RunContext& context);

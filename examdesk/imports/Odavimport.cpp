@@ -372,6 +372,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
             eintrag("über");
             continue;
         }
+        QString grund;
         const bool ok = neuerSatz(
             context_, owner, db,
             [&] {
@@ -387,11 +388,12 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                                     QStringLiteral("_00"));
                 return gut;
             },
-            {}, &tab.sperre);
+            {}, &tab.sperre, &grund);
         if (!ok) {
             prot += QStringLiteral("Satz >") + QString::number(n) +
-                    QStringLiteral("< konnte nicht angehängt werden. Daten nicht übernommen !") +
-                    kCrLf;
+                    QStringLiteral("< konnte nicht angehängt werden. Daten nicht übernommen ! "
+                                   "Grund: ") +
+                    grund + kCrLf;
             continue;
         }
         ++r.neu;

@@ -172,6 +172,19 @@ void APP::START()
         return;
     }
 
+    // A restore of the data folder cut off between its renames is followed before anything
+    // reads or lays down the folder: the login reads its user table, and a fresh installation's
+    // data path would take its name. While another workstation's restore swaps it, or where its
+    // record cannot be followed and the folder is missing, the start ends after the box.
+    const tables::CutOffRestore cutOffRestore =
+        tables::followCutOffRestore(context, shell_.get(), settings.UserPath);
+    if (cutOffRestore == tables::CutOffRestore::Running ||
+        (cutOffRestore == tables::CutOffRestore::Refused &&
+         !QFileInfo(settings.UserPath).isDir())) {
+        end(15);
+        return;
+    }
+
     // 9. Login. The login step decides whether one is due: with PWStart on, and whenever the
     // data path's user table holds an administrator, whatever this user's PWStart says.
     if (settings.PWStart || loginStep) {
@@ -225,7 +238,7 @@ void APP::START()
 
     // The data folder itself comes first: a path that cannot be a folder, or a folder that is
     // not there, is named once with its reason before anything is copied into it.
-    if (!tables::PRUEFDATENPFADORDNER(context, shell_.get(), dataPath)) {
+    if (!tables::PRUEFDATENPFADORDNER(context, shell_.get(), dataPath, true)) {
         shell_->KPLSICHIMPORTNOT();
         end(15);
         return;

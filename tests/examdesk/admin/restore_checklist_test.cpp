@@ -145,6 +145,15 @@ TEST_F(RestoreChecklist, NewDataPathPassesTheStartsTableCheckBeforeTheSwap)
             z = sha256Datei(leereMemo + QStringLiteral("PRUEFUNG.FPT")) + "  PRUEFUNG.FPT";
     tasktest::TaskTest::schreibe(leereMemo + kManifest, zeilen.join('\n'));
 
+    // A backup without the templates table, which is no main table: its file and its line gone.
+    const QString ohneVorlagen = sich + QStringLiteral("VO21_ohneVorlagen_DATEN_kpl/");
+    EXPECT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), backup, ohneVorlagen}), 0);
+    QFile::remove(ohneVorlagen + QStringLiteral("VORLAGEN.DBF"));
+    zeilen = groupstest::readAll(ohneVorlagen + kManifest).split('\n');
+    zeilen.removeIf([](const QByteArray& z) { return z.endsWith("  VORLAGEN.DBF"); });
+    tasktest::TaskTest::schreibe(ohneVorlagen + kManifest, zeilen.join('\n'));
+    ASSERT_EQ(SICHERUNGVOLLSTAENDIG(ohneVorlagen), QString());
+
     struct Fall {
         const char* was;
         QString ordner;
@@ -155,6 +164,8 @@ TEST_F(RestoreChecklist, NewDataPathPassesTheStartsTableCheckBeforeTheSwap)
         {"Memodatei öffnet nicht", leereMemo, false, "PRUEFUNG"},
         {"ZUGANG.DBF ginge verloren", ohneZugang, false, "ZUGANG.DBF"},
         {"ZUGANG.DBF bleibt mit der Datenbasis", ohneZugang, true, nullptr},
+        {"VORLAGEN.DBF ginge verloren", ohneVorlagen, false, "VORLAGEN.DBF"},
+        {"VORLAGEN.DBF bleibt mit der Datenbasis", ohneVorlagen, true, nullptr},
         {"die eigene Datensicherung", backup, false, nullptr},
     };
     for (const Fall& f : faelle) {
@@ -170,7 +181,8 @@ TEST_F(RestoreChecklist, NewDataPathPassesTheStartsTableCheckBeforeTheSwap)
         } else {
             ASSERT_TRUE(r.ok) << f.was << ": " << r.grund.toStdString();
             EXPECT_EQ(r.ausgelassen, QStringList()) << f.was;
-            for (const char* t : {"PRUEFUNG.DBF", "PRUEFUNG.FPT", "ZUGANG.DBF", "BERUFE.DBF"})
+            for (const char* t :
+                 {"PRUEFUNG.DBF", "PRUEFUNG.FPT", "ZUGANG.DBF", "BERUFE.DBF", "VORLAGEN.DBF"})
                 EXPECT_TRUE(gleich(backup + QLatin1String(t), dp + QLatin1String(t))) << f.was << t;
             for (const QString& t : tables::startTables(true))
                 EXPECT_EQ(tables::tableUnreadable(testsupport::context(),

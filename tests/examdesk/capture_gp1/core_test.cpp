@@ -284,6 +284,10 @@ TEST_F(CoreTest, LockHeldElsewhereKeepsTheInput)
     ui->replies = {ui::Reply::No}; // give up after ten tries
     EXPECT_FALSE(w->PSHSAVE());
     EXPECT_TRUE(ui->shown("Satz-Verriegelung"));
+    // Told as the candidate window tells it: who holds the record, and that nothing was stored.
+    EXPECT_TRUE(ui->shown("Problem", "Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.\r\n"
+                                     "Die Daten wurden NICHT gespeichert."))
+        << ui->log().join("\n").toStdString();
     EXPECT_TRUE(w->eingabe().pending());
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
     EXPECT_FALSE(context().mainWindow().dataSaved()); // nothing was saved

@@ -495,3 +495,36 @@ TEST_F(Gp2LoadTest, WithoutAResultOfTeil1NothingIsPassed)
     ASSERT_TRUE(w->PSHSAVE(false));
     EXPECT_EQ(record(2)["OK"].toString(), "T");
 }
+
+namespace gp2test
+{
+
+// "Speichern" while another workstation holds the record, the lock's question answered "Nein":
+// the box says who holds it and that nothing was stored, as the candidate window says it; the
+// input stays.
+TEST_F(Gp2LoadTest, ASaveWhileTheRecordIsHeldElsewhereSaysNothingWasStored)
+{
+    candidates({candidate("2024SO", "5", "Weber, Jan")});
+    w->laden(1);
+    Bereichsseite& s = w->seite(2);
+    s.feldBetreten(1);
+    s.getippt(1, "10");
+    s.feldVerlassen(1);
+    ASSERT_TRUE(w->eingabe().pending());
+    const QJsonObject before = record(1);
+    std::unique_ptr<tables::Db> other =
+        context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+    ASSERT_TRUE(other && other->goTo(1) && other->lockRecord());
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::No};
+    EXPECT_FALSE(w->PSHSAVE(true));
+    EXPECT_TRUE(ui->shown("Satz-Verriegelung"));
+    EXPECT_TRUE(ui->shown("Problem", "Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.\r\n"
+                                     "Die Daten wurden NICHT gespeichert."))
+        << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(w->eingabe().pending());
+    EXPECT_EQ(record(1), before);
+    EXPECT_TRUE(other->unlockAll());
+}
+
+} // namespace gp2test

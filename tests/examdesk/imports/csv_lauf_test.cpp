@@ -211,7 +211,10 @@ TEST_F(ImportsCsvLauf, ImportsTheKeptRowsInListOrder)
     // The question names each changed field on a line of its own.
     EXPECT_TRUE(ui->shown("Anfrage", "\r\n\r\nFeld NAME > Berg, Bert ist ungleich > Berg\r\n"
                                      "Feld ORT > B-Stadt ist ungleich > Altort\r\n\r\n"));
-    EXPECT_TRUE(ui->shown("FERTIG !", "3 Datensätze bearbeitet. Siehe Protokoll."));
+    // The box counts what was done: Berg's record got the street it lacked.
+    EXPECT_TRUE(ui->shown("FERTIG !", "Es wurden 2 von 3 Datensätzen eingelesen, 1 vorhandene "
+                                      "ergänzt oder geändert. Siehe Protokoll."))
+        << ui->log().join("\n").toStdString();
     // No working index is left behind.
     EXPECT_TRUE(QDir(temp).entryList({"INPERSNR*"}).isEmpty());
     EXPECT_FALSE(QFile::exists(dp + "INPERSNR.CDX"));

@@ -10,15 +10,26 @@ using namespace csvlauftest;
 namespace
 {
 
+// The protocol line of a row that could not go in names the cause, and the closing box counts
+// the rows read in, not the rows looked at.
 TEST_F(ImportsCsvLauf, EngineFailuresLeaveNoBlankRecord)
 {
     struct Fall {
         Stoerung s;
         const char* zeile;
+        const char* kasten;
     } faelle[] = {
-        {{1, 0, {}}, "Datensatz 1 konnte nicht übernommen werden !"},
-        {{0, 0, "PERSNR"}, "Datensatz 1 konnte nicht übernommen werden !"},
-        {{0, 0, {}}, "Datensatz 1 - 7 Sieben wurde zu Teil 1 übernommen."},
+        {{1, 0, {}},
+         "Datensatz 1 konnte nicht übernommen werden ! Grund: Die Tabelle nimmt keinen neuen "
+         "Datensatz an.",
+         "Es wurden 0 von 1 Datensätzen eingelesen. Siehe Protokoll."},
+        {{0, 0, "PERSNR"},
+         "Datensatz 1 konnte nicht übernommen werden ! Grund: Ein Wert des Datensatzes konnte "
+         "nicht in die Tabelle geschrieben werden.",
+         "Es wurden 0 von 1 Datensätzen eingelesen. Siehe Protokoll."},
+        {{0, 0, {}},
+         "Datensatz 1 - 7 Sieben wurde zu Teil 1 übernommen.",
+         "Es wurden 1 von 1 Datensätzen eingelesen. Siehe Protokoll."},
     };
     for (const Fall& f : faelle) {
         makePruefung({});
@@ -27,9 +38,12 @@ TEST_F(ImportsCsvLauf, EngineFailuresLeaveNoBlankRecord)
         e.s = f.s;
         context.setEngine(&e);
         vorschau({0});
+        ui->boxes.clear();
         lauf();
         context.setEngine(nullptr);
         EXPECT_EQ(protokoll()[8], QString::fromUtf8(f.zeile));
+        EXPECT_TRUE(ui->shown("FERTIG !", QString::fromUtf8(f.kasten)))
+            << ui->log().join("\n").toStdString();
         int lebend = 0;
         for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
             lebend += v.toObject()["AVNR"].toString().isEmpty() ? 0 : 1;

@@ -244,8 +244,16 @@ TEST_F(ImportsOdav, FailuresAndCancelWriteNothing)
         const char* zeile;
         int saetze;
     } faelle[] = {
-        {{1, 0, {}}, {}, "Satz >1< konnte nicht angehängt werden. Daten nicht übernommen !", 1},
-        {{0, 0, "ORT"}, {}, "Satz >1< konnte nicht angehängt werden. Daten nicht übernommen !", 1},
+        {{1, 0, {}},
+         {},
+         "Satz >1< konnte nicht angehängt werden. Daten nicht übernommen ! Grund: Die Tabelle "
+         "nimmt keinen neuen Datensatz an.",
+         1},
+        {{0, 0, "ORT"},
+         {},
+         "Satz >1< konnte nicht angehängt werden. Daten nicht übernommen ! Grund: Ein Wert des "
+         "Datensatzes konnte nicht in die Tabelle geschrieben werden.",
+         1},
         {{0, 0, {}}, {ui::Reply::Cancel}, "Vorgang vom Benutzer abgebrochen!", 1},
     };
     for (const Fall& f : faelle) {

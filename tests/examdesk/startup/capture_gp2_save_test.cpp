@@ -248,20 +248,28 @@ TEST_F(Gp2SaveTest, ManualTeil1ValueIsNotStoredWhenRefusedOrFailed)
     struct Case {
         int recno;
         int flushes;
+        int locks; // refused record locks; the lock's question is answered "Nein"
         GP1Speicherung result;
         const char* caption;
         const char* text;
     } const cases[] = {
         // Teil 1 closed: refused under the lock
-        {2, 0, GP1Speicherung::Abgelehnt, "Prüfungsabschluss", "Die Prüfung ist abgeschlossen !"},
+        {2, 0, 0, GP1Speicherung::Abgelehnt, "Prüfungsabschluss",
+         "Die Prüfung ist abgeschlossen !"},
         // the flush fails: told, nothing stored
-        {1, 1, GP1Speicherung::Fehler, "Fehler beim Speichern",
+        {1, 1, 0, GP1Speicherung::Fehler, "Fehler beim Speichern",
          "Der GP1-Wert und seine Prozente konnten NICHT gespeichert werden !"},
+        // the record held elsewhere and not waited for: told, nothing stored, the value kept
+        {1, 0, 1000, GP1Speicherung::Fehler, "Problem",
+         "Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.\r\nDie Daten wurden NICHT "
+         "gespeichert."},
     };
     for (const Case& c : cases) {
         ui->boxes.clear();
+        ui->replies = {ui::Reply::No};
         importstest::StoerEngine stoer(context().engine());
         stoer.s.flushes = c.flushes;
+        stoer.s.locks = c.locks;
         context().setEngine(&stoer);
         std::unique_ptr<tables::Db> db =
             context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
@@ -283,6 +291,8 @@ TEST_F(Gp2SaveTest, ManualTeil1ValueIsNotStoredWhenRefusedOrFailed)
         tables::Satzstand geladen = geladenGP2(context(), c.recno);
         importstest::StoerEngine stoer(context().engine());
         stoer.s.flushes = c.flushes;
+        stoer.s.locks = c.locks;
+        ui->replies = {ui::Reply::No};
         context().setEngine(&stoer);
         GP1ZU_WND dlg(context(), nullptr, geladen);
         dlg.findChild<QLineEdit*>("SLE1")->setText("25");

@@ -17,10 +17,13 @@
 #include "examdesk/imports/Dbfimport.h"
 #include "examdesk/imports/Dbfimport_Lauf.h"
 #include "examdesk/imports/Dbfimport_Rueckweg.h"
+#include "platform/xbase/file_swap.h"
 
 #include "../../platform/xbase/table_test_util.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -293,4 +296,112 @@ TEST_F(MoveOutWayBackCut, AWayBackKilledBeforeItsTablesIsFinishedByTheNextStart)
         << ui->log().join("\n").toStdString();
     EXPECT_EQ(tabellenFehler(*daheim, true), "");
     EXPECT_FALSE(QFile::exists(dp + "RUECKWEG.LAUF"));
+}
+
+// The way back killed as it takes the first task table over, then a start while another
+// workstation's run has the candidate table or the move-out folder's table (an "Index neu" holds
+// it for itself; a pack has the table's name away for its swap): that start names the passing
+// cause, keeps the record and takes no table over; the next start, once the run has ended,
+// takes the tables over and removes the record.
+TEST_F(MoveOutWayBackCut, AWayBackCutOffWhileItsTableIsHeldWaitsForTheStartThatCanFinishIt)
+{
+    importstest::zeitraumOrdner(dp);
+    makeCandidates(standard());
+    for (const Tab& t : tabellen())
+        importstest::writeAll(tabDir + t.name, inhalt(t.name));
+    ASSERT_TRUE(run() && ui->shown("Fertig", "Es wurden 3 Prüflings-Datensätze ausgelagert."))
+        << ui->log().join("\n").toStdString();
+    tables::DATABASECLOSE(context);
+    const std::string hier = QFile::encodeName(tabDir).toStdString();
+    EXPECT_EXIT(
+        {
+            table_test::ScopedFaultHook h([&](std::string_view s) {
+                if (s.starts_with("copy.") && s.find(hier) != std::string_view::npos)
+                    ::_exit(9);
+                return false;
+            });
+            zurueck();
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(9), "");
+    const QString journal = dp + "RUECKWEG.LAUF";
+    const QByteArray aufgezeichnet = importstest::readAll(journal);
+    ASSERT_FALSE(aufgezeichnet.isEmpty());
+    const std::optional<std::multiset<QString>> daheim = datensaetze(dp + "PRUEFUNG.DBF");
+    ASSERT_TRUE(daheim && daheim->size() == 6);
+    ASSERT_TRUE(startFehler().empty()) << ui->log().join("\n").toStdString();
+
+    const QString tabelle = dp + "PRUEFUNG.DBF";
+    const QString gepackt = dp + "~PK1_0_PRUEFUNG.DBF.BAK";
+    struct Fall {
+        const char* was;
+        std::function<std::function<void()>()> halten; // holds; gives the run's end
+    };
+    const Fall faelle[] = {
+        {"another workstation's Index neu holds the candidate table",
+         [&]() -> std::function<void()> {
+             auto db = std::shared_ptr<tables::Db>(
+                 context.engine().open(tabelle, tables::Share::Exclusive));
+             EXPECT_TRUE(db && db->isOpen());
+             return [db] { db->closeUnchanged(); };
+         }},
+        {"another workstation's pack has the candidate table's name away for its swap",
+         [&]() -> std::function<void()> {
+             auto record = std::make_shared<xbase::SwapRecord>();
+             xbase::Error err;
+             std::vector<xbase::SwapPair> paare(1);
+             paare[0].target = QFile::encodeName(tabelle).toStdString();
+             paare[0].temp = QFile::encodeName(dp + "~PK1_0_PRUEFUNG.DBF").toStdString();
+             paare[0].backup = QFile::encodeName(gepackt).toStdString();
+             EXPECT_TRUE(record->create(paare[0].target, err) &&
+                         record->write(xbase::SwapRecord::Stage::Swapping, paare, err))
+                 << err.message;
+             EXPECT_TRUE(QFile::rename(tabelle, gepackt));
+             return [record, tabelle, gepackt] {
+                 EXPECT_TRUE(QFile::rename(gepackt, tabelle));
+                 record->remove();
+             };
+         }},
+        {"another workstation's run holds the move-out folder's table",
+         [&]() -> std::function<void()> {
+             auto db = std::shared_ptr<tables::Db>(
+                 context.engine().open(ziel() + "PRUEFUNG.DBF", tables::Share::Exclusive));
+             EXPECT_TRUE(db && db->isOpen());
+             return [db] { db->closeUnchanged(); };
+         }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        importstest::writeAll(journal, aufgezeichnet);
+        for (const Tab& t : tabellen())
+            if (t.zieht)
+                QFile::remove(tabDir + t.name);
+        const std::function<void()> ende = f.halten();
+        ui->boxes.clear();
+        EXPECT_FALSE(edk::imports::rueckwegNachholen(context, nullptr, groups));
+        EXPECT_TRUE(ui->shown("Rückführung nicht abgeschlossen", "ist gerade belegt."))
+            << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(ui->shown("Rückführung nicht abgeschlossen", "an einem anderen Arbeitsplatz"))
+            << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(ui->shown("Rückführung nicht abgeschlossen",
+                              "der nächste Programmstart übernimmt sie."))
+            << ui->log().join("\n").toStdString();
+        EXPECT_FALSE(ui->log().join("\n").contains("kann nicht gelesen werden"))
+            << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(QFile::exists(journal));
+        EXPECT_FALSE(QFileInfo::exists(tabDir + tab("1", "Anna", "123")));
+        tables::DATABASECLOSE(context);
+        ende();
+
+        ui->boxes.clear();
+        EXPECT_TRUE(startFehler().empty()) << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(edk::imports::rueckwegNachholen(context, nullptr, groups))
+            << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(ui->shown("Rückführung abgeschlossen",
+                              "Es wurden 1 zugehörige Teil1- und 2 zugehörige Teil2-Tabellen "
+                              "importiert."))
+            << ui->log().join("\n").toStdString();
+        EXPECT_EQ(tabellenFehler(*daheim, true), "");
+        EXPECT_FALSE(QFile::exists(journal));
+    }
 }

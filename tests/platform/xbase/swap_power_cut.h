@@ -322,9 +322,11 @@ inline void layTree(const RecordedTreeRun& run, const std::string& path, ino_t i
 // any shot since their last sync, every other folder's names as of any shot since the last whole
 // sync, and the files written since then with or without their new bytes (a run's record is
 // written and synced at once: it is never lost). Lays each one down and calls `next` with its
-// label; stops when `next` answers false. Returns how many it laid down.
+// label; stops when `next` answers false. Returns how many it laid down. With `atShot`, only the
+// cuts right after the shots it picks are laid down.
 inline int forEachTreePowerCut(const RecordedTreeRun& run,
-                               const std::function<bool(const std::string&)>& next)
+                               const std::function<bool(const std::string&)>& next,
+                               const std::function<bool(size_t shot)>& atShot = {})
 {
     int states = 0;
     size_t lastAll = 0, lastTop = 0;
@@ -346,7 +348,7 @@ inline int forEachTreePowerCut(const RecordedTreeRun& run,
         for (size_t jt = lastTop; jt <= k; ++jt)
             for (size_t jo = lastAll; jo <= k; ++jo)
                 for (const bool lost : {false, true}) {
-                    if (lost && !unsynced)
+                    if ((lost && !unsynced) || (atShot && !atShot(k)))
                         continue;
                     for (const auto& e : std::filesystem::directory_iterator(run.top))
                         if (run.wanted(e.path().filename().string()))
