@@ -413,6 +413,12 @@ class EscapeImportRun
             if (!importDatum(roh).lesbar)
                 befunde << datumBefund(QLatin1String(text), roh);
         };
+        // A text of a table without a code-page mark that fits two code pages equally, or
+        // another code page, is named in both readings, never stored as read.
+        for (const PhSatz* s : {&ll, person, firma_.value(firmenSchluessel(ll))})
+            if (s)
+                for (auto it = s->zeichensatz.cbegin(); it != s->zeichensatz.cend(); ++it)
+                    befunde << tables::feldBefund(it.key(), it.value());
         if (person)
             datum(*person, "GEBURTSTAG", "Geburtsdatum");
         datum(ll, "A0_R_VON", "Beginn der Ausbildung");

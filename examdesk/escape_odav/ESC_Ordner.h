@@ -71,6 +71,10 @@ struct PhSatz {
     QHash<QString, double> zahl;
     QHash<QString, QDate> datum;
     QHash<QString, QString> datumText; // date fields as stored ("yyyymmdd", blank when empty)
+    // Per character field of a table without a code-page mark: why its text cannot stand as
+    // read (the table's texts weighed between ANSI and OEM over the whole table,
+    // common/foundation/Zeichensatzwahl.h); a field without one is absent.
+    QHash<QString, QString> zeichensatz;
     QString t(const QString& f) const { return text.value(f); }
     // A number; a character field that holds one is read as well.
     double z(const QString& f) const
@@ -80,7 +84,8 @@ struct PhSatz {
 };
 
 // Reads every record not marked as deleted of `datei` (full path with ".DBF"), shared and
-// read-only. False when the table cannot be opened.
+// read-only, an unmarked table's texts weighed as they are read (PhSatz::zeichensatz). False
+// when the table cannot be opened.
 bool phLesen(RunContext& context, const QString& datei, std::vector<PhSatz>& saetze);
 
 // Begins the protocol of an import or export run: "Prot_ESCAPE_<kennung>_yyyymmdd_hhmmss.TXT"
