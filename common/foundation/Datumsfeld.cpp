@@ -158,7 +158,7 @@ bool zeigtKeinDatum(const QDateEdit& feld)
     return !feld.specialValueText().isEmpty() && feld.date() == feld.minimumDate();
 }
 
-void plausibelBegrenzen(QDateEdit& feld, const Settings& s, const QDate& vorschlag)
+void plausibelBegrenzen(QDateEdit& feld, const Settings& s)
 {
     int jahr = 0;
     for (const QString& zeitraum : {s.ZeitGP1, s.ZeitGP2}) {
@@ -167,8 +167,12 @@ void plausibelBegrenzen(QDateEdit& feld, const Settings& s, const QDate& vorschl
         if (ok && j > 0 && (jahr == 0 || j < jahr))
             jahr = j;
     }
-    QDate von(jahr > 0 ? jahr : 1990, 1, 1);
-    QDate bis = heute().addYears(1);
+    feld.setDateRange(QDate(jahr > 0 ? jahr : 1990, 1, 1), heute().addYears(1));
+}
+
+void zeitraumBegrenzen(QDateEdit& feld, int jahr, bool winter, const QDate& vorschlag)
+{
+    auto [von, bis] = zeitraumTage(jahr, winter);
     if (vorschlag.isValid()) {
         von = std::min(von, vorschlag);
         bis = std::max(bis, vorschlag);

@@ -101,12 +101,16 @@ bool zeigtKeinDatum(const QDateEdit& feld);
 // Limits a date field whose date goes onto paper or into an export (a print date, the day of
 // the examination) to the days such a date plausibly names, as the period fields limit their
 // years: from 1 January of the year of the oldest period the windows offer (the earlier of the
-// earliest Teil-1 and Teil-2 periods of `s`, 1990 when neither names a year; the examination day
-// proposed for a period lies in its year or later) to one year after today. A day the window
-// proposes itself (`vorschlag`, the examination day of the period chosen) widens the range to
-// take it, so a proposal is never moved. Any other day typed is refused as a text that names no
-// date is, and stops the print or run (datumsfelderGenommen) before anything is printed.
-void plausibelBegrenzen(QDateEdit& feld, const Settings& s, const QDate& vorschlag = QDate());
+// earliest Teil-1 and Teil-2 periods of `s`, 1990 when neither names a year) to one year after
+// today. Any other day typed is refused as a text that names no date is, and stops the print or
+// run (datumsfelderGenommen) before anything is printed.
+void plausibelBegrenzen(QDateEdit& feld, const Settings& s);
+
+// Limits the examination day of an export for the period of year `jahr` (`winter`) to the
+// period's own days (zeitraumTage), widened to take the day the window proposes for it
+// (`vorschlag`), so that a proposal is never moved: an old period's earlier days are taken, a
+// day years after it is refused.
+void zeitraumBegrenzen(QDateEdit& feld, int jahr, bool winter, const QDate& vorschlag);
 
 // Before a save, run, print or OK of `fenster`: ends typing in each of its date fields and
 // answers true when every enabled one shows a date taken. Otherwise the first that refuses its

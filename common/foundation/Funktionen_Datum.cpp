@@ -72,6 +72,13 @@ QString ZEITRAUM(const QDate& day)
            QStringLiteral("WI");
 }
 
+std::pair<QDate, QDate> zeitraumTage(int jahr, bool winter)
+{
+    if (winter)
+        return {QDate(jahr, 10, 1), QDate(jahr + 1, 3, 1).addDays(-1)};
+    return {QDate(jahr, 3, 1), QDate(jahr, 9, 30)};
+}
+
 QString ZEITRAUM()
 {
     return ZEITRAUM(heute());

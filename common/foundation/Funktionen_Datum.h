@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>
+#include <utility>
 #include <vector>
 
 namespace edk
@@ -39,6 +40,9 @@ bool istZeitraum(const QString& text);
 
 // Twelve characters: the period of `day` followed by its Teil-2 period.
 QString ZEITRAUM(const QDate& day);
+// The first and the last day of the period of year `jahr` (summer: 1 March to 30 September,
+// winter: 1 October to the end of February of the next year), as ZEITRAUM assigns days to it.
+std::pair<QDate, QDate> zeitraumTage(int jahr, bool winter);
 QString ZEITRAUM(); // for today
 // The Teil-2 period that follows a Teil-1 period, three half-years later: 2024SO gives 2025WI,
 // 2024WI gives 2026SO. Empty for a text that is no period (istZeitraum).

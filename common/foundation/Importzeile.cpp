@@ -171,6 +171,14 @@ QString utf16Text(QByteArrayView b, Textmarke m)
 {
     QStringDecoder d(m == Textmarke::Utf16BE ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE);
     QString text = d.decode(b.sliced(std::min<qsizetype>(2, b.size())));
+    // Half of a surrogate pair is no character: it comes out as the mark of an unreadable one,
+    // which every import names, never as the "?" a later conversion would make of it.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar(QChar::ReplacementCharacter);
+    }
     if (b.size() % 2 != 0)
         text += QChar(QChar::ReplacementCharacter); // a byte left over of a cut-off character
     return text;
@@ -240,8 +248,15 @@ Utf8Bild utf8Bild(QByteArrayView bytes)
             ++i;
             continue;
         }
-        // U+0590 to U+07FF: lead bytes 0xD6 (from its second half) to 0xDF.
-        if (l == 2 && (p[i] > 0xD6 || (p[i] == 0xD6 && p[i + 1] >= 0x90))) {
+        // U+0590 to U+07FF: lead bytes 0xD6 (from its second half) to 0xDF; or a letter "Ä"
+        // to "ß" of CP1252 followed by its no-break space, closing quotation mark or dash
+        // ("CAFÉ“", "KÄ" + no-break space, "Ä–"). The leads 0xC2 and 0xC3 ("Â", "Ã") are left
+        // out: they begin the Latin-1 letters of UTF-8 ("Ö" is C3 96, "à" C3 A0).
+        const auto zeichenfolge = [](unsigned char c) {
+            return c == 0xA0 || c == 0x92 || c == 0x93 || c == 0x94 || c == 0x96 || c == 0x97;
+        };
+        if (l == 2 && (p[i] > 0xD6 || (p[i] == 0xD6 && p[i + 1] >= 0x90) ||
+                       (p[i] >= 0xC4 && zeichenfolge(p[i + 1])))) {
             ++b.zufall;
         } else {
             if (b.zeichen++ == 0)

@@ -103,7 +103,7 @@ QString gezeigterWert(const QString& wert, qsizetype hoechstens = 80);
 enum class Textmarke { Keine, Utf8, Utf16LE, Utf16BE, Utf16OhneMarke };
 Textmarke textmarke(QByteArrayView bytes);
 // The text of a UTF-16 file of mark `m` (Utf16LE or Utf16BE), its mark left out; a character cut
-// off at the end comes out as U+FFFD.
+// off at the end, and half of a surrogate pair, comes out as U+FFFD.
 QString utf16Text(QByteArrayView bytes, Textmarke m);
 // The refusal of a UTF-16 file without its byte-order mark, for the reader's box.
 QString utf16OhneMarkeText();
@@ -119,8 +119,11 @@ int utf8Laenge(QByteArrayView bytes, qsizetype i);
 // What a text file's bytes beyond ASCII are when read as UTF-8. A byte pair of a single-byte code
 // page can form a valid UTF-8 sequence by chance: "ß" or "Ü" followed by a no-break space, "“" or
 // "–" in Windows-1252 is a two-byte sequence of the Hebrew to NKo scripts (U+0590 to U+07FF),
-// which no name of this program's files is written in. Such a sequence counts as `zufall`; every
-// other valid sequence beyond ASCII as `zeichen`.
+// which no name of this program's files is written in, and a letter "Ä" to "ß" of Windows-1252
+// followed by its no-break space, closing quotation mark or dash ("CAFÉ“" is C9 93, "Ä–" is
+// C4 96) reads as well in that code page as in UTF-8 (the leads C2 and C3, "Â" and "Ã", begin
+// the Latin-1 letters of UTF-8 and are left out). Such a sequence counts as `zufall`; every other
+// valid sequence beyond ASCII as `zeichen`.
 struct Utf8Bild {
     qsizetype zeichen = 0;        // valid sequences beyond ASCII, but for those by chance
     qsizetype zufall = 0;         // valid two-byte sequences of U+0590 to U+07FF

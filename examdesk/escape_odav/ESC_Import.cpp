@@ -439,6 +439,12 @@ class EscapeImportRun
             if (!importDatum(roh).lesbar)
                 befunde << datumBefund(QLatin1String(text), roh);
         };
+        // A text of a table without a code-page mark that fits two code pages equally, or
+        // another code page, is named in both readings, never stored as read.
+        for (const PhSatz* s : {&ll, person, firma_.value(firmenSchluessel(ll))})
+            if (s)
+                for (auto it = s->zeichensatz.cbegin(); it != s->zeichensatz.cend(); ++it)
+                    befunde << tables::feldBefund(it.key(), it.value());
         if (person)
             if (const QString b = geburtsdatumBefund(
                     person->datumText.value(QStringLiteral("GEBURTSTAG")), pruefung_.heute());

@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/Zeichensatzwahl.h"
 #include "common/tables/Ordnungssuche.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "platform/ui/ui.h"
@@ -146,6 +147,9 @@ bool phLesen(RunContext& context, const QString& datei, std::vector<PhSatz>& sae
     const tables::Structure s = db->structure();
     const uint32_t n = db->recordCount();
     saetze.reserve(n);
+    // A table without a code-page mark names none: its texts are weighed while they are read.
+    const bool unmarkiert = dbfOhneZeichensatz(datei, db->codePage());
+    Zeichensatzwahl wahl(db->codePage());
     for (uint32_t r = 1; r <= n; ++r) {
         // A record that cannot be read is no record left out: nothing of the table counts.
         if (!db->goTo(r)) {
@@ -178,6 +182,8 @@ bool phLesen(RunContext& context, const QString& datei, std::vector<PhSatz>& sae
                 const QString roh = db->str(f.name);
                 satz.roh.insert(name, roh);
                 satz.text.insert(name, roh.trimmed());
+                if (unmarkiert)
+                    wahl.gelesen(roh);
                 break;
             }
             default:
@@ -187,6 +193,11 @@ bool phLesen(RunContext& context, const QString& datei, std::vector<PhSatz>& sae
         saetze.push_back(std::move(satz));
     }
     db->closeUnchanged();
+    if (unmarkiert)
+        for (PhSatz& satz : saetze)
+            for (auto it = satz.roh.cbegin(); it != satz.roh.cend(); ++it)
+                if (const QString b = wahl.befundGelesen(it.value()); !b.isEmpty())
+                    satz.zeichensatz.insert(it.key(), b);
     return true;
 }
 

@@ -71,6 +71,10 @@ struct PhSatz {
     QHash<QString, double> zahl;
     QHash<QString, QDate> datum;
     QHash<QString, QString> datumText; // date fields as stored ("yyyymmdd", blank when empty)
+    // Per character field of a table without a code-page mark: why its text cannot stand as
+    // read (the table's texts weighed between ANSI and OEM over the whole table,
+    // common/foundation/Zeichensatzwahl.h); a field without one is absent.
+    QHash<QString, QString> zeichensatz;
     QString t(const QString& f) const { return text.value(f); }
     // A number; a character field that holds one is read as well.
     double z(const QString& f) const
@@ -80,9 +84,10 @@ struct PhSatz {
 };
 
 // Reads every record not marked as deleted of `datei` (full path with ".DBF"), shared and
-// read-only. False when the table cannot be opened, or when a record of it cannot be read (then
-// `saetze` is empty and `warum`, when given, names the record and the table): a record left out
-// would be a participant left out.
+// read-only, an unmarked table's texts weighed as they are read (PhSatz::zeichensatz). False when
+// the table cannot be opened, or when a record of it cannot be read (then `saetze` is empty and
+// `warum`, when given, names the record and the table): a record left out would be a participant
+// left out.
 bool phLesen(RunContext& context, const QString& datei, std::vector<PhSatz>& saetze,
              QString* warum = nullptr);
 

@@ -117,7 +117,7 @@ void OUT_ODAV_WND::HOLEDATEN()
 void OUT_ODAV_WND::pruefungstagSetzen()
 {
     const QDate vorschlag = pruefungstag(ui_->DTP1->date().year(), ui_->CHK3->isChecked());
-    plausibelBegrenzen(*ui_->DTP2, context_.settings(), vorschlag);
+    zeitraumBegrenzen(*ui_->DTP2, ui_->DTP1->date().year(), ui_->CHK3->isChecked(), vorschlag);
     ui_->DTP2->setDate(vorschlag);
 }
 

@@ -162,23 +162,6 @@ QString kodierungsName(const CsvKodierung& k, bool oem)
 namespace
 {
 
-bool deutscherBuchstabe(QChar c)
-{
-    return QStringView(u"äöüÄÖÜß").contains(c);
-}
-
-// A character no name or address holds: a C1 control (a byte the code page leaves undefined), a
-// line or block of a box drawing, or a sign that stands where other single-byte code pages
-// have letters ("§" is the "ß" of a Mac file, "¦" and "´" are the "Š" and "Ž" of ISO-8859-15, "¤"
-// its "€", "…" and "†" the "Ö" and "Ü" of a Mac file, "÷" and "³" the "ö" and "ü" of an ANSI file
-// read as OEM).
-bool keinNamenszeichen(char16_t u)
-{
-    if ((u >= 0x80 && u <= 0x9F) || (u >= 0x2500 && u <= 0x25A0))
-        return true;
-    return QStringView(u"¤¦§¨¬¯´¸¹²³¼½¾×÷…†‡‰Ÿ").contains(QChar(u));
-}
-
 bool nurAscii(const QString& t)
 {
     return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.unicode() < 0x80; });
@@ -187,53 +170,19 @@ bool nurAscii(const QString& t)
 } // namespace
 
 KodierungsPruefung::KodierungsPruefung(QByteArrayView bytes, bool oem)
-    : eigene_(oem ? sys::CodePage::Oem850 : sys::CodePage::Ansi1252),
-      andere_(oem ? sys::CodePage::Ansi1252 : sys::CodePage::Oem850)
+    : wahl_(oem ? sys::CodePage::Oem850 : sys::CodePage::Ansi1252)
 {
     const CsvKodierung k = csvKodierung(bytes);
     utf8_ = k.utf8;
+    utf16_ = k.marke == Textmarke::Utf16LE || k.marke == Textmarke::Utf16BE;
     gemischt_ = k.gemischt;
     name_ = kodierungsName(k, oem);
-    if (utf8_)
-        return;
-    // A file with a German letter of its code page is written in it: its other letters beyond
-    // ASCII are what they read as.
-    const QString text = QString::fromStdString(
-        sys::toUtf8(std::string_view(bytes.data(), size_t(bytes.size())), eigene_));
-    deutsch_ = std::any_of(text.cbegin(), text.cend(), deutscherBuchstabe);
-    // One character of another code page anywhere tells how the whole file is written: every
-    // row beyond ASCII is held back, not only the rows where it shows.
-    for (const QChar c : text)
-        if (fremd(c)) {
-            fremdesZeichen_ = QString(c);
-            break;
-        }
-}
-
-bool KodierungsPruefung::fremd(QChar c) const
-{
-    const char16_t u = c.unicode();
-    if (u < 0x80)
-        return false;
-    if (keinNamenszeichen(u))
-        return true;
-    if (deutsch_)
-        return false;
-    // The byte of this character is a German letter in the other code page: the file is likely
-    // written in that one ("á" in ANSI is "ß" in OEM).
-    const unsigned char b = sys::fromUnicode(u, eigene_);
-    if (b == 0)
-        return false;
-    const QString a = QString::fromStdString(
-        sys::toUtf8(std::string_view(reinterpret_cast<const char*>(&b), 1), andere_));
-    return a.size() == 1 && deutscherBuchstabe(a[0]);
+    if (!utf8_)
+        wahl_.text(bytes); // the one decision between the single-byte code pages (Zeichensatzwahl)
 }
 
 QString KodierungsPruefung::befund(const QString& satz) const
 {
-    const auto gelesen = [&] {
-        return QStringLiteral(" in der als ") + name_ + QStringLiteral(" gelesenen Datei");
-    };
     const QString zeile = gezeigterWert(satz.trimmed());
     if (gemischt_) {
         // Neither reading holds for the whole file: no row beyond ASCII is stored in either.
@@ -244,32 +193,25 @@ QString KodierungsPruefung::befund(const QString& satz) const
                     name_ + QStringLiteral(" gelesen >") + zeile + QLatin1Char('<');
         if (!utf8_) {
             // The row's bytes again, read as UTF-8: the other reading the user can compare.
-            QByteArray roh;
-            for (const QChar c : satz.trimmed())
-                roh += char(sys::fromUnicode(c.unicode(), eigene_));
-            b += QStringLiteral(", als UTF-8 gelesen >") + gezeigterWert(QString::fromUtf8(roh)) +
-                 QLatin1Char('<');
+            b +=
+                QStringLiteral(", als UTF-8 gelesen >") +
+                gezeigterWert(QString::fromUtf8(zeichensatzBytes(satz.trimmed(), wahl_.eigene()))) +
+                QLatin1Char('<');
         }
         return b;
     }
     if (utf8_) {
         if (!satz.contains(QChar(0xFFFD)))
             return {};
-        return QStringLiteral("Byte ohne Zeichen") + gelesen() +
-               QStringLiteral(" (die Datei mischt Zeichensätze) >") + zeile + QLatin1Char('<');
+        if (utf16_)
+            return QStringLiteral("Unlesbares Zeichen (ein halbes UTF-16-Zeichenpaar) in der "
+                                  "als UTF-16 gelesenen Datei >") +
+                   zeile + QLatin1Char('<');
+        return QStringLiteral("Byte ohne Zeichen in der als ") + name_ +
+               QStringLiteral(" gelesenen Datei (die Datei mischt Zeichensätze) >") + zeile +
+               QLatin1Char('<');
     }
-    if (fremdesZeichen_.isEmpty() || nurAscii(satz))
-        return {};
-    QString zeichen = fremdesZeichen_;
-    for (const QChar c : satz)
-        if (fremd(c)) {
-            zeichen = QString(c);
-            break;
-        }
-    return QStringLiteral("Zeichen >") + gezeigterWert(zeichen) +
-           QStringLiteral("< kommt in keinem Namen vor") + gelesen() +
-           QStringLiteral(" (ist sie in einem anderen Zeichensatz geschrieben?) >") + zeile +
-           QLatin1Char('<');
+    return wahl_.befundGelesen(satz);
 }
 
 QString csvDateiText(QByteArrayView bytes, bool oem)

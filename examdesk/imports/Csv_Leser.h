@@ -16,6 +16,7 @@
 #pragma once
 
 #include "common/foundation/Importzeile.h"
+#include "common/foundation/Zeichensatzwahl.h"
 #include "platform/system/codepage.h"
 
 #include <QByteArray>
@@ -75,13 +76,9 @@ QString kodierungsName(const CsvKodierung& k, bool oem);
 // - the file mixes UTF-8 characters with bytes that are no UTF-8 (csvKodierung): every record
 //   beyond ASCII, named in both readings where the file is read in its single-byte code page;
 // - the file is read as UTF-8 after its mark and the record holds a byte that is no UTF-8;
-// - the file is read in a single-byte code page and any record of it holds a character no name
-//   or address holds: then every record beyond ASCII, the one that shows it named with that
-//   character. Such characters are a C1 control (a byte the code page leaves undefined, as an
-//   OEM umlaut read as ANSI), a box-drawing line or block (an ANSI umlaut read as OEM), a sign
-//   another single-byte code page has a letter for ("§", "¦", "´", "¤", "…", "†", "÷", "³"), or,
-//   in a file without any German letter of its code page, a character whose byte is a German
-//   letter of the other code page ("á" read as ANSI is "ß" in OEM).
+// - the file is a UTF-16 file and the record holds half of a surrogate pair (read as U+FFFD);
+// - the file is read in a single-byte code page and the one decision between ANSI and OEM over
+//   the whole file (common/foundation/Zeichensatzwahl.h) does not let the record stand as read.
 class KodierungsPruefung
 {
   public:
@@ -91,14 +88,9 @@ class KodierungsPruefung
     QString befund(const QString& satz) const;
 
   private:
-    // A character of the single-byte reading that no name holds (see above).
-    bool fremd(QChar c) const;
-
-    bool utf8_ = false, gemischt_ = false;
+    bool utf8_ = false, utf16_ = false, gemischt_ = false;
     QString name_;
-    sys::CodePage eigene_, andere_;
-    bool deutsch_ = false;
-    QString fremdesZeichen_; // the file's first character of another code page, or empty
+    Zeichensatzwahl wahl_; // the single-byte reading's decision over the whole file
 };
 
 // The text of a whole file's bytes in that encoding (`oem`: CP850 over CP1252), its mark left

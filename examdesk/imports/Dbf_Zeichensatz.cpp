@@ -110,4 +110,30 @@ QString dbfText(const QString& gelesen, sys::CodePage engine, const DbfZeichensa
     }
 }
 
+namespace
+{
+bool wiegbar(const DbfZeichensatz& z, sys::CodePage engine)
+{
+    return z.kennung == 0 && engine != sys::CodePage::Oem437;
+}
+} // namespace
+
+void dbfTextWiegen(DbfZeichensatz& z, const QString& gelesen, sys::CodePage engine)
+{
+    if (!wiegbar(z, engine))
+        return;
+    if (!z.gewogen) {
+        z.wahl = Zeichensatzwahl(engine);
+        z.gewogen = true;
+    }
+    z.wahl.gelesen(gelesen);
+}
+
+QString dbfTextBefund(const DbfZeichensatz& z, const QString& gelesen, sys::CodePage engine)
+{
+    if (!z.gewogen || !wiegbar(z, engine) || z.wahl.eigene() != engine)
+        return {};
+    return z.wahl.befundGelesen(gelesen);
+}
+
 } // namespace edk::imports

@@ -6,8 +6,14 @@
 // the engine's text gives back the file's bytes (every byte of the engine's code pages survives
 // the round trip), and those are decoded by the file's code page. A file without a mark is read
 // as the engine reads it.
+//
+// A file without a mark names no code page: its texts are weighed, over the whole file, between
+// ANSI and OEM (common/foundation/Zeichensatzwahl.h) while the file is read for its list, and a
+// text that cannot stand as the engine read it is held back with both readings named
+// (dbfTextBefund): both roads of the DBF import take the decision their list made.
 #pragma once
 
+#include "common/foundation/Zeichensatzwahl.h"
 #include "platform/system/codepage.h"
 
 #include <QByteArray>
@@ -22,6 +28,10 @@ struct DbfZeichensatz {
     int codepage = 0;        // the Windows/DOS number of the file's code page, 0 when unmarked
     bool umkodieren = false; // the engine's reading must be decoded anew by `codepage`
     bool bekannt = true;     // false: a mark that names no code page known here
+    // An unmarked file's texts weighed between ANSI and OEM (dbfTextWiegen); `gewogen` once the
+    // whole file was.
+    bool gewogen = false;
+    Zeichensatzwahl wahl;
 };
 
 // The code page of the DBF file `datei` as its header names it (`engine`: the code page the
@@ -32,5 +42,12 @@ DbfZeichensatz dbfZeichensatz(const QString& datei, sys::CodePage engine);
 // `engine`): unchanged unless the file's code page differs; a byte that code page does not
 // define comes out as U+FFFD.
 QString dbfText(const QString& gelesen, sys::CodePage engine, const DbfZeichensatz& z);
+
+// Adds a text of an unmarked file (`gelesen`, as the engine read it by `engine`) to its weighing;
+// a marked file's texts weigh nothing.
+void dbfTextWiegen(DbfZeichensatz& z, const QString& gelesen, sys::CodePage engine);
+// Why a text of a weighed file cannot be stored as the engine read it (Zeichensatzwahl::befund);
+// empty when it can, and for a file that was not weighed.
+QString dbfTextBefund(const DbfZeichensatz& z, const QString& gelesen, sys::CodePage engine);
 
 } // namespace edk::imports

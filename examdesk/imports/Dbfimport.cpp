@@ -8,6 +8,7 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/imports/Dbf_Zeichensatz.h"
+#include "examdesk/imports/Gelistete_Saetze.h"
 #include "examdesk/imports/Listenansicht.h"
 #include "platform/ui/ui.h"
 
@@ -146,13 +147,21 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
     }
     spalten = true;
     // The list shows the texts as the run will read them.
-    const DbfZeichensatz zeichensatz = dbfZeichensatz(pfad, db->codePage());
+    zeichensatz = dbfZeichensatz(pfad, db->codePage());
     const auto wert = [&](const char* feld) { return wertText(*db, zeichensatz, feld); };
+    QStringList textfelder; // an unmarked file's character fields, weighed as they are listed
+    for (const tables::StructField& f : db->structure())
+        if (f.type == 'C')
+            textfelder << f.name;
     for (uint32_t r = 1; r <= db->recordCount(); ++r) {
         if (!db->goTo(r) || db->deleted())
             continue;
+        if (zeichensatz.kennung == 0)
+            for (const QString& f : textfelder)
+                dbfTextWiegen(zeichensatz, db->str(f), db->codePage());
         DbfZeile z;
         z.recno = r;
+        z.stand = gelisteterStand(*db);
         if (kandidaten) {
             const QString wh = wert("WH");
             const int k = int(leadingNumber(wert("BERUF")));

@@ -7,6 +7,9 @@
 // file that another program holds are told in a German box; nothing is listed then.
 #pragma once
 
+#include "common/tables/Satzstand.h"
+#include "examdesk/imports/Dbf_Zeichensatz.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -27,6 +30,7 @@ namespace edk::imports
 struct DbfZeile {
     QStringList e;
     uint32_t recno = 0;
+    tables::Satzstand stand{}; // the record as it was listed (Gelistete_Saetze.h)
 };
 
 class DbfImport
@@ -56,6 +60,9 @@ class DbfImport
     bool listeAktiv = false, keinEintrag = false, spalten = false;
     bool rb1An = false, rb2An = false, rbAktiv = false, rb2Aktiv = false, okAktiv = false;
     bool listeNeu = false;
+    // The code page of the listed file's texts, an unmarked file's weighed over all its text
+    // fields while it was listed: the run takes this decision.
+    DbfZeichensatz zeichensatz;
 
   private:
     RunContext& context_;

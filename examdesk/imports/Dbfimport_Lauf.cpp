@@ -1,6 +1,7 @@
 #include "examdesk/imports/Dbfimport_Lauf.h"
 #include "examdesk/imports/Dbfimport_Lauf_Schritte.h"
 #include "examdesk/imports/Dbfimport_Zeilensaetze.h"
+#include "examdesk/imports/Gelistete_Saetze.h"
 
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Kettenverweise.h"
@@ -169,6 +170,12 @@ class Zeilenimport
                 quelleUnlesbar();
                 return false;
             }
+            // The run takes the record that was listed and checked, or nothing.
+            if (const QString g = gelisteteSaetzeGeaendert(q, l_.quelle, {&z.stand});
+                !g.isEmpty()) {
+                context_.ui().error(l_.w, QStringLiteral("Fehler"), g);
+                return false;
+            }
             std::vector<QVariant> werte;
             werte.reserve(qs_.size());
             std::vector<std::pair<size_t, QString>>& unlesbar = unlesbar_.emplace_back();
@@ -176,10 +183,16 @@ class Zeilenimport
                 QString befund;
                 QVariant v = qs_[k].type == 'M' ? QVariant(quelltexte.text(qs_[k].name, befund))
                                                 : lesen(q, qs_[k], stellen[k]);
+                if (const QString* t = alsText(v)) {
+                    // A text the file's code page cannot be told for is held back, both
+                    // readings named.
+                    if (const QString b = dbfTextBefund(l_.zeichensatz, *t, l_.leseCodepage);
+                        befund.isEmpty() && !b.isEmpty())
+                        befund = tables::feldBefund(qs_[k].name, b);
+                    v = dbfText(*t, l_.leseCodepage, l_.zeichensatz);
+                }
                 if (!befund.isEmpty())
                     unlesbar.emplace_back(k, befund);
-                if (const QString* t = alsText(v))
-                    v = dbfText(*t, l_.leseCodepage, l_.zeichensatz);
                 werte.push_back(std::move(v));
             }
             quellSatz_.push_back(z.recno);

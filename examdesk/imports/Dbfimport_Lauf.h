@@ -38,6 +38,9 @@ struct DbfLaufEingabe {
     bool alle = false;   // RB1
     bool leeren = false; // CHK1
     std::vector<DbfZeile> gewaehlt;
+    // The listing's decision on the file's code page (DbfImport::zeichensatz); a run that was
+    // handed none weighs nothing.
+    DbfZeichensatz zeichensatz{};
 };
 
 struct DbfLaufErgebnis {

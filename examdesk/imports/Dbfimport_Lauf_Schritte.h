@@ -26,6 +26,7 @@
 #include "examdesk/imports/Dbfimport_Werte.h"
 #include "examdesk/imports/Dbfimport_Zieltausch.h"
 #include "examdesk/imports/Dbfimport_Zurueck.h"
+#include "examdesk/imports/Gelistete_Saetze.h"
 #include "examdesk/imports/Import_Schreiben.h"
 #include "examdesk/shell/Owner.h"
 #include "examdesk/shell/Standard_Shell.h"
@@ -141,6 +142,26 @@ struct Lauf {
     // The whole file into a new table under a temporary name, swapped in only when complete.
     bool ganzeDatei()
     {
+        // The whole file as it was listed and checked, or nothing of it.
+        {
+            std::unique_ptr<tables::Db> q =
+                context_.engine().open(in.datei, tables::Share::Exclusive, true);
+            std::vector<const tables::Satzstand*> staende;
+            for (const DbfZeile& z : in.gewaehlt)
+                staende.push_back(&z.stand);
+            const QString g =
+                q && q->isOpen()
+                    ? gelisteteSaetzeGeaendert(*q, quelle, staende, (long long)in.gewaehlt.size())
+                    : QString();
+            if (q)
+                q->closeUnchanged(); // only read
+            if (!g.isEmpty()) {
+                tausch.freigeben(); // others may use the target again while the box waits
+                protokollFlush();
+                context_.ui().error(w, QStringLiteral("Fehler"), g);
+                return false;
+            }
+        }
         if (!tausch.neuesZiel())
             return false;
         std::unique_ptr<tables::Db> t =
@@ -381,6 +402,10 @@ struct Lauf {
             q && q->isOpen())
             leseCodepage = q->codePage();
         zeichensatz = dbfZeichensatz(in.datei, leseCodepage);
+        if (in.zeichensatz.gewogen && zeichensatz.kennung == 0) {
+            zeichensatz.gewogen = true;
+            zeichensatz.wahl = in.zeichensatz.wahl;
+        }
         if (!zeichensatz.bekannt) {
             context_.ui().error(
                 w, QStringLiteral("Fehler"),

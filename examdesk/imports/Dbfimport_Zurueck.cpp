@@ -156,6 +156,9 @@ int dbfTexteZurueck(RunContext& context, tables::Db& t, const QString& datei, bo
             const QString text = dbfText(gelesen, leseCodepage, zeichensatz);
             if (!unlesbar.isEmpty()) {
                 befund += QLatin1Char(' ') + unlesbar;
+            } else if (const QString z = dbfTextBefund(zeichensatz, gelesen, leseCodepage);
+                       !z.isEmpty()) {
+                befund += QLatin1Char(' ') + tables::feldBefund(f, z);
             } else if (const QString b = pruefung.befund(f, text); !b.isEmpty()) {
                 befund += QLatin1Char(' ') + tables::feldBefund(f, b);
             } else if (text != gelesen) {

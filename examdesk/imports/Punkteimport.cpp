@@ -7,6 +7,7 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Struktur.h"
+#include "examdesk/imports/Gelistete_Saetze.h"
 #include "examdesk/imports/Listenansicht.h"
 #include "platform/ui/ui.h"
 
@@ -180,9 +181,17 @@ bool PunkteImport::leseZeilen(QWidget* owner, const QString& file)
         const QString f = QString::fromLatin1(name);
         return db->hasField(f) ? db->str(f) : QString();
     };
+    zeichensatz_ = dbfZeichensatz(file, db->codePage());
+    QStringList textfelder; // an unmarked file's character fields, weighed as they are listed
+    for (const tables::StructField& f : db->structure())
+        if (f.type == 'C')
+            textfelder << f.name;
     for (uint32_t r = 1; r <= n; ++r) {
         if (!db->goTo(r) || db->deleted())
             continue;
+        if (zeichensatz_.kennung == 0)
+            for (const QString& f : textfelder)
+                dbfTextWiegen(zeichensatz_, db->str(f), db->codePage());
         PunkteZeile z;
         const QString wh = feld("WH");
         z.e = {feld("NAME").trimmed(),
@@ -195,6 +204,7 @@ bool PunkteImport::leseZeilen(QWidget* owner, const QString& file)
                wh.left(1),
                berufName(context_, feld("BERUF"))};
         z.recno = r;
+        z.stand = gelisteterStand(*db);
         alist_.push_back(std::move(z));
     }
     db->closeUnchanged();
@@ -281,6 +291,15 @@ std::vector<uint32_t> PunkteImport::markierteSaetze() const
     for (size_t i = 0; i < alist_.size() && i < markiert.size(); ++i)
         if (markiert[i])
             out.push_back(alist_[i].recno);
+    return out;
+}
+
+std::vector<tables::Satzstand> PunkteImport::markierteStaende() const
+{
+    std::vector<tables::Satzstand> out;
+    for (size_t i = 0; i < alist_.size() && i < markiert.size(); ++i)
+        if (markiert[i])
+            out.push_back(alist_[i].stand);
     return out;
 }
 

@@ -7,6 +7,9 @@
 // path and part of the listed file (datei(), teil()), never the text of the path field.
 #pragma once
 
+#include "common/tables/Satzstand.h"
+#include "examdesk/imports/Dbf_Zeichensatz.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -37,6 +40,7 @@ QString berufName(const RunContext& context, const QString& beruf);
 struct PunkteZeile {
     std::array<QString, 9> e;
     uint32_t recno = 0;
+    tables::Satzstand stand{}; // the record as it was listed (Gelistete_Saetze.h)
 };
 
 // The list columns, in order (the hidden RECNO column follows).
@@ -65,10 +69,15 @@ class PunkteImport
     bool spaltenKlick(int spalte);
     // The record numbers of the marked rows, in list order.
     std::vector<uint32_t> markierteSaetze() const;
+    // Their records as they were listed, in the same order.
+    std::vector<tables::Satzstand> markierteStaende() const;
 
     const QString& datei() const { return datei_; }
     const QString& teil() const { return teil_; }
     const std::vector<PunkteZeile>& zeilen() const { return alist_; }
+    // The code page of the listed file's texts, an unmarked file's weighed over all its text
+    // fields while it was listed: the run takes this decision.
+    const DbfZeichensatz& zeichensatz() const { return zeichensatz_; }
 
     // Window state, read by the view after every step.
     std::vector<bool> markiert;
@@ -88,6 +97,7 @@ class PunkteImport
 
     RunContext& context_;
     std::vector<PunkteZeile> alist_;
+    DbfZeichensatz zeichensatz_;
     QString datei_, teil_;
 };
 

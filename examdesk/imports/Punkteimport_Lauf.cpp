@@ -1,4 +1,5 @@
 #include "examdesk/imports/Punkteimport_Lauf.h"
+#include "examdesk/imports/Gelistete_Saetze.h"
 
 #include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
@@ -163,7 +164,9 @@ struct Lauf {
                 return QStringLiteral("(T") + tn + QStringLiteral(" Feld ") + f +
                        QStringLiteral(" fehlt, nicht übernommen)");
             }
-            if (const QString b = pruefung.befund(f, wert(*quelle, qs, f)); !b.isEmpty()) {
+            const QString text = wert(*quelle, qs, f);
+            if (QString b = dbfTextBefund(in.zeichensatz, text, quelle->codePage());
+                !b.isEmpty() || !(b = pruefung.befund(f, text)).isEmpty()) {
                 (void)db.unlockAll(); // this lock wrote nothing: nothing waits for it
                 wertZurueck = true;
                 return QStringLiteral("(T") + tn + QLatin1Char(' ') + tables::feldBefund(f, b) +
@@ -464,6 +467,18 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(RunContext& context, QWidget* owner,
     }
     l.qs = l.quelle->structure();
     l.r.quellSaetze = l.quelle->recordCount();
+    // The run takes the records that were listed and checked, or nothing.
+    {
+        std::vector<const tables::Satzstand*> staende;
+        for (const tables::Satzstand& s : in.staende)
+            staende.push_back(&s);
+        if (const QString g = gelisteteSaetzeGeaendert(*l.quelle, in.datei, staende);
+            !g.isEmpty()) {
+            l.quelle->closeUnchanged(); // only read
+            context.ui().error(owner, QStringLiteral("Fehler"), g);
+            return l.r;
+        }
+    }
 
     bool zielOffen = false;
     if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"))) {

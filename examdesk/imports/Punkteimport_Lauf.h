@@ -17,6 +17,8 @@
 // a temporary name and then renamed over the target, so that a failed copy leaves the old table.
 #pragma once
 
+#include "common/tables/Satzstand.h"
+#include "examdesk/imports/Dbf_Zeichensatz.h"
 #include "examdesk/imports/Laufumfeld.h"
 
 #include <QString>
@@ -31,6 +33,12 @@ struct PunkteLaufEingabe {
     QString datei;                // the listed file (full path)
     QString teil;                 // its part text ("... Teil1 ...", "... Teil2 ...")
     std::vector<uint32_t> saetze; // record numbers of the marked rows, in list order
+    // The listing's decision on the file's code page (PunkteImport::zeichensatz); a run that was
+    // handed none weighs nothing.
+    DbfZeichensatz zeichensatz{};
+    // The marked records as they were listed (PunkteImport::markierteStaende), in the order of
+    // `saetze`; the run takes them as listed or nothing (Gelistete_Saetze.h).
+    std::vector<tables::Satzstand> staende{};
 };
 
 struct PunkteLaufErgebnis {

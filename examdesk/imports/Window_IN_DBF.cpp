@@ -121,7 +121,8 @@ void DBFIN_WND::PSHOK()
     m_.markiert = auswahl();
     m_.okAktiv = false;
     anzeigen();
-    DbfLaufEingabe in{m_.datei, m_.kandidaten, ui_->RB1->isChecked(), m_.chk1, m_.gewaehlt()};
+    DbfLaufEingabe in{m_.datei, m_.kandidaten, ui_->RB1->isChecked(),
+                      m_.chk1,  m_.gewaehlt(), m_.zeichensatz};
     laeuft_ = true;
     const DbfLaufErgebnis r = DBFIMPORT_LAUF(context_, this, in, gruppen_);
     laeuft_ = false;

@@ -60,7 +60,8 @@ void PUNKTEIMP_WND::PSHOK()
     // The run takes the listed file and its part, never the text of the path field.
     if (m_.datei().isEmpty())
         return;
-    PunkteLaufEingabe in{m_.datei(), m_.teil(), m_.markierteSaetze()};
+    PunkteLaufEingabe in{m_.datei(), m_.teil(), m_.markierteSaetze(), m_.zeichensatz(),
+                         m_.markierteStaende()};
     // The window stays put while the run works (a lock wait lets window events through).
     laeuft_ = true;
     for (QWidget* w : {static_cast<QWidget*>(ui_->PSHOK), static_cast<QWidget*>(ui_->PSHCANCEL),

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Importzeile.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/Zeichensatzwahl.h"
 #include "common/grading/Feldwerte.h"
 #include "common/tables/Importwerte.h"
 #include "common/tables/Pruefnummern.h"
@@ -114,8 +115,20 @@ Fremdpruefung fremdeSaetzePruefen(RunContext& context, tables::Db& ziel, const Q
         out.umzuwandeln << w.ziel.name;
     // The dates the append copies as they are pass the date rule of every reader.
     const std::vector<feldwerte::Typwechsel> daten = feldwerte::datumsfelder(*q, felder);
-    // The exam numbers stay unique in their period, as every import keeps them.
-    tables::Pruefnummern nummern(leeren ? nullptr : &ziel);
+    // A file without a code-page mark names none: its texts are weighed over the whole file
+    // between ANSI and OEM (Zeichensatzwahl), and a text that cannot stand as read holds its
+    // record back, both readings named.
+    const bool unmarkiert = dbfOhneZeichensatz(quelle, q->codePage());
+    Zeichensatzwahl wahl(q->codePage());
+    // Each record as read, judged once the whole file has been weighed.
+    struct Gelesen {
+        uint32_t r;
+        std::vector<std::pair<QString, QString>> werte;
+        QStringList befunde;
+        std::vector<std::pair<tables::StructField, QVariant>> neu;
+        tables::Pruefnummer nummer;
+    };
+    std::vector<Gelesen> gelesen;
     const uint32_t n = q->recordCount();
     for (uint32_t r = 1; r <= n; ++r) {
         if (!q->goTo(r)) {
@@ -124,31 +137,39 @@ Fremdpruefung fremdeSaetzePruefen(RunContext& context, tables::Db& ziel, const Q
         }
         if (q->deleted())
             continue;
-        ++out.saetze;
-        std::vector<std::pair<QString, QString>> werte;
-        QStringList befunde;
+        Gelesen& g = gelesen.emplace_back(Gelesen{r, {}, {}, {}, nummernFuer(*q, ziel)});
         for (const QString& name : texte) {
             QString unlesbar;
-            werte.emplace_back(name, quelltexte.text(name, unlesbar));
+            g.werte.emplace_back(name, quelltexte.text(name, unlesbar));
             if (!unlesbar.isEmpty())
-                befunde << unlesbar;
+                g.befunde << unlesbar;
+            else if (unmarkiert)
+                wahl.gelesen(g.werte.back().second);
         }
-        befunde << pruefung.zeile(werte);
-        std::vector<std::pair<tables::StructField, QVariant>> neu;
-        befunde << feldwerte::umwandeln(*q, wechsel, neu);
-        befunde << feldwerte::datumsBefunde(*q, daten, neu, pruefung);
-        if (befunde.isEmpty())
-            if (const QString belegt = nummern.nehmen(nummernFuer(*q, ziel)); !belegt.isEmpty())
-                befunde << belegt.trimmed().split(QStringLiteral("\r\n"));
-        if (!befunde.isEmpty()) {
-            out.ohne.push_back(out.saetze);
-            out.befunde.emplace_back(Zurueckgehaltene::satz(int(r), {}),
-                                     befunde.join(QStringLiteral(", ")));
-        } else if (!neu.empty()) {
-            out.umgewandelt.emplace_back(out.saetze, std::move(neu));
-        }
+        g.befunde << pruefung.zeile(g.werte);
+        g.befunde << feldwerte::umwandeln(*q, wechsel, g.neu);
+        g.befunde << feldwerte::datumsBefunde(*q, daten, g.neu, pruefung);
     }
     q->closeUnchanged(); // read only
+    // The exam numbers stay unique in their period, as every import keeps them.
+    tables::Pruefnummern nummern(leeren ? nullptr : &ziel);
+    for (Gelesen& g : gelesen) {
+        ++out.saetze;
+        if (unmarkiert)
+            for (const auto& [name, wert] : g.werte)
+                if (const QString b = wahl.befundGelesen(wert); !b.isEmpty())
+                    g.befunde << tables::feldBefund(name, b);
+        if (g.befunde.isEmpty())
+            if (const QString belegt = nummern.nehmen(g.nummer); !belegt.isEmpty())
+                g.befunde << belegt.trimmed().split(QStringLiteral("\r\n"));
+        if (!g.befunde.isEmpty()) {
+            out.ohne.push_back(out.saetze);
+            out.befunde.emplace_back(Zurueckgehaltene::satz(int(g.r), {}),
+                                     g.befunde.join(QStringLiteral(", ")));
+        } else if (!g.neu.empty()) {
+            out.umgewandelt.emplace_back(out.saetze, std::move(g.neu));
+        }
+    }
     out.gelesen = true;
     return out;
 }

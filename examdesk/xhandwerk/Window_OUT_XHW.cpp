@@ -139,7 +139,7 @@ bool BUE_WND::WECHSLEGRUPPE(const QString& z, bool teil2)
 void BUE_WND::datumsVorschlag()
 {
     const QDate vorschlag = xhw::datumsVorschlag(ui_->DTP1->date().year(), ui_->CHK1->isChecked());
-    plausibelBegrenzen(*ui_->DTP2, context_.settings(), vorschlag);
+    zeitraumBegrenzen(*ui_->DTP2, ui_->DTP1->date().year(), ui_->CHK1->isChecked(), vorschlag);
     ui_->DTP2->setDate(vorschlag);
 }
 

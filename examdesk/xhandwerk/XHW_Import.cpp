@@ -35,7 +35,11 @@ QString importXmlDatei()
 
 bool xmlKopfOk(const QString& text, bool& utf8)
 {
-    // Only the version is required: without an encoding the file is UTF-8 by the XML rules.
+    // A file without a declaration is UTF-8 by the XML rules, and so is one whose declaration
+    // names no encoding; a declaration present must name the version.
+    utf8 = true;
+    if (!text.startsWith(QLatin1String("<?xml")) || text.size() < 6 || !text.at(5).isSpace())
+        return true;
     const QString kopf = TAGEINZEL2STRING(text, {"<?xml", "?>", true, {}}).toUpper();
     utf8 = kopf.contains(QLatin1String("UTF-8")) || !kopf.contains(QLatin1String("ENCODING="));
     return kopf.contains(QLatin1String("VERSION="));
@@ -134,6 +138,30 @@ Dateitext alsUtf8(QByteArrayView bytes, bool genannt)
     return {QString::fromUtf8(bytes), {}};
 }
 
+// The refusal of a declaration that stands after white space instead of at the very start of
+// the file (XML allows nothing before it); empty for a text without one there.
+QString deklarationVersetzt(QStringView anfang)
+{
+    qsizetype i = 0;
+    while (i < anfang.size() && anfang[i].isSpace())
+        ++i;
+    if (i == 0 || !anfang.sliced(i).startsWith(QLatin1String("<?xml")) || anfang.size() < i + 6 ||
+        !anfang[i + 5].isSpace())
+        return {};
+    return QStringLiteral("die XML-Deklaration (<?xml ...?>) steht nicht am Anfang der Datei: vor "
+                          "ihr stehen Leerzeilen oder Leerzeichen, die XML nicht erlaubt. "
+                          "Entfernen Sie sie, ABBRUCH !");
+}
+
+// A text read by its mark, refused when its declaration stands after white space.
+Dateitext gelesenNachMarke(Dateitext t)
+{
+    if (t.fehler.isEmpty())
+        if (QString f = deklarationVersetzt(QStringView(t.text).left(512)); !f.isEmpty())
+            return abgelehnt(std::move(f));
+    return t;
+}
+
 // Text files in the encodings the program does not read, told by their first bytes: UTF-32
 // (with its mark or a "<" with three zero bytes) and EBCDIC ("<?xm" in EBCDIC).
 QString fremdeFamilie(QByteArrayView b)
@@ -163,11 +191,13 @@ Dateitext dateiLesen(QByteArrayView bytes)
     // The mark decides, whatever the declaration names (a tool that re-encoded the file may
     // have left it): the converter gets the characters read by the mark.
     if (marke == Textmarke::Utf8)
-        return alsUtf8(bytes.sliced(3), true);
+        return gelesenNachMarke(alsUtf8(bytes.sliced(3), true));
     if (marke == Textmarke::Utf16LE || marke == Textmarke::Utf16BE)
-        return {utf16Text(bytes, marke), {}};
+        return gelesenNachMarke({utf16Text(bytes, marke), {}});
     // Without a mark the declaration is read in the ASCII its first characters must be in.
     const QByteArrayView anfang = bytes.first(std::min<qsizetype>(bytes.size(), 512));
+    if (QString f = deklarationVersetzt(QString::fromLatin1(anfang)); !f.isEmpty())
+        return abgelehnt(std::move(f));
     const Deklaration d = deklaration(QString::fromLatin1(anfang));
     if (d.kaputt)
         return abgelehnt(
@@ -200,7 +230,17 @@ Dateitext dateiLesen(QByteArrayView bytes)
         return {ansiText(bytes), {}};
     }
     case Familie::Utf16:
-        return abgelehnt(utf16OhneMarkeText() + QStringLiteral(" ABBRUCH !"));
+        // UTF-16 without its mark has a zero byte beside nearly every character (textmarke):
+        // these bytes are not UTF-16 at all, whatever the declaration names.
+        return abgelehnt(
+            QStringLiteral("die XML-Datei nennt die Zeichenkodierung >") +
+            gezeigterWert(d.kodierung) +
+            (bytes.isValidUtf8()
+                 ? QStringLiteral("<, ist aber in UTF-8 geschrieben. Nennen Sie in der "
+                                  "XML-Deklaration encoding=\"UTF-8\", ABBRUCH !")
+                 : QStringLiteral("<, ist aber nicht in UTF-16 geschrieben. Nennen Sie in der "
+                                  "XML-Deklaration die Kodierung, in der die Datei geschrieben "
+                                  "ist, ABBRUCH !")));
     case Familie::Fremd:
         break;
     }

@@ -51,8 +51,9 @@ namespace edk::xhw
 // take whole.
 enum class Dateiform { Teilnahme, Meldung, Keine, MehrereTeilnahmen };
 
-// The declaration from "<?xml" to "?>" upper-cased names VERSION=; `utf8` tells whether it names
-// UTF-8 or no encoding (then the file is UTF-8 by the XML rules).
+// A file without a declaration at its start is UTF-8 by the XML rules (`utf8`); a declaration
+// from "<?xml" to "?>" upper-cased names VERSION=, and `utf8` tells whether it names UTF-8 or no
+// encoding (then the file is UTF-8 by the XML rules).
 bool xmlKopfOk(const QString& text, bool& utf8);
 // Whether a participant file's text is well-formed XML, read by an XML parser that loads no DTD
 // and no external entity: one root element and nothing but comments, processing instructions
@@ -81,7 +82,9 @@ Dateiform dateiform(const QString& text);
 // UTF-8 (a declaration without an encoding, or none). `fehler` (then `text` is empty) names why a
 // file is refused: an encoding this program does not decode itself (UTF-7, ISO-2022-JP, an unknown
 // name), a file in UTF-32 or EBCDIC (told by its first bytes and named), UTF-16 without its mark,
-// a declaration that names its encoding in a form XML does not allow (encoding=""), bytes that
+// a UTF-16 declaration over bytes that are no UTF-16 (named as UTF-8 when they are), a
+// declaration after white space (XML allows nothing before it), a declaration that names its
+// encoding in a form XML does not allow (encoding=""), bytes that
 // are not the UTF-8 the file names or is read in, or a single-byte name over bytes that hold
 // UTF-8 characters (the finding shows a word in both readings: "MÃ¼ller" and "Müller"). A mark
 // decides whatever the declaration names.

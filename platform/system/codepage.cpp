@@ -241,6 +241,18 @@ std::string fromUtf8(std::string_view utf8, CodePage cp)
     return out;
 }
 
+std::string missingIn(std::string_view utf8, CodePage cp)
+{
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const size_t at = i;
+        const char32_t c = nextCodePoint(utf8, i);
+        if (c >= 0x80 && (c == 0xFFFFFFFF || fromUnicode(c, cp) == 0))
+            return std::string(utf8.substr(at, i - at));
+    }
+    return {};
+}
+
 std::string convert(std::string_view bytes, CodePage from, CodePage to)
 {
     if (from == to)

@@ -21,6 +21,10 @@ enum class CodePage : int { Ansi1252 = 1252, Oem850 = 850, Oem437 = 437 };
 std::string toUtf8(std::string_view bytes, CodePage cp);
 // UTF-8 -> code-page bytes; characters the code page lacks become '?'.
 std::string fromUtf8(std::string_view utf8, CodePage cp);
+// The first character of `utf8` that code page `cp` has no place for (as UTF-8; a sequence that
+// is no UTF-8 as its bytes), empty when the code page holds every character: what fromUtf8 would
+// turn into '?'.
+std::string missingIn(std::string_view utf8, CodePage cp);
 // Re-encodes bytes from one code page into another ('?' where the target lacks a character).
 std::string convert(std::string_view bytes, CodePage from, CodePage to);
 

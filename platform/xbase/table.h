@@ -594,6 +594,11 @@ class Table final : public RecordView
     // Whether the value of field `from` of the current record of `src` arrives in field `to` as
     // it is; otherwise false with `change` filled, or with `err` set when it cannot be read.
     bool valueArrives(Table& src, int from, int to, ValueChange& change, Error& err) const;
+    // valueArrives for the note `text` (trimmed) of field `from` going into the number, date or
+    // logical field `to`: a value of that type, as a text is taken (TypeMismatch in `err`
+    // otherwise).
+    bool noteArrives(const Table& src, int from, int to, const std::string& text,
+                     ValueChange& change, Error& err) const;
     bool copyRecordsTo(Table& dst, const Expression* filter, Error& err);
     bool seekEncoded(const std::string& key, bool prefix, bool soft, Error* err);
     // Under the index locks: false (IndexBehind, or the failure of a read) when an attached index

@@ -104,26 +104,46 @@ bool Table::valueArrives(Table& src, int from, int to, ValueChange& change, Erro
         change.to = std::move(now);
         return false;
     };
+    // A character the destination's code page has no place for is never stored as '?': the
+    // append is refused, the character named.
+    const auto kept = [&](const std::string& utf8) {
+        const std::string missing = sys::missingIn(utf8, cp_);
+        if (missing.empty())
+            return true;
+        fail(&err, ErrorCode::TypeMismatch,
+             atField(src.recno(), df.name,
+                     "Das Zeichen " + inQuotes(missing) + " im Wert " +
+                         inQuotes(shown(rtrim(utf8))) + " des Feldes " + sf.name +
+                         " hat im Zeichensatz der Tabelle keinen Platz."));
+        return false;
+    };
     // Text as the destination's code page holds it, against the field's width.
     const auto textFits = [&](const std::string& utf8) {
+        if (!kept(utf8))
+            return false;
         const std::string raw = rtrim(sys::fromUtf8(utf8, cp_));
         if (int(raw.size()) <= df.length)
             return true;
         return changed(rtrim(utf8), rtrim(sys::toUtf8(raw.substr(0, size_t(df.length)), cp_)));
     };
-    if (isMemoField(df))
-        return true; // a note holds any text
     if (isMemoField(sf)) {
         std::string text;
         if (!src.memoForCopy(from, text, err))
             return false;
-        return df.type != 'C' || textFits(text);
+        if (isMemoField(df))
+            return kept(text); // a note holds any text its code page has
+        if (df.type == 'C')
+            return textFits(text);
+        // A note into a number, date or logical field is a value of that type, as a text is.
+        return noteArrives(src, from, to, trim(text), change, err);
     }
+    if (isMemoField(df))
+        return sf.type != 'C' || kept(sys::toUtf8(src.rawField(from), src.cp_));
     if (src.rawField(from).find_first_not_of(' ') == std::string::npos)
         return true; // no value: the field stays blank
     if (df.type == 'C') {
         if (sf.type == 'C')
-            return textFits(sys::toUtf8(sys::convert(src.rawField(from), src.cp_, cp_), cp_));
+            return textFits(sys::toUtf8(src.rawField(from), src.cp_));
         return textFits(src.getString(from));
     }
     if (isNumericField(df) && (isNumericField(sf) || sf.type == 'C')) {
@@ -136,6 +156,42 @@ bool Table::valueArrives(Table& src, int from, int to, ValueChange& change, Erro
         return numberKept(v, df, stored) || changed(text, stored);
     }
     return true;
+}
+
+bool Table::noteArrives(const Table& src, int from, int to, const std::string& text,
+                        ValueChange& change, Error& err) const
+{
+    const FieldInfo& sf = src.fields_[size_t(from)];
+    const FieldInfo& df = fields_[size_t(to)];
+    if (text.empty())
+        return true; // no value: the field stays blank
+    bool ok = false;
+    if (isNumericField(df)) {
+        double v = 0;
+        std::string stored;
+        if (parseNumberText(text, v)) {
+            if (numberKept(v, df, stored))
+                return true;
+            change.recno = src.recno();
+            change.field = df.name;
+            change.from = text;
+            change.to = stored;
+            return false;
+        }
+    } else if (df.type == 'D' || df.type == 'T') {
+        ok = text.size() == 8 && julianFromDbfDate(text) != 0;
+    } else if (df.type == 'L') {
+        bool b = false;
+        ok = parseLogical(text, b);
+    } else {
+        ok = true;
+    }
+    if (ok)
+        return true;
+    return fail(&err, ErrorCode::TypeMismatch,
+                atField(src.recno(), df.name,
+                        "Der Wert " + inQuotes(shown(text)) + " des Feldes " + sf.name +
+                            " passt nicht in das Feld " + df.name + "."));
 }
 
 bool Table::changedValues(Table& src, std::vector<ValueChange>& out, Error& err, size_t limit,
@@ -241,11 +297,15 @@ bool Table::appendFrom(Table& src, Error& err, const std::vector<std::string>& l
                 } else {
                     text = rtrim(src.getString(m.from));
                 }
-                if (!isMemoField(df)) {
+                if (df.type == 'C') {
                     std::string raw = sys::fromUtf8(text, cp_);
                     if (int(raw.size()) > df.length)
                         raw.resize(size_t(df.length));
                     text = sys::toUtf8(raw, cp_);
+                } else if (!isMemoField(df)) {
+                    // A note into a number, date or logical field goes in as the value it names
+                    // (checked before the first record), never cut to the field's width.
+                    text = trim(text);
                 }
                 ok = text.empty() || putString(m.to, text, fillErr);
             } else if (df.type == 'C' && sf.type == 'C') {

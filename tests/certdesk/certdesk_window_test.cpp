@@ -473,3 +473,44 @@ TEST_F(CertdeskWindow, HelpKeyOpensTheWindowsHelpPage)
     EXPECT_EQ(w->hilfe()->window()->currentPage(), "Formular-Druck.html");
     EXPECT_TRUE(w->hilfe()->window()->isVisible());
 }
+
+// Return in the period's year and in the examination day takes what was typed and presses
+// nothing: no print run starts. A year outside the field's range is refused where the user sees
+// it (the field keeps its year and names its limits), and a print asked for then names it.
+TEST_F(CertdeskWindow, ReturnInADateFieldStartsNoRun)
+{
+    auto& u = w->ui();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    struct Fall {
+        const char* name;
+        edk::Datumsfeld* feld;
+        const char* text;
+        QDate datum;    // the field's date afterwards
+        bool abgelehnt; // the text is refused
+    };
+    const Fall faelle[] = {
+        {"year in range", u.DTP1, "2023", QDate(2023, 1, 1), false},
+        {"year before the range", u.DTP1, "1980", QDate(2023, 1, 1), true},
+        {"year after the range", u.DTP1, "2031", QDate(2023, 1, 1), true},
+        {"examination day", u.DTP2, "10.02.2025", QDate(2025, 2, 10), false},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        laeufe = 0;
+        ui->boxes.clear();
+        f.feld->setFocus();
+        QTest::keyClicks(f.feld, QString::fromLatin1(f.text));
+        QTest::keyClick(f.feld, Qt::Key_Return);
+        EXPECT_EQ(laeufe, 0);
+        EXPECT_EQ(f.feld->date(), f.datum);
+        EXPECT_EQ(f.feld->abgelehnt().isEmpty(), !f.abgelehnt);
+        if (f.abgelehnt) {
+            EXPECT_TRUE(f.feld->toolTip().contains(f.feld->grenzen()))
+                << f.feld->toolTip().toStdString();
+            w->PSHDRUCK();
+            EXPECT_EQ(laeufe, 0);
+            EXPECT_TRUE(ui->shown("Hinweis", "Zeitraum")) << boxes().toStdString();
+        }
+    }
+}

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QTest>
 #include <functional>
+#include <string_view>
 
 namespace
 {
@@ -199,6 +200,41 @@ TEST_P(PlausibleDate, TakesOnlyDaysAroundToday)
         EXPECT_TRUE(edk::datumsfelderGenommen(*fenster, ui.get()));
         EXPECT_TRUE(ui->boxes.empty()) << ui->log().join(QLatin1Char('\n')).toStdString();
     }
+    // An old period's examination day is one of its own days: the days before the one proposed
+    // are taken, a day after the period (years later) is refused. The season box follows the
+    // year field in each window.
+    auto* winter = fenster->findChild<QAbstractButton*>(
+        QString::fromLatin1(std::string_view(f.name) == "ODAV_export" ? "CHK3" : "CHK1"));
+    ASSERT_TRUE(winter);
+    struct Tag {
+        bool winter;
+        QDate tag;
+        bool genommen;
+    };
+    const Tag tage[] = {
+        {false, QDate(2022, 3, 1), true},   {false, QDate(2022, 5, 2), true},
+        {false, QDate(2022, 9, 30), true},  {false, QDate(2022, 2, 28), false},
+        {false, QDate(2022, 10, 1), false}, {false, QDate(2025, 6, 10), false},
+        {true, QDate(2022, 10, 1), true},   {true, QDate(2023, 2, 28), true},
+        {true, QDate(2022, 9, 30), false},  {true, QDate(2023, 3, 1), false},
+        {true, QDate(2025, 6, 10), false},
+    };
+    for (const Tag& t : tage) {
+        SCOPED_TRACE(t.tag.toString(Qt::ISODate).toStdString() + (t.winter ? " WI" : " SO"));
+        if (winter->isChecked() != t.winter)
+            winter->click();
+        jahr->setDate(QDate(2021, 1, 1));
+        jahr->setDate(QDate(2022, 1, 1));
+        ASSERT_EQ(winter->isChecked(), t.winter);
+        feld->setFocus();
+        QTest::keyClicks(feld, t.tag.toString(QStringLiteral("dd.MM.yyyy")));
+        QTest::keyClick(feld, Qt::Key_Tab);
+        EXPECT_EQ(feld->abgelehnt().isEmpty(), t.genommen) << feld->toolTip().toStdString();
+        EXPECT_EQ(feld->date() == t.tag, t.genommen);
+        ui->boxes.clear();
+        EXPECT_EQ(edk::datumsfelderGenommen(*fenster, ui.get()), t.genommen);
+    }
+
     // A period far ahead cannot be chosen, so its proposal cannot carry the day there either.
     jahr->setDate(QDate(2206, 1, 1));
     EXPECT_LE(jahr->date().year(), kHeute.addDays(3650).year());

@@ -2,6 +2,7 @@
 // spreadsheet's quoting), in a chosen encoding.
 #pragma once
 
+#include "examdesk/imports/Csvimport.h"
 #include "examdesk/support/imports_fixture.h"
 
 #include <QImage>
@@ -106,5 +107,20 @@ inline QStringList avnrMitNotiz(const std::vector<Satz>& rows)
 
 // The header and rows most tests import.
 inline const QStringList kKopf = {"AVNR", "Name", "Vorname", "Strasse", "PLZ", "Ort", "GebDatum"};
+
+// The CSV import window's model on a data path with an empty candidate table, set up as the
+// window sets it up.
+class ImportsCsvModell : public ImportsTest
+{
+  protected:
+    edk::imports::CsvImport m{context};
+
+    void SetUp() override
+    {
+        ImportsTest::SetUp();
+        makePruefung({});
+        m.setup();
+    }
+};
 
 } // namespace importstest

@@ -28,8 +28,10 @@ class ImportsDbf : public ImportsTest
         ImportsTest::TearDown();
     }
 
-    // An examiner copy without memo (kind 0x03).
-    void prueferKopie(const QString& datei, const QStringList& namen)
+    // An examiner copy without memo (kind 0x03) in `codepage`; `ohneKennung`: its code-page mark
+    // cleared afterwards (byte 29 is 0, as DOS tools leave it).
+    void prueferKopie(const QString& datei, const QStringList& namen,
+                      const QString& codepage = QStringLiteral("cp1252"), bool ohneKennung = false)
     {
         QString out;
         const int rc = testsupport::runProgram(
@@ -37,11 +39,14 @@ class ImportsDbf : public ImportsTest
             QStringList{"-c",
                         "import sys, dbf\n"
                         "t = dbf.Table(sys.argv[1], 'PRNAME C(50); GRUPPE C(1); SET C(50)', "
-                        "dbf_type='db3', codepage='cp1252')\n"
+                        "dbf_type='db3', codepage=sys.argv[2])\n"
                         "t.open(dbf.READ_WRITE)\n"
-                        "for n in sys.argv[2:]: t.append({'prname': n, 'gruppe': '7'})\n"
-                        "t.close()\n",
-                        datei} +
+                        "for n in sys.argv[4:]: t.append({'prname': n, 'gruppe': '7'})\n"
+                        "t.close()\n"
+                        "if sys.argv[3] == '1':\n"
+                        "    with open(sys.argv[1], 'r+b') as f:\n"
+                        "        f.seek(29); f.write(b'\\x00')\n",
+                        datei, codepage, ohneKennung ? "1" : "0"} +
                 namen,
             &out);
         ASSERT_EQ(rc, 0) << out.toStdString();

@@ -515,8 +515,24 @@ TEST_F(ImportsOdav, RowsThatDoNotFitTheFilesEncodingAreHeldBackWithItNamed)
         {"OEM with only a sharp s, read as ANSI",
          {{kopf + zeile("C1", "Hans Strauß", "Ort") + zeile("C2", "Paul Roth", "Ort"), "cp850"}},
          {"Roth, Paul"},
-         "Fehlerhafte Daten im Satz >1< (Ausb.VertragNr. > C1): Zeichen >á< kommt in keinem "
-         "Namen vor in der als ANSI (CP1252) gelesenen Datei"},
+         "Fehlerhafte Daten im Satz >1< (Ausb.VertragNr. > C1): Der Text passt zu den "
+         "Zeichensätzen ANSI (CP1252) und OEM (CP850) gleich gut"},
+        // One OEM row in an ANSI file: its "ß" reads as "á" in ANSI, a letter of both code
+        // pages; the row is held back with both readings, the ANSI rows arrive.
+        {"ANSI with one OEM row",
+         {{kopf + zeile("F1", "Jürgen Müller", "Ort"), "cp1252"},
+          {zeile("F2", "Hans Strauß", "Ort"), "cp850"}},
+         {"Müller, Jürgen"},
+         "Fehlerhafte Daten im Satz >2< (Ausb.VertragNr. > F2): Der Text passt zu den "
+         "Zeichensätzen ANSI (CP1252) und OEM (CP850) gleich gut"},
+        // "KÄ" and a no-break space (C4 A0) is UTF-8 by chance: the ANSI file is not one that
+        // mixes.
+        {"ANSI with a pair that is UTF-8 by chance",
+         {{kopf + zeile("G1", "Paul Roth", "KÄ\u00A0Süd") + zeile("G2", "Jörg Roth", "Ort"),
+           "cp1252"}},
+         {"Roth, Paul", "Roth, Jörg"},
+         "",
+         0},
         // A Mac file: its "ß" is "§" in ANSI, and the row whose letters only look right is held
         // back with it.
         {"Mac Roman read as ANSI",

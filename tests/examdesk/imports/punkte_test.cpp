@@ -685,4 +685,52 @@ TEST_F(ImportsPunkte, WiderSourceFieldIsRefusedWhole)
     EXPECT_EQ(rec.value("P1").toString(), "");
 }
 
+// The run takes the records that were listed and checked: a copy written over the listed one is
+// refused whole and named, and no points are taken. A copy without a code-page mark (as DOS tools
+// leave it) whose examiner name fits ANSI and OEM equally ("Weiß" is "Weiá" in ANSI) holds that
+// row back with both readings named. Copies written by Python's dbf module.
+TEST_F(ImportsPunkte, TheRunTakesWhatWasListedAndWeighsAnUnmarkedCopy)
+{
+    PunkteImport m(context);
+    m.dateiWahl(nullptr, quelle);
+    ASSERT_EQ(m.zeilen().size(), 6u);
+    std::vector<Satz> saetze = quellSaetze();
+    saetze[0]["PP"] = "99,00";
+    pyDbf(quelle, QStringLiteral("fp"), saetze);
+    const PunkteLaufErgebnis r = PUNKTEIMPORT_LAUF(
+        context, nullptr,
+        {m.datei(), m.teil(), m.markierteSaetze(), m.zeichensatz(), m.markierteStaende()}, gruppen);
+    EXPECT_TRUE(ui->shown("Fehler", "Die Datei " + quelle +
+                                        " wurde geändert, seit ihre Datensätze aufgelistet wurden "
+                                        "(Satz >1< ist nicht mehr der aufgelistete)"))
+        << ui->log().join('\n').toStdString();
+    EXPECT_EQ(r.geaendert, 0);
+    EXPECT_EQ(dbfread(dp + QStringLiteral("PRUEFUNG.DBF"))[1].toObject().value("PP").toString(),
+              "");
+
+    // An unmarked OEM copy: its mark cleared after the writer set it.
+    saetze = quellSaetze();
+    saetze[0]["P1"] = "Weiß";
+    pyDbf(quelle, QStringLiteral("fp"), saetze); // OEM (CP850), then unmarked
+    {
+        QFile kopf(quelle);
+        ASSERT_TRUE(kopf.open(QIODevice::ReadWrite) && kopf.seek(29) &&
+                    kopf.write(QByteArray(1, '\0')) == 1);
+    }
+    ui->boxes.clear();
+    m.dateiWahl(nullptr, quelle);
+    ASSERT_EQ(m.zeilen().size(), 6u);
+    ui->dialogHandlers.push_back([](QDialog&) { return 0; }); // the protocol window
+    const PunkteLaufErgebnis w = PUNKTEIMPORT_LAUF(
+        context, nullptr,
+        {m.datei(), m.teil(), m.markierteSaetze(), m.zeichensatz(), m.markierteStaende()}, gruppen);
+    EXPECT_TRUE(w.protokoll.contains(
+        "Feld P1: Der Text passt zu den Zeichensätzen ANSI (CP1252) und OEM (CP850) gleich gut "
+        "und die Datei nennt ihren Zeichensatz nicht: als ANSI (CP1252) gelesen >Weiá<, als OEM "
+        "(CP850) gelesen >Weiß<"))
+        << w.protokoll.toStdString();
+    EXPECT_NE(dbfread(dp + QStringLiteral("PRUEFUNG.DBF"))[1].toObject().value("P1").toString(),
+              QStringLiteral("Weiá"));
+}
+
 } // namespace

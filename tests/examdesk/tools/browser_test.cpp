@@ -628,3 +628,50 @@ TEST_F(Browser, PrintsThroughThePrintDialogIntoAPdfFile)
 }
 
 } // namespace
+
+// A DBF without a code-page mark (byte 29 is 0, as DOS tools leave it) names none: its texts are
+// weighed over the whole file. An OEM file whose only letter beyond ASCII is "ß" (ANSI "á") fits
+// both code pages: its record is held back with both readings named, never appended as
+// "Strauá"; an ANSI file whose letters only ANSI has is appended as written. Written by
+// python3-dbf, its mark then cleared.
+TEST_F(Browser, AppendDbfWeighsTheTextsOfAFileWithoutACodePageMark)
+{
+    struct Fall {
+        const char* codepage;
+        const char* records;
+        QStringList angehaengt;
+        QString befund; // the box's line of the record held back
+    };
+    const Fall faelle[] = {
+        {"cp850",
+         R"({"NAME": "Strauß"},{"NAME": "Paul"})",
+         {"Paul"},
+         "Satz >1<: Feld NAME: Der Text passt zu den Zeichensätzen ANSI (CP1252) und OEM (CP850) "
+         "gleich gut und die Datei nennt ihren Zeichensatz nicht: als ANSI (CP1252) gelesen "
+         ">Strauá<, als OEM (CP850) gelesen >Strauß<"},
+        {"cp1252", R"({"NAME": "Jörg Groß"},{"NAME": "Paul"})", {"Jörg Groß", "Paul"}, {}},
+    };
+    const QString file = standard("fp", "cp850");
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.codepage);
+        const QString other = fremd(QStringLiteral("U_%1.DBF").arg(f.codepage), "NAME C(20)", "db3",
+                                    f.codepage, f.records);
+        {
+            QFile kopf(other);
+            ASSERT_TRUE(kopf.open(QIODevice::ReadWrite) && kopf.seek(29) &&
+                        kopf.write(QByteArray(1, '\0')) == 1);
+        }
+        const QStringList vorher = column("NAME", file);
+        {
+            STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
+            ui->boxes.clear();
+            ui->replies = {ui::Reply::Yes, ui::Reply::No};
+            ui->paths = {other};
+            w.APPEND_DBF();
+            if (!f.befund.isEmpty())
+                EXPECT_TRUE(ui->shown("Hinweis", f.befund)) << ui->log().join('\n').toStdString();
+            w.close();
+        }
+        EXPECT_EQ(column("NAME", file), vorher + f.angehaengt);
+    }
+}

@@ -29,7 +29,11 @@ TEST(XhwImportFile, DeclarationFormAndExaminationTag)
     // Without an encoding the declaration is whole: the file is UTF-8 by the XML rules.
     EXPECT_TRUE(xmlKopfOk(QStringLiteral("<?xml version=\"1.0\"?><a/>"), utf8));
     EXPECT_TRUE(utf8);
-    EXPECT_FALSE(xmlKopfOk(QStringLiteral("<a/>"), utf8));
+    // Without a declaration the file is UTF-8 by the XML rules: nothing to refuse.
+    utf8 = false;
+    EXPECT_TRUE(xmlKopfOk(QStringLiteral("<a/>"), utf8));
+    EXPECT_TRUE(utf8);
+    EXPECT_FALSE(xmlKopfOk(QStringLiteral("<?xml encoding=\"UTF-8\"?><a/>"), utf8));
 
     EXPECT_EQ(dateiform(QStringLiteral("<Teilnahme x=\"1\"></Teilnahme>")), Dateiform::Teilnahme);
     EXPECT_EQ(dateiform(QStringLiteral("<gp:Teilnahmemeldung xmlns:gp=\"urn:m\">"

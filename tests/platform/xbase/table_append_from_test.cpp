@@ -81,23 +81,7 @@ class TableAppendFrom : public ::testing::TestWithParam<Case>
     // through, with the target's records afterwards.
     bool append(uint32_t& count, std::string& field)
     {
-        Table t, s;
-        EXPECT_TRUE(t.open(target, ShareMode::Shared, false, err)) << err.message;
-        EXPECT_TRUE(s.open(source, ShareMode::Shared, true, err)) << err.message;
-        const bool ok = t.appendFrom(s, err);
-        Error e;
-        EXPECT_TRUE(t.unlockAll(&e) && t.close(&e)) << e.message;
-        Table r;
-        EXPECT_TRUE(r.open(target, ShareMode::Shared, true, e)) << e.message;
-        count = r.recordCount();
-        if (count > 1 && r.go(count, &e)) {
-            field = r.rawField(r.fieldIndex(GetParam().field));
-            while (!field.empty() && field.back() == ' ')
-                field.pop_back();
-            while (!field.empty() && field.front() == ' ')
-                field.erase(0, 1);
-        }
-        return ok;
+        return appendTable(target, source, GetParam().field, ShareMode::Shared, count, field, err);
     }
 
     testsupport::TempDir dir;

@@ -34,6 +34,34 @@
 namespace table_test
 {
 
+// Appends the table `source` to `target` (the target opened with `mode`, the source read-only),
+// as the program's imports and the reorganisation do; whether it went through (`err` says why
+// not), with the target's record count afterwards and the bytes of `field` in its last record,
+// trimmed (when it has more than one).
+inline bool appendTable(const std::string& target, const std::string& source, const char* field,
+                        xbase::ShareMode mode, uint32_t& count, std::string& value,
+                        xbase::Error& err)
+{
+    xbase::Table t, s;
+    EXPECT_TRUE(t.open(target, mode, false, err)) << err.message;
+    EXPECT_TRUE(s.open(source, mode, true, err)) << err.message;
+    const bool ok = t.appendFrom(s, err);
+    xbase::Error e;
+    EXPECT_TRUE(t.unlockAll(&e) && t.close(&e)) << e.message;
+    xbase::Table r;
+    EXPECT_TRUE(r.open(target, xbase::ShareMode::Shared, true, e)) << e.message;
+    count = r.recordCount();
+    value.clear();
+    if (count > 1 && r.go(count, &e)) {
+        value = r.rawField(r.fieldIndex(field));
+        while (!value.empty() && value.back() == ' ')
+            value.pop_back();
+        while (!value.empty() && value.front() == ' ')
+            value.erase(0, 1);
+    }
+    return ok;
+}
+
 inline QString scriptPath(const char* name)
 {
     return QStringLiteral(EDK_SOURCE_DIR "/tests/platform/xbase/scripts/") +

@@ -118,6 +118,18 @@ FAELLE = {
     # Letters the ANSI code page of the table lacks.
     "tuerkisch": lambda: etree.tostring(liste("Yılmaz", "Şahin", "İzmir"),
                                         xml_declaration=True, encoding="utf-8"),
+    # No declaration at all: UTF-8 by the XML rules.
+    "ohne_deklaration": lambda: koerper(liste()).encode("utf-8"),
+    # A declaration after a blank line, which XML does not allow.
+    "deklaration_nach_leerzeile": lambda: ("\n<?xml version='1.0' encoding='ISO-8859-1'?>\n" +
+                                           koerper(liste())).encode("latin-1"),
+    # Declared UTF-16, written in UTF-8.
+    "utf16_ueber_utf8": lambda: ("<?xml version='1.0' encoding='UTF-16'?>\n" +
+                                 koerper(liste())).encode("utf-8"),
+    # UTF-16 with its mark, with half of a surrogate pair in a place name.
+    "utf16_halbes_paar": lambda: ("<?xml version='1.0' encoding='UTF-16'?>\n" +
+                                  koerper(liste()).replace("Köln", "K\ud800ln")).encode(
+                                      "utf-16", "surrogatepass"),
     # A birth date with the letter O among its digits.
     "datum_mit_buchstabe": lambda: etree.tostring(liste(geburt="2004-05-1O"),
                                                   xml_declaration=True, encoding="utf-8"),
