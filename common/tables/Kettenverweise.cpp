@@ -93,7 +93,7 @@ bool kettenVerweiseSetzen(Db& db, const std::function<bool(uint32_t satz, double
     return true;
 }
 
-bool VerweiseDerKopie::schreiben(Db& datei) const
+bool VerweiseDerKopie::schreiben(Db& datei, uint32_t saetze) const
 {
     if (!datei.hasField(kVrecno))
         return true;
@@ -101,7 +101,9 @@ bool VerweiseDerKopie::schreiben(Db& datei) const
         if (!datei.goTo(it.value()))
             return false;
         const double war = datei.num(kVrecno);
-        const uint32_t wird = satzVon(war) ? ziel_.value(satzVon(war), 0) : 0;
+        if (satzVon(war) == 0 || satzVon(war) > saetze)
+            continue; // names no record
+        const uint32_t wird = ziel_.value(satzVon(war), 0);
         if (war != double(wird) && !(datei.putNum(kVrecno, double(wird)) && datei.flush()))
             return false;
     }

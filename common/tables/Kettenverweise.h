@@ -62,9 +62,10 @@ class VerweiseDerKopie
     // Record `quelle` of the table went into the file as its record `ziel`.
     void kopiert(uint32_t quelle, uint32_t ziel) { ziel_.insert(quelle, ziel); }
     // Writes the link of every copied record of `datei` (which still holds the table's value)
-    // in the file's numbering. False (datei.lastError()) when a record could not be read or
-    // written.
-    bool schreiben(Db& datei) const;
+    // in the file's numbering. A value that names no record of the table (below 1, or above
+    // `saetze`, its record count) is left as it is. False (datei.lastError()) when a record could
+    // not be read or written.
+    bool schreiben(Db& datei, uint32_t saetze = std::numeric_limits<uint32_t>::max()) const;
 
   private:
     QHash<uint32_t, uint32_t> ziel_;

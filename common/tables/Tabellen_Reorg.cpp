@@ -30,8 +30,9 @@ namespace
 
 // The repeat links (VRECNO) of the new table `fresh`, which holds the records of `original`
 // that are not marked as deleted: taken over in their order (`inOrder`), each link names the
-// new number of the record it named (0 where that one was dropped); in another order, each is
-// found again by its chain. False when a record could not be read or written.
+// new number of the record it named (0 where that one was dropped; a value that named no record
+// stays as it is); in another order, each is found again by its chain. False when a record could
+// not be read or written.
 bool verweiseUebernehmen(Db& original, Db& fresh, bool inOrder)
 {
     if (!inOrder)
@@ -44,7 +45,7 @@ bool verweiseUebernehmen(Db& original, Db& fresh, bool inOrder)
         if (!original.deleted())
             kopie.kopiert(r, ++neu);
     }
-    return neu == fresh.recordCount() && kopie.schreiben(fresh);
+    return neu == fresh.recordCount() && kopie.schreiben(fresh, original.recordCount());
 }
 
 using edk::kCrLf;

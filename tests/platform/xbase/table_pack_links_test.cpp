@@ -39,7 +39,7 @@ class PackLinks : public ::testing::Test
         const int links[] = {0, 0, 0, 1, 2, 4, 99};
         for (int i = 1; i <= 7; ++i) {
             ASSERT_TRUE(t.appendBlank(err));
-            ASSERT_TRUE(t.putString("NAME", "R" + std::to_string(i), err));
+            ASSERT_TRUE(t.putString("NAME", std::string("R").append(std::to_string(i)), err));
             ASSERT_TRUE(t.putDouble("LINK", links[i - 1], err));
         }
         for (const uint32_t weg : {2u, 3u}) {
