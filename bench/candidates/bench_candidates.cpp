@@ -1,7 +1,8 @@
 // The candidate database on a data path with 20,000 candidates: the list build (target under
-// 0.3 s), the sort by name (under 0.1 s), one save with every index file attached (under 50 ms),
-// the export of 2,000 listed records with their task tables (under 5 s) and the list print of
-// 2,000 rows to PDF (under 2 s). Each figure is the median of several runs.
+// 0.3 s), the sort by name (under 0.1 s), one save with every index file attached (median and
+// 95th percentile under 50 ms), the export of 2,000 listed records with their task tables (under
+// 5 s) and the list print of 2,000 rows to PDF (under 2 s). Each figure is the median of several
+// runs.
 //
 // Usage: bench_candidates [candidates=20000] [runs=5]
 #include "bench/goal.h"
@@ -46,7 +47,8 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double timed(int runs, const std::function<void()>& f)
+// The times of `runs` calls of `f`, in ms.
+std::vector<double> times(int runs, const std::function<void()>& f)
 {
     std::vector<double> ms;
     for (int r = 0; r < runs; ++r) {
@@ -55,7 +57,18 @@ double timed(int runs, const std::function<void()>& f)
         f();
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    return median(ms);
+    return ms;
+}
+
+double timed(int runs, const std::function<void()>& f)
+{
+    return median(times(runs, f));
+}
+
+double percentile95(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, v.size() * 95 / 100)];
 }
 
 void report(const char* what, double ms, double targetMs)
@@ -187,16 +200,17 @@ int main(int argc, char** argv)
     f.jahr2 = 2025;
     f.winter2 = true;
     int n = 0;
-    report("save of one record, all indexes",
-           timed(runs,
-                 [&] {
-                     f.ort = QStringLiteral("Ort %1").arg(++n);
-                     PrueflingFormular copy = f;
-                     if (PSHSAVE(context, nullptr, nullptr, copy, st).art !=
-                         SpeicherErgebnis::Gespeichert)
-                         std::fprintf(stderr, "save failed\n");
-                 }),
-           50);
+    // Each save opens the table, attaches every index file and looks up the exam numbers, the
+    // contract number and the name through them (each file checked once per open for keys behind
+    // its table), then writes; the 95th percentile over at least 40 saves.
+    const std::vector<double> saves = times(std::max(runs, 40), [&] {
+        f.ort = QStringLiteral("Ort %1").arg(++n);
+        PrueflingFormular copy = f;
+        if (PSHSAVE(context, nullptr, nullptr, copy, st).art != SpeicherErgebnis::Gespeichert)
+            std::fprintf(stderr, "save failed\n");
+    });
+    report("save of one record, all indexes", median(saves), 50);
+    report("save of one record, 95th percentile", percentile95(saves), 50);
 
     {
         tables::OPENDB(context, QStringLiteral("PRUEFUNG"));

@@ -67,11 +67,47 @@ Suche suche(edk::RunContext& context, QWidget* owner, Db& db, const Ordnungen& o
     }
 }
 
+namespace
+{
+// What cannot be searched for without the order `name`, as the boxes say it.
+QString wonach(const QString& name)
+{
+    return name == QLatin1String("INNR") || name == QLatin1String("INNRG2")
+               ? QStringLiteral("der Prüfnummer")
+           : name == QLatin1String("INAVNR")
+               ? QStringLiteral("der Ausbildungsvertragsnummer (AVNR)")
+           : name == QLatin1String("INNAME") || name == QLatin1String("INPRNAME")
+               ? QStringLiteral("dem Namen")
+           : name == QLatin1String("INPERSNR") ? QStringLiteral("der Personalnummer")
+           : name == QLatin1String("INTIND")   ? QStringLiteral("dem Zeitindex")
+                                               : QStringLiteral("dem Schlüssel");
+}
+
+QString wasZuTun()
+{
+    return QStringLiteral("Was zu tun ist: Erstellen Sie die Indexdateien neu (Datenbanken - "
+                          "Index neu) oder starten Sie das Programm erneut; der Start erstellt "
+                          "sie neu.");
+}
+} // namespace
+
 QString ordnungFehltText(const Db& db, const Ordnungen& orders, const QString& name)
 {
     const QString cause = db.lockRefusedCause();
     if (!cause.isEmpty())
         return cause;
+    // An index file behind its table (the seek checked every file the table keeps current): it
+    // may be another one than the order sought, which a save would write through.
+    const QString behind = db.indexBehind();
+    if (!behind.isEmpty())
+        return QStringLiteral("Die Indexdatei ") + behind +
+               QStringLiteral(" ist nicht auf dem Stand ihrer Tabelle: ihr fehlen die Schlüssel "
+                              "neuerer Datensätze (eine ältere Kopie der Datei wurde zurückgelegt, "
+                              "oder ein anderes Programm hat Datensätze angefügt, ohne sie zu "
+                              "führen).") +
+               edk::kCrLf + QStringLiteral("Bis sie neu erstellt ist, kann nicht nach ") +
+               wonach(name) + QStringLiteral(" gesucht werden.") + edk::kCrLf + edk::kCrLf +
+               wasZuTun();
     // An order that is attached could not be read (a step or a read that failed): the engine's
     // reason names the file or the record first.
     const QString why = orders.von(name) > 0 ? db.lastError().trimmed() : QString();
@@ -143,24 +179,12 @@ QString ordnungFehltText(const Ordnungen& orders, const QString& name)
 {
     const auto it = orders.datei.find(name);
     const QString file = it != orders.datei.end() ? it->second : name;
-    const QString was = name == QLatin1String("INNR") || name == QLatin1String("INNRG2")
-                            ? QStringLiteral("der Prüfnummer")
-                        : name == QLatin1String("INAVNR")
-                            ? QStringLiteral("der Ausbildungsvertragsnummer (AVNR)")
-                        : name == QLatin1String("INNAME") || name == QLatin1String("INPRNAME")
-                            ? QStringLiteral("dem Namen")
-                        : name == QLatin1String("INPERSNR") ? QStringLiteral("der Personalnummer")
-                        : name == QLatin1String("INTIND")   ? QStringLiteral("dem Zeitindex")
-                                                            : QStringLiteral("dem Schlüssel");
     return (QFileInfo::exists(file)
                 ? QStringLiteral("Die Indexdatei ") + file +
                       QStringLiteral(" kann nicht verwendet werden.")
                 : QStringLiteral("Die Indexdatei ") + file + QStringLiteral(" fehlt.")) +
-           edk::kCrLf + QStringLiteral("Ohne sie kann nicht nach ") + was +
-           QStringLiteral(" gesucht werden.") + edk::kCrLf + edk::kCrLf +
-           QStringLiteral("Was zu tun ist: Erstellen Sie die Indexdateien neu (Datenbanken - "
-                          "Index neu) oder starten Sie das Programm erneut; der Start erstellt "
-                          "sie neu.");
+           edk::kCrLf + QStringLiteral("Ohne sie kann nicht nach ") + wonach(name) +
+           QStringLiteral(" gesucht werden.") + edk::kCrLf + edk::kCrLf + wasZuTun();
 }
 
 void ordnungFehltMelden(const edk::RunContext& context, QWidget* owner, const QString& warum,

@@ -3,8 +3,11 @@
 // A lookup that decides whether a save may go on (is this exam number, contract number or name
 // taken already?) needs its order: an order whose index file is missing, or which the open
 // refused (another order's copy under its name, a file with a second name, a damaged file), is
-// not an empty order. The lookup tells the two apart, and its callers stop the save with a box
-// that names the file and what rebuilds it, instead of taking "no order" for "no record".
+// not an empty order. Nor is an order whose index file lags behind its table (an older copy of
+// the file put back, records appended by a program that does not keep it): the engine's seek
+// tells it from a current one (Db::indexBehind). The lookup tells them apart, and its callers
+// stop the save with a box that names the file and what rebuilds it, instead of taking "no
+// order" for "no record".
 #pragma once
 
 #include "common/foundation/RunContext.h"
@@ -76,8 +79,10 @@ Suche gleicheSaetze(edk::RunContext& context, QWidget* owner, Db& db, const Ordn
 // the next start builds it anew.
 QString ordnungFehltText(const Ordnungen& orders, const QString& name);
 // The same after a lookup through `db`: the cause of its refusal when waiting could have ended it
-// (Db::lockRefusedCause), for that is no damage that a rebuild puts right; else, for an order
-// that is attached, the engine's reason (the file or the record that could not be read) first.
+// (Db::lockRefusedCause), for that is no damage that a rebuild puts right; for an index file the
+// lookup found behind its table (Db::indexBehind: an older copy put back, records appended
+// without it), a text that names that file and says so; else, for an order that is attached, the
+// engine's reason (the file or the record that could not be read) first.
 QString ordnungFehltText(const Db& db, const Ordnungen& orders, const QString& name);
 // The same after a lookup or walk that answered `s`: empty unless it answered OrdnungFehlt.
 QString ordnungFehltText(Suche s, const Db& db, const Ordnungen& orders, const QString& name);

@@ -211,6 +211,11 @@ class Db
     // cannot be read (a damaged index): then lastError() says why, and it is empty after a seek
     // that only found nothing.
     virtual bool seek(const QString& key) = 0;
+    // The index file that the last seek found lagging behind its table (an older copy of the
+    // file put back, records appended by a program that does not keep it: it lacks the keys of
+    // the table's last records, so a seek through it would miss them); that seek failed.
+    // Empty when it found none. An engine that cannot tell answers empty.
+    virtual QString indexBehind() const { return {}; }
     virtual bool skip() = 0; // next record in the controlling order; false on a fault
     virtual bool eof() const = 0;
 

@@ -378,6 +378,10 @@ class XDb final : public Db
         err_.clear();
         return t_->seek(s(key), false, &err_);
     }
+    QString indexBehind() const override
+    {
+        return err_.code == xbase::ErrorCode::IndexBehind ? q(t_->indexBehind()) : QString();
+    }
     bool skip() override { return t_->skip(1, &err_); }
     bool eof() const override { return t_->eof(); }
 

@@ -61,6 +61,7 @@ class ForwardingDb : public tables::Db
     int attachIndex(const QString& p) override { return d_->attachIndex(p); }
     bool setOrder(int o) override { return d_->setOrder(o); }
     bool seek(const QString& k) override { return d_->seek(k); }
+    QString indexBehind() const override { return d_->indexBehind(); }
     bool skip() override { return d_->skip(); }
     bool eof() const override { return d_->eof(); }
 

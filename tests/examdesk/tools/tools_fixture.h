@@ -113,6 +113,7 @@ class FaultDb final : public tables::Db
     int attachIndex(const QString& p) override { return in_->attachIndex(p); }
     bool setOrder(int o) override { return in_->setOrder(o); }
     bool seek(const QString& k) override { return in_->seek(k); }
+    QString indexBehind() const override { return in_->indexBehind(); }
     bool skip() override { return in_->skip(); }
     bool eof() const override { return in_->eof(); }
     tables::Db& inner() { return *in_; }
