@@ -9,6 +9,7 @@
 #include "escape_fixture.h"
 #include "examdesk/escape_odav/ODAV_Export.h"
 #include "examdesk/escape_odav/Window_OUT_ODAV.h"
+#include "support/bestandene_teile.h"
 #include "support/run_context.h"
 #include "ui_OUT_ODAV_WND.h"
 
@@ -314,25 +315,37 @@ TEST_F(EscapeOdav, AStoredControlCharacterIsNamedNotWritten)
         << protokoll.toStdString();
 }
 
-// A record stored by an older program can hold OK set while Teil 1 has no result: the status
+// A record whose Teil-2 results pass can hold OK set while Teil 1 has no result: the status
 // column says passed ("J") only with a result of Teil 1, and only then are the grade and the
 // points of the whole examination handed over (an earlier attempt's PP100 counts for nothing).
 TEST_F(EscapeOdav, Teil2PassOnlyWithAResultOfTeil1)
 {
     const struct {
         const char *pnr, *pp, *bestanden;
-    } faelle[] = {{"01", "22,5", "J"}, {"02", "0", "J"}, {"03", "", "N"}, {"04", "  ", "N"}};
+        bool teile;     // the stored Teil-2 results of a pass
+        const char* ok; // the stored flag
+    } faelle[] = {{"01", "22,5", "J", true, "T"},
+                  {"02", "0", "J", true, "T"},
+                  {"03", "", "N", true, "T"},
+                  {"04", "  ", "N", true, "T"},
+                  // The flag against the results: they decide.
+                  {"05", "22,5", "J", true, "F"},
+                  {"06", "22,5", "N", false, "T"}};
     std::vector<groupstest::Fields> satz;
-    for (const auto& f : faelle)
-        satz.push_back(kandidat(f.pnr, QStringLiteral("Kandidat, N") + QLatin1String(f.pnr),
-                                "55555",
-                                {{"JAHR_G", "2024SO"},
+    for (const auto& f : faelle) {
+        // The stored Teil-2 results of a pass: only Teil 1 decides the case.
+        groupstest::Fields teile{{"JAHR_G", "2024SO"},
                                  {"PGRP_G", "07"},
-                                 {"PP", f.pp},
                                  {"PP100", "75"},
                                  {"PP_G", "60"},
-                                 {"GGW_G", QString(20, ' ') + "1"},
-                                 {"OK", "T"}}));
+                                 {"GGW_G", QString(20, ' ') + "1"}};
+        if (f.teile)
+            testsupport::alsBestandenGespeichert(teile);
+        teile["PP"] = QLatin1String(f.pp);
+        teile["OK"] = QLatin1String(f.ok);
+        satz.push_back(
+            kandidat(f.pnr, QStringLiteral("Kandidat, N") + QLatin1String(f.pnr), "55555", teile));
+    }
     stored(satz);
     OdavAuftrag a;
     a.zeitraum = "2024SO";
@@ -358,7 +371,7 @@ TEST_F(EscapeOdav, Teil2PassOnlyWithAResultOfTeil1)
               0)
         << out.toStdString();
     for (const auto& f : faelle) {
-        const bool mitTeil1 = QLatin1String(f.bestanden) == QLatin1String("J");
+        const bool mitTeil1 = !QLatin1String(f.pp).trimmed().isEmpty();
         // Grade and points of the whole examination from the Teil-1 credit (75 % of 30).
         const QString gesamt = mitTeil1 ? QStringLiteral("6|22.50") : QStringLiteral("|");
         EXPECT_TRUE(out.contains(QStringLiteral("N%1=%2|%3").arg(f.pnr, f.bestanden, gesamt)))
