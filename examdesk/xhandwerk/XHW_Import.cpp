@@ -139,7 +139,8 @@ Dateitext alsUtf8(QByteArrayView bytes, bool genannt)
 }
 
 // The refusal of a declaration that stands after white space instead of at the very start of
-// the file (XML allows nothing before it); empty for a text without one there.
+// the file (XML allows nothing before it), in the words of the check of well-formedness; empty
+// for a text without one there.
 QString deklarationVersetzt(QStringView anfang)
 {
     qsizetype i = 0;
@@ -148,9 +149,11 @@ QString deklarationVersetzt(QStringView anfang)
     if (i == 0 || !anfang.sliced(i).startsWith(QLatin1String("<?xml")) || anfang.size() < i + 6 ||
         !anfang[i + 5].isSpace())
         return {};
-    return QStringLiteral("die XML-Deklaration (<?xml ...?>) steht nicht am Anfang der Datei: vor "
-                          "ihr stehen Leerzeilen oder Leerzeichen, die XML nicht erlaubt. "
-                          "Entfernen Sie sie, ABBRUCH !");
+    XmlBefund b;
+    b.wohlgeformt = false;
+    b.zeile = 1 + int(anfang.first(i).count(QLatin1Char('\n')));
+    b.grund = QStringLiteral("XML-Deklaration nicht am Anfang der Datei");
+    return b.kastenText();
 }
 
 // A text read by its mark, refused when its declaration stands after white space.

@@ -668,8 +668,9 @@ TEST_F(Browser, AppendDbfWeighsTheTextsOfAFileWithoutACodePageMark)
             ui->replies = {ui::Reply::Yes, ui::Reply::No};
             ui->paths = {other};
             w.APPEND_DBF();
-            if (!f.befund.isEmpty())
+            if (!f.befund.isEmpty()) {
                 EXPECT_TRUE(ui->shown("Hinweis", f.befund)) << ui->log().join('\n').toStdString();
+            }
             w.close();
         }
         EXPECT_EQ(column("NAME", file), vorher + f.angehaengt);

@@ -45,7 +45,8 @@ TEST_F(XhwImport, AFileIsReadAsItDeclaresOrRefusedWithTheCauseNamed)
         // Each refusal names its real cause; a file without a declaration is UTF-8.
         {"ohne_deklaration", nullptr, {"Gut, Ida", "Müller, Jörg"}, {}},
         {"deklaration_nach_leerzeile",
-         "die XML-Deklaration (<?xml ...?>) steht nicht am Anfang der Datei",
+         "die XML-Datei ist nicht wohlgeformt (Zeile 2: XML-Deklaration nicht am Anfang der "
+         "Datei), ABBRUCH !",
          {},
          {}},
         {"utf16_ueber_utf8",
