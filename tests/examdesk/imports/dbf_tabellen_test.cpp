@@ -302,9 +302,12 @@ TEST_F(ImportsDbf, AChainWhoseRowCannotBeWrittenIsTakenBackWhole)
             return l.contains(kurtKey) && l.contains("übernommen");
         })) << p.join("\n").toStdString();
         const QString fehlt = QString::number(f.fehlt);
-        EXPECT_TRUE(
-            p.contains("Datensatz " + fehlt + " konnte nicht angehängt werden, nicht zugefügt."))
-            << p.join("\n").toStdString();
+        // The row's line names why it could not be appended.
+        EXPECT_TRUE(std::any_of(p.begin(), p.end(), [&](const QString& l) {
+            return l.startsWith("Datensatz " + fehlt +
+                                " konnte nicht angehängt werden, nicht zugefügt. Grund: ") &&
+                   l.size() > 70;
+        })) << p.join("\n").toStdString();
         const QString folge = " nicht zugefügt: die Wiederholer-Folge der Datensätze 1, 2 "
                               "(AVNummer K1) wird nur ganz übernommen, Datensatz " +
                               fehlt +
