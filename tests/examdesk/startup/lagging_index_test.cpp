@@ -121,6 +121,7 @@ TEST_F(LaggingIndex, EveryLookupAndListStopsAndNamesTheFileInsteadOfMissingTheRe
          }},
         {"CSV import", nummer(Weg::Csv, 1),
          [this] {
+             ui->replies.clear(); // the CSV window's own questions come first
              const QString p = importiere(Weg::Csv, {{nummer(Weg::Csv, 1), "Xaver", "Xena",
                                                       eigenesDatum(Weg::Csv), "Firma"}});
              return Ausgang{gemeldet(p), mitAvnr(nummer(Weg::Csv, 1)) == 1};
