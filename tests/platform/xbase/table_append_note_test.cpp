@@ -54,11 +54,11 @@ const Fall kFaelle[] = {
      "e",
      ErrorCode::None, ""},
     {"a text with a sign the target lacks", "ORT", "C(20)", "Euro €", CodePage::Oem850, nullptr,
-     ErrorCode::TypeMismatch, "Das Zeichen „€“"},
+     ErrorCode::TypeMismatch, "Das Zeichen \"€\""},
     {"a note with a sign the target lacks into a text", "ORT", "M", "Euro €", CodePage::Oem850,
-     nullptr, ErrorCode::TypeMismatch, "Das Zeichen „€“"},
+     nullptr, ErrorCode::TypeMismatch, "Das Zeichen \"€\""},
     {"a note with a sign the target lacks into a note", "NOTIZ", "M", "Euro €", CodePage::Oem850,
-     nullptr, ErrorCode::TypeMismatch, "Das Zeichen „€“"},
+     nullptr, ErrorCode::TypeMismatch, "Das Zeichen \"€\""},
 };
 
 class TableAppendNote : public ::testing::TestWithParam<Fall>
