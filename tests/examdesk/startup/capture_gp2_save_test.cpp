@@ -50,7 +50,7 @@ class Gp2SaveTest : public CaptureTest
         r.f[QStringLiteral("G%1_G").arg(a)] = stored;
         pages[a - 1]->UPDATE(r);
     }
-    Speicherung save(bool lwiso = false)
+    Speicherung save()
     {
         const std::array<const Bereichsseite*, 4> s{pages[0].get(), pages[1].get(), pages[2].get(),
                                                     pages[3].get()};
@@ -156,7 +156,7 @@ TEST_F(Gp2SaveTest, FirstAttemptExemptAndClosed)
     loadArea(2, QString());
     loadArea(4, "F" + QString(99, ' '));
     panel({{14, "120"}, {30, "150"}, {8, "3"}, {11, "x"}, {17, "x"}, {33, "x"}});
-    ASSERT_EQ(save(true), Speicherung::Geschrieben);
+    ASSERT_EQ(save(), Speicherung::Geschrieben);
     const QJsonObject r = record(1);
     EXPECT_EQ(feld(r, "G4_G").left(71), "F" + QString(70, ' '));
     EXPECT_EQ(feld(r, "G4_G").mid(71, 19), "  0,0000   0,0000 x");
