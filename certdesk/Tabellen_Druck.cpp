@@ -93,8 +93,8 @@ bool DAT_CREATE(edk::RunContext& context, QWidget* owner, const QString& file, b
     Q_UNUSED(ask);
     // VORLAGEN is an OEM table like every table of the data path but the user table.
     if (file == tables::dataPath(context) + QStringLiteral("VORLAGEN")) {
-        if (context.engine().create(file + QStringLiteral(".DBF"), tables::DBSTRUC_VORLAGEN(),
-                                    false))
+        if (context.engine().createNew(file + QStringLiteral(".DBF"), tables::DBSTRUC_VORLAGEN(),
+                                       false))
             return true;
         // Made meanwhile by another workstation: it stands, and is not emptied.
         if (QFileInfo::exists(file + QStringLiteral(".DBF")))

@@ -115,7 +115,7 @@ bool MUSTERVORLAGEN_ANLEGEN(edk::RunContext& context, const QString& programFold
     const bool neueTabelle = tabelle.isEmpty();
     if (neueTabelle) {
         tabelle = withSlash(dataPath) + QStringLiteral("VORLAGEN.DBF");
-        if (!context.engine().create(tabelle, DBSTRUC_VORLAGEN(), false))
+        if (!context.engine().createNew(tabelle, DBSTRUC_VORLAGEN(), false))
             return false;
     }
     // Held exclusively while it is checked and filled: a second workstation starting at the

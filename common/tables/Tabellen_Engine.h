@@ -243,15 +243,17 @@ class Engine
         kept.reset();
         return open(path, share);
     }
-    // Creates the table `path` (with ".DBF") from a structure list with the default driver;
-    // `ansi` marks the table as ANSI (CP1252), else OEM (CP850). Only where no file of it stands:
-    // a table or memo file at its name is never emptied (refused, lastError() names it), and a
-    // table whose files another workstation's run is replacing now is refused as such.
+    // Creates (replacing) the table `path` (with ".DBF") from a structure list with the default
+    // driver; `ansi` marks the table as ANSI (CP1252), else OEM (CP850). The files of a table that
+    // stands are emptied, unless another open holds it: for a table of the run's own (a copy, an
+    // export the user named) or one the user asked to have made anew.
     [[nodiscard]] virtual bool create(const QString& path, const Structure& structure,
                                       bool ansi) = 0;
-    // As create(), replacing the files of a table that stands (emptied, unless another open
-    // holds it): only for a table the user asked to have made anew.
-    [[nodiscard]] virtual bool recreate(const QString& path, const Structure& structure, bool ansi)
+    // As create(), but only where no file of the table stands: a table or memo file at its name
+    // is never emptied (refused, lastError() names it), and a table whose files another
+    // workstation's run is replacing now is refused as such. For every place that looks for a
+    // shared table and makes it when it is missing.
+    [[nodiscard]] virtual bool createNew(const QString& path, const Structure& structure, bool ansi)
     {
         return create(path, structure, ansi);
     }

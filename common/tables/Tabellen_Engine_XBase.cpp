@@ -471,12 +471,12 @@ class XEngine final : public Engine
 
     bool create(const QString& path, const Structure& structure, bool ansi) override
     {
-        return make(path, structure, ansi, xbase::Table::CreateMode::New);
+        return make(path, structure, ansi, xbase::Table::CreateMode::Replace);
     }
 
-    bool recreate(const QString& path, const Structure& structure, bool ansi) override
+    bool createNew(const QString& path, const Structure& structure, bool ansi) override
     {
-        return make(path, structure, ansi, xbase::Table::CreateMode::Replace);
+        return make(path, structure, ansi, xbase::Table::CreateMode::New);
     }
 
     bool make(const QString& path, const Structure& structure, bool ansi,

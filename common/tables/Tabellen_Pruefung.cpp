@@ -501,7 +501,7 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
                     QStringLiteral("Die Datei wird jetzt neu angelegt !"));
             // DAT_CREATE has told the reason when it fails; the start must not go on without
             // the table.
-            const bool made = DAT_CREATE(context, owner, dp + name);
+            const bool made = DAT_CREATE(context, owner, dp + name, false, true);
             // A table that stands by now (another workstation made it or brought it back) is
             // left as it is and checked like one found at the first look.
             if (!made && (QFileInfo::exists(file) || QFileInfo(file).isSymLink())) {

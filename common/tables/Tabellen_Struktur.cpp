@@ -38,7 +38,7 @@ bool readStructure(edk::RunContext& context, const QString& file, Structure& out
 }
 
 bool DAT_CREATE(edk::RunContext& context, QWidget* owner, const QString& pathIn, bool ask,
-                bool replace)
+                bool onlyNew)
 {
     QString path = pathIn;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -85,9 +85,9 @@ bool DAT_CREATE(edk::RunContext& context, QWidget* owner, const QString& pathIn,
                                pathIn + kCrLf + QStringLiteral("gibt es doch garnicht"));
         return false;
     }
-    const bool replacing = ask || replace;
-    if (!(replacing ? context.engine().recreate(file, structure, ansi)
-                    : context.engine().create(file, structure, ansi))) {
+    const bool replacing = ask || !onlyNew;
+    if (!(replacing ? context.engine().create(file, structure, ansi)
+                    : context.engine().createNew(file, structure, ansi))) {
         // A table that stands now was made or put back meanwhile: it is the caller's to read.
         if (!replacing && (QFileInfo::exists(file) || QFileInfo(file).isSymLink()))
             return false;

@@ -13,14 +13,14 @@ namespace tables
 
 // Creates the table `path` (full path without ".DBF") from the definition its name selects:
 // data path + one of the five main tables, or a name containing "WICHTUNG" inside the data path.
-// ZUGANG is an ANSI table, all others OEM tables. Only where no file of the table stands (the
-// engine's create): a table that stands by the time its files are made (another workstation made
-// it or put it back meanwhile) is left as it is, without a box (the caller finds it there). With
-// `replace` the files of a table that stands are replaced (the user asked for the table anew);
-// with `ask` too, and an existing table with records only after the question. True when the
-// file was created here.
+// ZUGANG is an ANSI table, all others OEM tables. The files of a table that stands are replaced;
+// with `ask` an existing table with records only after the question. With `onlyNew` (every place
+// that looks for a shared table and makes it when missing) only where no file of the table
+// stands (the engine's createNew): a table that stands by the time its files are made (another
+// workstation made it or put it back meanwhile) is left as it is, without a box (the caller finds
+// it there). True when the file was created here.
 bool DAT_CREATE(edk::RunContext& context, QWidget* owner, const QString& path, bool ask = false,
-                bool replace = false);
+                bool onlyNew = false);
 // True when the table folder + name + ".DBF" has exactly the layout of its definition (names
 // in any case, order, types, lengths, decimals; the field count unless compareCount is false).
 // A table that cannot be opened or read counts as different.

@@ -107,7 +107,7 @@ bool createPeriodFolder(edk::RunContext& context, QWidget* owner, const QString&
         dst + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG");
     if (!QFileInfo::exists(weighting + QStringLiteral(".DBF")))
         // One made meanwhile by another workstation is as good as one made here.
-        ok = (DAT_CREATE(context, owner, weighting) ||
+        ok = (DAT_CREATE(context, owner, weighting, false, true) ||
               QFileInfo::exists(weighting + QStringLiteral(".DBF"))) &&
              ok;
     edk::ordnerAnlegen(dst + QStringLiteral("/Dokumente"));

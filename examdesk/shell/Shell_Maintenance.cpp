@@ -216,7 +216,7 @@ void DBFNEU(STANDARDSHELLWINDOW& shell)
                                                QStringLiteral(" neu erzeugen ?"),
                                            ui::Reply::No))
             continue;
-        if (!tables::DAT_CREATE(shell.context(), &shell, QDir(data).filePath(name), false, true))
+        if (!tables::DAT_CREATE(shell.context(), &shell, QDir(data).filePath(name)))
             continue;
         created = true;
         if (name == QLatin1String("PRUEFUNG"))

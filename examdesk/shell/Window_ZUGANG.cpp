@@ -137,7 +137,8 @@ bool ZUGANG_WND::SETUP()
 {
     if (!zugang::tableExists(context_)) {
         context_.ui().tone(600, 200);
-        tables::DAT_CREATE(context_, this, tables::dataPath(context_) + QStringLiteral("ZUGANG"));
+        tables::DAT_CREATE(context_, this, tables::dataPath(context_) + QStringLiteral("ZUGANG"),
+                           false, true);
         context_.ui().wait(500);
     } else {
         zugang::ensureCurrent(context_, this);

@@ -213,13 +213,16 @@ TEST_P(DateRefusal, ReturnInEveryDateFieldPressesNoButton)
         feld->setVisible(true);
         const QDate vorher = feld->date();
         const bool jahr = feld->displayFormat() == QLatin1String("yyyy");
+        // A field that shows no date stands at its lowest date, which typed means no date and is
+        // refused.
+        const bool leer = edk::zeigtKeinDatum(*feld);
         const struct {
             const char* was;
             QString text;
             bool abgelehnt;
         } eingaben[] = {
             {"untouched", QString(), false},
-            {"a date typed", vorher.toString(feld->displayFormat()), false},
+            {"a date typed", vorher.toString(feld->displayFormat()), leer},
             {"a text refused", jahr ? QStringLiteral("208") : QStringLiteral("31022004"), true}};
         for (const auto& e : eingaben) {
             SCOPED_TRACE(e.was);

@@ -87,9 +87,9 @@ class ForwardingEngine : public tables::Engine
     {
         return e_.create(p, st, a);
     }
-    bool recreate(const QString& p, const tables::Structure& st, bool a) override
+    bool createNew(const QString& p, const tables::Structure& st, bool a) override
     {
-        return e_.recreate(p, st, a);
+        return e_.createNew(p, st, a);
     }
     using tables::Engine::appendFrom; // the overloads on an open table go through the file name
     using tables::Engine::sortTo;

@@ -206,9 +206,9 @@ class FailingEngine final : public Engine
     {
         return fail == Create ? false : real().create(p, s, ansi);
     }
-    bool recreate(const QString& p, const Structure& s, bool ansi) override
+    bool createNew(const QString& p, const Structure& s, bool ansi) override
     {
-        return fail == Create ? false : real().recreate(p, s, ansi);
+        return fail == Create ? false : real().createNew(p, s, ansi);
     }
     static Db& unwrap(Db& db)
     {

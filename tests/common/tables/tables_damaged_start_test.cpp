@@ -89,8 +89,8 @@ TEST_F(RealTables, ADamagedTableIsNamedAndNothingOfTheDataPathChanges)
              patch(candidates, 32 + 3 * 32, QByteArray(1, '\x0D'));
              const int length = 32 + 3 * 32 + 1;
              patch(candidates, 8, QByteArray{char(length & 0xFF), char(length >> 8)});
-             ASSERT_TRUE(testsupport::context().engine().recreate(examiners,
-                                                                  {{"PRNAME", 'C', 40, 0}}, false));
+             ASSERT_TRUE(testsupport::context().engine().create(examiners, {{"PRNAME", 'C', 40, 0}},
+                                                                false));
          }},
     };
     for (const Case& c : cases) {
@@ -272,7 +272,7 @@ TEST_F(RealTables, AnOldLayoutIsChangedOnlyAfterTheQuestion)
 {
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     ASSERT_TRUE(
-        testsupport::context().engine().recreate(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
+        testsupport::context().engine().create(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
     DATABASECLOSE(testsupport::context());
     const auto before = treeOf(dp);

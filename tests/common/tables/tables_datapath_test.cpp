@@ -69,7 +69,7 @@ TEST_F(RealTables, OldLayoutIsUpgradedWithoutLosingARecord)
 {
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     ASSERT_TRUE(
-        testsupport::context().engine().recreate(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
+        testsupport::context().engine().create(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
     const QByteArray original = digest(dp + "PRUEFUNG.DBF");
     ui->boxes.clear();
@@ -135,8 +135,8 @@ TEST_F(RealTables, FailedBuildsStopTheStart)
         EXPECT_FALSE(INDEX_PRUEF(testsupport::context(), nullptr));
 
         // An old layout whose re-index fails: the check fails with its box.
-        ASSERT_TRUE(testsupport::context().engine().recreate(dp + "PRUEFER.DBF",
-                                                             {{"PRNAME", 'C', 40, 0}}, false));
+        ASSERT_TRUE(testsupport::context().engine().create(dp + "PRUEFER.DBF",
+                                                           {{"PRNAME", 'C', 40, 0}}, false));
         ui->boxes.clear();
         ui->replies.push_back(ui::Reply::Yes);
         EXPECT_FALSE(DAT_PRUEF(testsupport::context(), nullptr));
@@ -147,8 +147,8 @@ TEST_F(RealTables, FailedBuildsStopTheStart)
     {
         FailingEngine failing;
         failing.fail = FailingEngine::Append;
-        ASSERT_TRUE(testsupport::context().engine().recreate(dp + "PARAM.DBF",
-                                                             {{"TEIL", 'C', 1, 0}}, false));
+        ASSERT_TRUE(
+            testsupport::context().engine().create(dp + "PARAM.DBF", {{"TEIL", 'C', 1, 0}}, false));
         ui->boxes.clear();
         ui->replies.push_back(ui::Reply::Yes);
         EXPECT_FALSE(DAT_PRUEF(testsupport::context(), nullptr));
@@ -370,7 +370,7 @@ TEST_F(RealTables, TimeIndexFileHoldsTheTimeIndexesTheChainCheckWrote)
     for (const bool reindex : {true, false}) {
         SCOPED_TRACE(reindex);
         for (const char* t : {"PRUEFUNG", "PRUEFER"})
-            ASSERT_TRUE(DAT_CREATE(context, nullptr, dp + t, false, true));
+            ASSERT_TRUE(DAT_CREATE(context, nullptr, dp + t));
         fill(dp + "PRUEFUNG.DBF",
              {
                  {"11111", "Eins, A", "1", "2024SO", "1", "2024SO", "1", ""},

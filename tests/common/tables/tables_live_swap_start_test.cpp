@@ -380,7 +380,7 @@ TEST_F(LiveSwapStart, LookThenCreatePlacesNeverEmptyTheTableARunBringsBack)
         {"the access table (ZUGANG window)", "ZUGANG.DBF",
          [&] {
              if (!QFileInfo::exists(dp + "ZUGANG.DBF"))
-                 (void)DAT_CREATE(context, nullptr, dp + "ZUGANG");
+                 (void)DAT_CREATE(context, nullptr, dp + "ZUGANG", false, true);
          }},
         {"the weighting table of a period", "2024SO/24SO_WICHTUNG.DBF",
          [&] { (void)createPeriodFolder(context, nullptr, "2024SO"); }},
@@ -445,11 +445,11 @@ TEST_F(LiveSwapStart, LookThenCreatePlacesNeverEmptyTheTableARunBringsBack)
               public:
                 using ForwardingEngine::ForwardingEngine;
                 std::function<void()> before;
-                bool create(const QString& path, const Structure& s, bool ansi) override
+                bool createNew(const QString& path, const Structure& s, bool ansi) override
                 {
                     if (before)
                         before();
-                    return ForwardingEngine::create(path, s, ansi);
+                    return ForwardingEngine::createNew(path, s, ansi);
                 }
             } engine(context.engine());
             if (endsBeforeCreate)

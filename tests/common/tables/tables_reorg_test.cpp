@@ -343,8 +343,8 @@ TEST_F(RealTables, ReorganisationInTheProgramFolderKeepsTheDataPath)
     setDataPath(testsupport::context(), prog);
     ASSERT_TRUE(DAT_CREATE(testsupport::context(), nullptr, prog + "PRUEFER"));
     setDataPath(testsupport::context(), dp);
-    ASSERT_TRUE(testsupport::context().engine().recreate(prog + "PRUEFER.DBF",
-                                                         {{"PRNAME", 'C', 50, 0}}, false));
+    ASSERT_TRUE(testsupport::context().engine().create(prog + "PRUEFER.DBF",
+                                                       {{"PRNAME", 'C', 50, 0}}, false));
     ASSERT_TRUE(REORG(testsupport::context(), nullptr, "*PRUEFER", {}, true));
     EXPECT_EQ(dataPath(testsupport::context()), dp);
     EXPECT_TRUE(PRUEFDB_STRUC(testsupport::context(), nullptr, prog, "PRUEFER"));

@@ -19,8 +19,8 @@ TEST_F(RealTables, StartupCheckWhileAnotherWorkstationHoldsATable)
     };
     for (const Case& c : cases) {
         if (c.oldLayout) {
-            ASSERT_TRUE(testsupport::context().engine().recreate(dp + "PARAM.DBF",
-                                                                 {{"TEIL", 'C', 1, 0}}, false));
+            ASSERT_TRUE(testsupport::context().engine().create(dp + "PARAM.DBF",
+                                                               {{"TEIL", 'C', 1, 0}}, false));
         }
         std::unique_ptr<Db> holder =
             testsupport::context().engine().open(dp + "PARAM.DBF", Share::Shared, false);

@@ -230,9 +230,10 @@ TEST_F(Restore, KilledAtAnyRenameIsUndoneOrFinishedByTheNextStart)
         ui->boxes.clear();
         EXPECT_TRUE(tables::PRUEFDATENPFAD(testsupport::context(), nullptr, dp, "PRUEFUNG.DBF"))
             << ui->log().join("\n").toStdString();
-        EXPECT_EQ(ui->shown("Datenbank-Überprüfung",
-                            "Eine abgebrochene Wiederherstellung des Datenpfades"),
-                  n == 2);
+        // The start says which way it followed the run's record: undone before the second
+        // rename, finished after it.
+        EXPECT_EQ(ui->shown("Datenbank-Überprüfung", "wurde rückgängig gemacht"), n < 3);
+        EXPECT_EQ(ui->shown("Datenbank-Überprüfung", "wurde zu Ende geführt"), n == 3);
         if (n < 3) {
             EXPECT_TRUE(gleich(snap, dp));
         } else {

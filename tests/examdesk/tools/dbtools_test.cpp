@@ -252,8 +252,9 @@ TEST_F(DbTools, StaleIndexIsReportedAndTheWindowOpens)
     }
     cv.notify_one();
     watchdog.join();
-    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"), QStringLiteral("INNR.CDX passt nicht zur "
-                                                                   "Tabelle")));
+    // Its keys no longer hold the table's newest numbers: the file is named as behind its table.
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
+                          QStringLiteral("INNR.CDX ist nicht auf dem Stand ihrer Tabelle")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
                           QStringLiteral("\r\nBitte indizieren Sie die Datenbanken neu.")));
 }
@@ -266,7 +267,8 @@ TEST_F(DbTools, NothingRunsOnAListThatFailed)
     const QByteArray vorher = importstest::readAll(dp + QStringLiteral("PRUEFUNG.DBF"));
     TOOL_WND w(testsupport::context(), groups, nullptr);
     EXPECT_TRUE(w.SETUP());
-    ASSERT_TRUE(ui->shown(QStringLiteral("Fehler"), QStringLiteral("passt nicht zur Tabelle")));
+    ASSERT_TRUE(
+        ui->shown(QStringLiteral("Fehler"), QStringLiteral("nicht auf dem Stand ihrer Tabelle")));
     EXPECT_TRUE(w.liste().empty());
     for (const char* name : {"CHK4", "CHK5", "CHK6", "CHK7", "CHK8", "CHK10", "CHK11"})
         EXPECT_FALSE(c(w, name)->isEnabled()) << name;

@@ -96,8 +96,8 @@ class TableAppendNote : public ::testing::TestWithParam<Fall>
     // The target of the sample's fields in the case's code page, with one record.
     void ziel()
     {
-        ASSERT_TRUE(
-            Table::create(target, sampleFields(), TableFormat::FoxPro2, GetParam().target, err))
+        ASSERT_TRUE(Table::create(target, sampleFields(), TableFormat::FoxPro2, GetParam().target,
+                                  err, Table::CreateMode::Replace))
             << err.message;
         Table t;
         ASSERT_TRUE(t.open(target, ShareMode::Exclusive, false, err)) << err.message;

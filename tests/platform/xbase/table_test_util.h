@@ -218,7 +218,8 @@ inline void makeIndexedSample(const testsupport::TempDir& folder, const DriverCa
     indexes = {folder.file(QString("BYNAME") + c.ext).toStdString(),
                folder.file(QString("BYORT") + c.ext).toStdString()};
     xbase::Error err;
-    ASSERT_TRUE(xbase::Table::create(path, sampleFields(), c.table, xbase::CodePage::Ansi1252, err))
+    ASSERT_TRUE(xbase::Table::create(path, sampleFields(), c.table, xbase::CodePage::Ansi1252, err,
+                                     xbase::Table::CreateMode::Replace))
         << err.message;
     xbase::Table t;
     ASSERT_TRUE(t.open(path, xbase::ShareMode::Exclusive, false, err));

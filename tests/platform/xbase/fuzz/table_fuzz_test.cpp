@@ -40,7 +40,7 @@ std::string makeTable(const std::string& dir, TableFormat fmt)
                                {"DATUM", 'D', 8, 0},
                                {"OK", 'L', 1, 0},
                                {"NOTIZ", 'M', 10, 0}},
-                              fmt, CodePage::Oem850, err))
+                              fmt, CodePage::Oem850, err, Table::CreateMode::Replace))
         << err.message;
     Table t;
     EXPECT_TRUE(t.open(p, ShareMode::Exclusive, false, err));
