@@ -130,13 +130,14 @@ TEST_F(Gp2SaveTest, RepeaterKeepsAreasOneToThree)
     EXPECT_EQ(feld(r, "BERUF"), "1");
     EXPECT_EQ(dbfRecord("PRUEFUNG", 1, {"OK"})["OK"].toString(), "T");
 
-    // a second save writes the same record again; the failed areas 2-4 give OK false
+    // a second save writes the same record again: the pass flag follows the stored parts, not
+    // the panel's total, so it stays as the same parts decide
     panel({{28, "0"}});
     ASSERT_EQ(save(), Speicherung::Geschrieben);
     const QJsonObject again = record(1);
     EXPECT_EQ(feld(again, "G4_G"), feld(r, "G4_G"));
     EXPECT_EQ(feld(again, "ANFORD"), feld(r, "ANFORD"));
-    EXPECT_EQ(dbfRecord("PRUEFUNG", 1, {"OK"})["OK"].toString(), "F");
+    EXPECT_EQ(dbfRecord("PRUEFUNG", 1, {"OK"})["OK"].toString(), "T");
 
     // a credit wider than PP_G: nothing of the save is written
     panel({{7, "123,456"}});

@@ -251,7 +251,7 @@ TEST_F(StartupTest, IndexFormatFollowsTheTableHeaderAndErasesOnlyItsOwnIndexFile
         xbase::Error err;
         ASSERT_TRUE(xbase::Table::create(QFile::encodeName(table).toStdString(),
                                          {{"NOTIZ", 'M', 10, 0}}, format, xbase::CodePage::Oem850,
-                                         err))
+                                         err, xbase::Table::CreateMode::Replace))
             << err.message;
     };
     for (const char* f : {"INNR.CDX", "inname.cdx", "INNR.NTX", "FREMD.NTX", "FREMD.CDX"})

@@ -120,6 +120,12 @@ class ImportsTest : public ::testing::Test
     // The candidate table of the data path with these records and its INAVNR index.
     void makePruefung(const std::vector<Satz>& records)
     {
+        // A table made anew has no index files of an earlier one beside it: their keys would
+        // name records it does not hold, and every lookup would stop on them.
+        for (const QString& f : QDir(dp).entryList(
+                 {QStringLiteral("*.CDX"), QStringLiteral("*.NTX"), QStringLiteral("*.JNL")},
+                 QDir::Files))
+            QFile::remove(dp + f);
         ASSERT_TRUE(tables::DAT_CREATE(context, nullptr, dp + QStringLiteral("PRUEFUNG")));
         std::unique_ptr<tables::Db> db =
             context.engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);

@@ -254,7 +254,8 @@ TEST_F(DbTools, StaleIndexIsReportedAndTheWindowOpens)
     watchdog.join();
     // Its keys no longer hold the table's newest numbers: the file is named as behind its table.
     EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
-                          QStringLiteral("INNR.CDX ist nicht auf dem Stand ihrer Tabelle")));
+                          QStringLiteral("INNR.CDX ist nicht auf dem Stand der Tabelle")))
+        << ui->log().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
                           QStringLiteral("\r\nBitte indizieren Sie die Datenbanken neu.")));
 }
@@ -268,7 +269,7 @@ TEST_F(DbTools, NothingRunsOnAListThatFailed)
     TOOL_WND w(testsupport::context(), groups, nullptr);
     EXPECT_TRUE(w.SETUP());
     ASSERT_TRUE(
-        ui->shown(QStringLiteral("Fehler"), QStringLiteral("nicht auf dem Stand ihrer Tabelle")));
+        ui->shown(QStringLiteral("Fehler"), QStringLiteral("nicht auf dem Stand der Tabelle")));
     EXPECT_TRUE(w.liste().empty());
     for (const char* name : {"CHK4", "CHK5", "CHK6", "CHK7", "CHK8", "CHK10", "CHK11"})
         EXPECT_FALSE(c(w, name)->isEnabled()) << name;
