@@ -127,8 +127,9 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(dir);
     const std::string path = dir + "/PRUEFUNG.DBF";
     Error err;
-    check(Table::create(path, candidateFields(), TableFormat::FoxPro2, CodePage::Oem850, err), err,
-          "create");
+    check(Table::create(path, candidateFields(), TableFormat::FoxPro2, CodePage::Oem850, err,
+                        Table::CreateMode::Replace),
+          err, "create");
 
     Table t;
     check(t.open(path, ShareMode::Exclusive, false, err), err, "open");

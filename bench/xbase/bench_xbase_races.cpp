@@ -195,7 +195,8 @@ int main(int argc, char** argv)
         IndexOptions byName;
         byName.keyExpr = "NAME";
         if (!Table::create(path, {{"NAME", 'C', 20, 0}, {"NOTIZ", 'M', 10, 0}},
-                           TableFormat::FoxPro2, CodePage::Ansi1252, err) ||
+                           TableFormat::FoxPro2, CodePage::Ansi1252, err,
+                           Table::CreateMode::Replace) ||
             !t.open(path, ShareMode::Exclusive, false, err) ||
             !t.createIndex(index, IndexFormat::CDX, byName, {}, err) || !t.close(&err)) {
             std::fprintf(stderr, "the table: %s\n", err.message.c_str());

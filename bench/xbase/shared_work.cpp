@@ -48,7 +48,8 @@ bool makeTable(const Driver& d, const std::string& dir, const std::string& path,
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     Error err;
-    bool ok = Table::create(path, fields, d.table, CodePage::Ansi1252, err);
+    bool ok =
+        Table::create(path, fields, d.table, CodePage::Ansi1252, err, Table::CreateMode::Replace);
     Table t;
     ok = ok && t.open(path, ShareMode::Exclusive, false, err);
     for (size_t k = 0; ok && k < indexes.size(); ++k) {

@@ -100,10 +100,13 @@ bool Table::create(const std::string& path, const std::vector<FieldInfo>& fields
         return false;
     std::string bytes = buildDbfHeader(h);
     bytes += '\x1A';
-    // The table's name is held while its files are made: a run of another workstation that
-    // replaces them (and takes the name away for a moment) is not going, and none begins.
+    // A table made only where none stands holds its name while its files are made: a run of
+    // another workstation that replaces them (and takes the name away for a moment) is not
+    // going, and none begins. A replacing create is the run's own (a copy, an export, a table
+    // the user asked to have made anew) and leaves no hold record behind a cut.
+    const bool onlyNew = mode == CreateMode::New;
     SwapHold hold;
-    if (!hold.take(path, err)) {
+    if (onlyNew && !hold.take(path, err)) {
         // A folder this user may not write, or none: said of the table, as the table's own
         // file would have been refused.
         if (!err.deniedFile.empty() && err.deniedFile != path) {
@@ -114,7 +117,6 @@ bool Table::create(const std::string& path, const std::vector<FieldInfo>& fields
         }
         return false;
     }
-    const bool onlyNew = mode == CreateMode::New;
     const int fd = createDataFile(path, O_RDWR | O_CLOEXEC | (onlyNew ? O_EXCL : 0), path);
     if (fd < 0 && onlyNew && errno == EEXIST) {
         // A link or what is no regular file at the name is told as what it is.

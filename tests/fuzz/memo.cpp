@@ -85,7 +85,7 @@ void run(const std::vector<std::string>& teile, bool fpt)
         Error err;
         if (!Table::create(dbf, {{"NAME", 'C', 10, 0}, {"NOTIZ", 'M', 10, 0}},
                            fpt ? TableFormat::FoxPro2 : TableFormat::DBase3Memo, CodePage::Ansi1252,
-                           err) ||
+                           err, Table::CreateMode::Replace) ||
             !t.open(dbf, ShareMode::Exclusive, false, err))
             std::abort();
         for (size_t i = 0; i < records; ++i)

@@ -62,7 +62,7 @@ void tabellen()
                        {"DATUM", 'D', 8, 0},
                        {"OK", 'L', 1, 0},
                        {"NOTIZ", 'M', 10, 0}},
-                      a.format, CodePage::Oem850, err);
+                      a.format, CodePage::Oem850, err, Table::CreateMode::Replace);
         Table t;
         t.open(p, ShareMode::Exclusive, false, err);
         bool ok = true;
@@ -321,7 +321,7 @@ void memos()
         Error err;
         Table t;
         bool ok = Table::create(p, {{"NAME", 'C', 10, 0}, {"NOTIZ", 'M', 10, 0}}, format,
-                                CodePage::Ansi1252, err) &&
+                                CodePage::Ansi1252, err, Table::CreateMode::Replace) &&
                   t.open(p, ShareMode::Exclusive, false, err);
         std::vector<uint32_t> zeiger;
         for (int i = 0; i < 3 && ok; ++i) {

@@ -173,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         xbase::Error err;
         if (!xbase::Table::create((daten / "T.DBF").string(),
                                   {{"NAME", 'C', 10, 0}, {"NOTIZ", 'M', 10, 0}},
-                                  xbase::TableFormat::FoxPro2, xbase::CodePage::Ansi1252, err))
+                                  xbase::TableFormat::FoxPro2, xbase::CodePage::Ansi1252, err,
+                                  xbase::Table::CreateMode::Replace))
             std::abort();
     }
     std::error_code ec;
