@@ -12,6 +12,7 @@
 #include "examdesk/imports/Window_IN_DBF.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/xbase/fault.h"
+#include "platform/xbase/file_lock.h"
 #include "platform/xbase/file_swap.h"
 
 #include <QCheckBox>
@@ -691,6 +692,9 @@ TEST_F(ImportsDbfReplace, ATableReplacedStaysHeldAloneFromItsSwapToItsBuiltIndex
         const pid_t pid = fork();
         if (pid == 0) {
             xbase::setFaultHook({}); // its own steps are not the run's
+            // A workstation that finds the table being replaced waits for the run (as long as
+            // for a lock); the run stands still here, so the look is made with the shortest wait.
+            xbase::setUpdateLockWaitMs(1);
             for (const QString& name : {tabelle, temporaer})
                 if (std::unique_ptr<tables::Db> db =
                         context.engine().open(name, tables::Share::Shared, true);
