@@ -141,18 +141,15 @@ CutOffRestore followCutOffRestore(edk::RunContext& context, QWidget* owner, cons
                                "beendet ist."));
         return CutOffRestore::Running;
     case xbase::SwapRecovery::Kind::Undone:
-        context.ui().information(
-            owner, caption,
-            QStringLiteral("Eine abgebrochene Wiederherstellung des Datenpfades ") + ordner +
-                QStringLiteral(" wurde rückgängig gemacht; der Datenpfad ist wie vor der "
-                               "Wiederherstellung."));
-        return CutOffRestore::Followed;
     case xbase::SwapRecovery::Kind::Finished:
         context.ui().information(
             owner, caption,
             QStringLiteral("Eine abgebrochene Wiederherstellung des Datenpfades ") + ordner +
-                QStringLiteral(" wurde zu Ende geführt; der Datenpfad ist der aus der "
-                               "Datensicherung wiederhergestellte."));
+                (r.kind == xbase::SwapRecovery::Kind::Undone
+                     ? QStringLiteral(" wurde rückgängig gemacht; der Datenpfad ist wie vor der "
+                                      "Wiederherstellung.")
+                     : QStringLiteral(" wurde zu Ende geführt; der Datenpfad ist der aus der "
+                                      "Datensicherung wiederhergestellte.")));
         return CutOffRestore::Followed;
     case xbase::SwapRecovery::Kind::Failed:
         break;

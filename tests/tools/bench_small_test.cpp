@@ -2,6 +2,7 @@
 // run that ends well and leaves nothing behind, and fails (naming why) a run that ends with an
 // error or a signal, takes longer than allowed, leaves a process running or leaves files in its
 // temp folder or home. The "benchmarks" here are short shell commands.
+#include "support/case_name.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -85,11 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a folder left in its temp folder", "mkdir \"$TMPDIR/work\"", false,
              "left files behind: tmp/work"}),
     [](const ::testing::TestParamInfo<Case>& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
+        return testsupport::caseName(info.param.what);
     });
 
 TEST(BenchSmallProcesses, AProcessLeftRunningFailsTheRunAndIsEnded)

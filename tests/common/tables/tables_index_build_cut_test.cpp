@@ -11,6 +11,7 @@
 #include "common/tables/Leerungskopie.h"
 
 #include "../../platform/xbase/disk_power_cut.h"
+#include "support/case_name.h"
 
 #include <functional>
 
@@ -143,12 +144,6 @@ TEST_P(IndexBuildCut, NoPowerCutLeavesAnIndexFileThatIsAttachedAndDisagrees)
     EXPECT_EQ(sweep.wrong, 0) << "first: " << sweep.first;
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, IndexBuildCut, ::testing::ValuesIn(kRuns),
-                         [](const ::testing::TestParamInfo<BuildRun>& p) {
-                             std::string name;
-                             for (const char* c = p.param.label; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Runs, IndexBuildCut, ::testing::ValuesIn(kRuns), testsupport::ByLabel{});
 
 } // namespace

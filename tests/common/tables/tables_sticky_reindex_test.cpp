@@ -10,6 +10,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/scripted_ui.h"
 #include "platform/xbase/index.h"
+#include "support/case_name.h"
 #include "support/other_users.h"
 #include "support/run_context.h"
 #include "tables_test_env.h"
@@ -162,13 +163,7 @@ TEST_P(StickyReindex, AMemberBuildsTheOwnersIndexFilesInPlace)
         << shown.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StickyReindex, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string n = info.param.label;
-    for (char& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, StickyReindex, ::testing::ValuesIn(kCases), testsupport::ByLabel{});
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "common/grading/Gruppe.h"
 #include "common/grading/Tabellenzugang.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
 #include "examdesk/capture_gp2/SpeichernGP2.h"
 #include "examdesk/support/capture_gp1_fixture.h"
@@ -12,6 +13,7 @@
 #include <QMap>
 #include <QStringList>
 #include <map>
+#include <memory>
 
 namespace gp2test
 {
@@ -153,5 +155,39 @@ class Teil2Daten : public capturetest::CaptureTest
                    {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
     }
 };
+
+// Types one value into the three fields of a Teil-2 area page, as a user does.
+inline void bereichTippen(Bereichsseite& s, const QString& v)
+{
+    for (int n : {1, 2, 3}) {
+        s.feldBetreten(n);
+        s.getippt(n, v);
+        s.feldVerlassen(n);
+    }
+}
+
+// Types one value into every field of Teil 1's five groups.
+inline void teil1Tippen(edk::gp1::ErfassungGP1& m, const QString& v)
+{
+    for (int g = 1; g <= 5; ++g) {
+        edk::gp1::Gruppenseite& s = m.seite(g);
+        for (int n = 1; n <= 3 * s.zeilen(); ++n) {
+            s.feldBetreten(n);
+            s.getippt(n, v);
+            s.feldVerlassen(n);
+        }
+    }
+}
+
+// A Teil-1 window that loaded record 1 by its number.
+inline std::unique_ptr<edk::gp1::ErfassungGP1> teil1Fenster(RunContext& context)
+{
+    auto m = std::make_unique<edk::gp1::ErfassungGP1>(context, edk::gp1::Gp1Services{});
+    EXPECT_TRUE(m->SETUP());
+    m->EDITCHANGE("SLE2", "1");
+    m->taste_Enter();
+    EXPECT_EQ(m->SATZNUMMER(), 1);
+    return m;
+}
 
 } // namespace gp2test

@@ -65,34 +65,6 @@ class Bestehensschreiber : public Teil2Daten
         EXPECT_EQ(m->SATZNUMMER(), 1) << ui->log().join("\n").toStdString();
         return m;
     }
-    std::unique_ptr<edk::gp1::ErfassungGP1> teil1Fenster()
-    {
-        auto m = std::make_unique<edk::gp1::ErfassungGP1>(context(), edk::gp1::Gp1Services{});
-        EXPECT_TRUE(m->SETUP());
-        m->EDITCHANGE("SLE2", "1");
-        m->taste_Enter();
-        EXPECT_EQ(m->SATZNUMMER(), 1) << ui->log().join("\n").toStdString();
-        return m;
-    }
-    static void bereich(Bereichsseite& s, const QString& v)
-    {
-        for (int n : {1, 2, 3}) {
-            s.feldBetreten(n);
-            s.getippt(n, v);
-            s.feldVerlassen(n);
-        }
-    }
-    static void teil1(edk::gp1::ErfassungGP1& m, const QString& v)
-    {
-        for (int g = 1; g <= 5; ++g) {
-            edk::gp1::Gruppenseite& s = m.seite(g);
-            for (int n = 1; n <= 3 * s.zeilen(); ++n) {
-                s.feldBetreten(n);
-                s.getippt(n, v);
-                s.feldVerlassen(n);
-            }
-        }
-    }
     QString ok() { return dbfRecord("PRUEFUNG", 1, {"OK"})["OK"].toString(); }
 };
 
@@ -129,14 +101,14 @@ TEST_F(Bestehensschreiber, EverySaveDecidesTheFlagFromTheStoredPartsBothWays)
         const QString wert = QString::fromLatin1(f.wert);
         switch (f.schreiber) {
         case Schreiber::Teil1Erfassung: {
-            auto m = teil1Fenster();
-            teil1(*m, wert);
+            auto m = teil1Fenster(context());
+            teil1Tippen(*m, wert);
             EXPECT_TRUE(m->PSHSAVE(false));
             break;
         }
         case Schreiber::Teil2Erfassung: {
             auto w = teil2Fenster();
-            bereich(w->seite(f.bereich), wert);
+            bereichTippen(w->seite(f.bereich), wert);
             EXPECT_TRUE(w->PSHSAVE(false));
             break;
         }
@@ -174,7 +146,7 @@ TEST_F(Bestehensschreiber, ATeil2WithoutResultShowsNoGreenTotalWhenReloaded)
     {
         auto w = teil2Fenster();
         EXPECT_EQ(w->z().pinsel("TXT28"), Pinsel::Gruen);
-        bereich(w->seite(3), "0");
+        bereichTippen(w->seite(3), "0");
         ASSERT_TRUE(w->PSHSAVE(false));
     }
     auto w = teil2Fenster();

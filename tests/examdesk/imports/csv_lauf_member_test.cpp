@@ -7,6 +7,7 @@
 // in one box that names the table, its owner and who is to run it.
 #include "csv_lauf_fixture.h"
 #include "platform/xbase/index.h"
+#include "support/case_name.h"
 #include "support/other_users.h"
 
 #include <sys/stat.h>
@@ -107,12 +108,6 @@ TEST_P(MemberImport, BuildsTheOwnersIndexFilesInPlace)
     EXPECT_EQ(db->recordCount(), 3u) << "the refused pack ran after all";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MemberImport, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string n = info.param.label;
-    for (char& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, MemberImport, ::testing::ValuesIn(kCases), testsupport::ByLabel{});
 
 } // namespace csvlauftest

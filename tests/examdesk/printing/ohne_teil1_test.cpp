@@ -102,22 +102,7 @@ TEST_F(OhneTeil1Test, NoReaderNamesAPassWithoutAResultOfTeil1)
     };
     // The result CSV of Teil 2: GG_PROZ, GG_NOTE and BESTANDEN are its last columns, PNR_G its
     // fifth.
-    QMap<QString, QString> csv;
-    {
-        edk::printing::ERGEB_WND w(testsupport::context(), nullptr);
-        ASSERT_TRUE(w.SETUP());
-        w.oeffnen = [](QWidget*, const QString&) {};
-        w.findChild<QCheckBox*>(QStringLiteral("ODCCHK4"))->click();
-        w.PSHOK();
-        const QString out =
-            python(QStringLiteral("import sys, csv\n"
-                                  "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
-                                  "    for r in list(csv.reader(f, delimiter=';'))[1:]:\n"
-                                  "        print(r[4] + '=' + '|'.join(r[-3:]))\n"),
-                   {w.letzterLauf().datei});
-        for (const QString& z : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            csv[z.section(QLatin1Char('='), 0, 0)] = z.section(QLatin1Char('='), 1).trimmed();
-    }
+    const QMap<QString, QString> csv = ergebnisCsv(QStringLiteral("'|'.join(r[-3:])"));
     // The report sheet's status column and its count of passes.
     const auto auswahl = edk::printing::berichtKandidaten(testsupport::context(), nullptr,
                                                           QStringLiteral("2024SO"), true);

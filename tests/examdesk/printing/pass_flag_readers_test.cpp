@@ -78,23 +78,7 @@ TEST_F(Bestehensleser, EveryPrintAndExportGoesByTheResultsNotByTheStoredFlag)
         rang = pdfText(QStringLiteral("rang.pdf"), [&] { w.PSHDRUCK(); });
     }
     // The result CSV of Teil 2: PNR_G its fifth column, BESTANDEN its last.
-    QMap<QString, QString> csv;
-    {
-        edk::printing::ERGEB_WND w(testsupport::context(), nullptr);
-        ASSERT_TRUE(w.SETUP());
-        w.oeffnen = [](QWidget*, const QString&) {};
-        w.findChild<QCheckBox*>(QStringLiteral("ODCCHK4"))->click();
-        w.PSHOK();
-        const QString out =
-            python(QStringLiteral("import sys, csv\n"
-                                  "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
-                                  "    for r in list(csv.reader(f, delimiter=';'))[1:]:\n"
-                                  "        print(r[4] + '=' + r[-1])\n"),
-                   {w.letzterLauf().datei});
-        for (const QString& z : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            csv[z.section(QLatin1Char('='), 0, 0).trimmed()] =
-                z.section(QLatin1Char('='), 1).trimmed();
-    }
+    const QMap<QString, QString> csv = ergebnisCsv(QStringLiteral("r[-1]"));
     // The report sheet's status column and its count of passes.
     const auto auswahl = edk::printing::berichtKandidaten(testsupport::context(), nullptr,
                                                           QStringLiteral("2024SO"), true);
@@ -111,15 +95,7 @@ TEST_F(Bestehensleser, EveryPrintAndExportGoesByTheResultsNotByTheStoredFlag)
         ++rec;
         // The result list, the reference every reader must agree with.
         const QString ergebnis = pdfText(QString::fromLatin1(f.name) + ".pdf", [&] {
-            edk::Tabellenadapter db(testsupport::context());
-            edk::printing::Ergebnisliste l(testsupport::context(), nullptr, db);
-            edk::printing::Listenauftrag a;
-            a.zeitraum = QStringLiteral("2024SO");
-            a.teil2 = true;
-            a.einzeln = true;
-            a.recno = rec;
-            a.druckdatum = QDate(2024, 5, 3);
-            EXPECT_EQ(l.DRUCKLISTE(a).gedruckt, 1) << log().toStdString();
+            EXPECT_EQ(einzelErgebnisDrucken(rec), 1) << log().toStdString();
         });
         ASSERT_EQ(ergebnis.contains(QStringLiteral("Die Prüfung ist bestanden")), f.bestanden)
             << ergebnis.toStdString();

@@ -9,12 +9,15 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/print_sample.h"
 #include "common/grading/Noten.h"
+#include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/RunTables.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/printing/Ergebnisliste.h"
+#include "examdesk/printing/Window_OUT_CSV.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/pdf_probe.h"
@@ -25,9 +28,12 @@
 #include <cmath>
 #include <vector>
 
+#include <QCheckBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -308,6 +314,44 @@ class PrintingTest : public ::testing::Test
                 "sys.stdout.buffer.write(str(t[int(sys.argv[2])][sys.argv[3]]).encode('utf-8'))\n"),
             {tables::tableFile(testsupport::context(), QStringLiteral("PRUEFUNG")),
              QString::number(index), QLatin1String(field)});
+    }
+
+    // Prints the Teil-2 result list of record `rec` of 2024SO alone, dated 03.05.2024; how many
+    // lists were printed.
+    int einzelErgebnisDrucken(int rec)
+    {
+        edk::Tabellenadapter db(testsupport::context());
+        edk::printing::Ergebnisliste l(testsupport::context(), nullptr, db);
+        edk::printing::Listenauftrag a;
+        a.zeitraum = QStringLiteral("2024SO");
+        a.teil2 = true;
+        a.einzeln = true;
+        a.recno = rec;
+        a.druckdatum = QDate(2024, 5, 3);
+        return l.DRUCKLISTE(a).gedruckt;
+    }
+
+    // The result CSV of Teil 2 written by its window, read with python's csv module: PNR_G (its
+    // fifth column) to what the Python expression `wert` makes of the row `r`.
+    QMap<QString, QString> ergebnisCsv(const QString& wert)
+    {
+        edk::printing::ERGEB_WND w(testsupport::context(), nullptr);
+        EXPECT_TRUE(w.SETUP());
+        w.oeffnen = [](QWidget*, const QString&) {};
+        w.findChild<QCheckBox*>(QStringLiteral("ODCCHK4"))->click();
+        w.PSHOK();
+        const QString out =
+            python(QStringLiteral("import sys, csv\n"
+                                  "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
+                                  "    for r in list(csv.reader(f, delimiter=';'))[1:]:\n"
+                                  "        print(r[4] + '=' + (%1))\n")
+                       .arg(wert),
+                   {w.letzterLauf().datei});
+        QMap<QString, QString> csv;
+        for (const QString& z : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            csv[z.section(QLatin1Char('='), 0, 0).trimmed()] =
+                z.section(QLatin1Char('='), 1).trimmed();
+        return csv;
     }
 
     QString log() { return ui.get().log().join(QLatin1Char('\n')); }

@@ -54,35 +54,6 @@ class Gp2CoreTest : public Teil2Daten
         dlg.findChild<QLineEdit*>("SLE1")->setText(value);
         dlg.PSHSAVE();
     }
-    // A Teil-1 window that loaded record 1 by its number in 2024SO.
-    std::unique_ptr<edk::gp1::ErfassungGP1> partOneWindow()
-    {
-        auto m = std::make_unique<edk::gp1::ErfassungGP1>(context(), edk::gp1::Gp1Services{});
-        EXPECT_TRUE(m->SETUP());
-        m->EDITCHANGE("SLE2", "1");
-        m->taste_Enter();
-        EXPECT_EQ(m->SATZNUMMER(), 1);
-        return m;
-    }
-    static void typeArea(Bereichsseite& s, const QString& v)
-    {
-        for (int n : {1, 2, 3}) {
-            s.feldBetreten(n);
-            s.getippt(n, v);
-            s.feldVerlassen(n);
-        }
-    }
-    static void typePartOne(edk::gp1::ErfassungGP1& m, const QString& v)
-    {
-        for (int g = 1; g <= 5; ++g) {
-            edk::gp1::Gruppenseite& s = m.seite(g);
-            for (int n = 1; n <= 3 * s.zeilen(); ++n) {
-                s.feldBetreten(n);
-                s.getippt(n, v);
-                s.feldVerlassen(n);
-            }
-        }
-    }
     bool changedElsewhereShown()
     {
         return ui->shown("Problem",
@@ -275,7 +246,7 @@ TEST_F(Gp2CoreTest, PointsOver100FromATaskTableNeverReachTheRecord)
     EXPECT_FALSE(w->seite(4).SLEUPDATE("SLE1", {"101", "90", "90"}));
     EXPECT_TRUE(ui->shown("Fehler", "Sie haben mehr als 100 Punkte vergeben"));
     EXPECT_EQ(w->seite(4).z().text("SLE1").trimmed(), "90");
-    typeArea(w->seite(4), "50");
+    bereichTippen(w->seite(4), "50");
     ui->boxes.clear();
     EXPECT_FALSE(w->PSHSAVE(true));
     EXPECT_TRUE(ui->shown("Fehler", "Sie haben mehr als 100 Punkte vergeben"))
@@ -318,14 +289,14 @@ TEST_F(Gp2CoreTest, ASaveElsewhereSinceTheLoadIsNotOverwritten)
     w->laden(1);
     b->laden(1);
     ASSERT_EQ(b->SATZNUMMER(), 1);
-    typeArea(w->seite(4), "25");
+    bereichTippen(w->seite(4), "25");
     ASSERT_TRUE(w->PSHSAVE(true));
     const QJsonObject saved = record(1);
     ASSERT_TRUE(field(saved, "G4_G").startsWith(" 25 25 25"));
     // B, loaded before A's save, types area 3 and saves: refused, its input kept
     ui->boxes.clear();
     notices.clear();
-    typeArea(b->seite(3), "40");
+    bereichTippen(b->seite(3), "40");
     EXPECT_FALSE(b->PSHSAVE(true));
     EXPECT_TRUE(changedElsewhereShown()) << ui->log().join("\n").toStdString();
     EXPECT_TRUE(notices.isEmpty());
@@ -336,7 +307,7 @@ TEST_F(Gp2CoreTest, ASaveElsewhereSinceTheLoadIsNotOverwritten)
     // loaded again, B's save keeps A's area 4
     b->eingabe().clear();
     b->laden(1);
-    typeArea(b->seite(3), "40");
+    bereichTippen(b->seite(3), "40");
     ASSERT_TRUE(b->PSHSAVE(true));
     EXPECT_TRUE(field(record(1), "G4_G").startsWith(" 25 25 25"));
     EXPECT_TRUE(field(record(1), "G3_G").startsWith(" 40 40 40"));
@@ -349,11 +320,11 @@ TEST_F(Gp2CoreTest, ASaveInAnotherCaptureWindowLeavesTheTypedInputUnsaved)
     candidates({withTeil1(candidate("1", {"80 80 80", "70 70 70", "60 60 60", "90 90 90"}))});
     w->laden(1);
     ASSERT_EQ(w->SATZNUMMER(), 1);
-    typeArea(w->seite(4), "25");
+    bereichTippen(w->seite(4), "25");
     ASSERT_TRUE(w->eingabe().pending());
 
-    std::unique_ptr<edk::gp1::ErfassungGP1> teil1 = partOneWindow();
-    typePartOne(*teil1, "90");
+    std::unique_ptr<edk::gp1::ErfassungGP1> teil1 = teil1Fenster(context());
+    teil1Tippen(*teil1, "90");
     ASSERT_TRUE(teil1->PSHSAVE());
     EXPECT_FALSE(teil1->eingabe().pending());
     EXPECT_TRUE(w->eingabe().pending());
@@ -373,7 +344,7 @@ TEST_F(Gp2CoreTest, ASaveThatFindsTeil2ClosedDropsTheTypedInput)
     candidates({f});
     w->laden(1);
     ASSERT_EQ(w->SATZNUMMER(), 1);
-    typeArea(w->seite(4), "25");
+    bereichTippen(w->seite(4), "25");
     ASSERT_TRUE(w->eingabe().pending());
     // Teil 2 is closed elsewhere after the load
     ASSERT_TRUE(tables::OPENDB(context(), "PRUEFUNG"));
@@ -394,9 +365,9 @@ TEST_F(Gp2CoreTest, TheManualTeil1ValueAndATeil1SaveDoNotOverwriteEachOther)
     candidates({withTeil1(candidate("1", {"80 80 80", "70 70 70", "60 60 60", "90 90 90"}))});
 
     // a Teil-1 save elsewhere while the manual value is typed: the value is refused
-    std::unique_ptr<edk::gp1::ErfassungGP1> teil1 = partOneWindow();
+    std::unique_ptr<edk::gp1::ErfassungGP1> teil1 = teil1Fenster(context());
     manualDialog = [&](tables::Satzstand& geladen) {
-        typePartOne(*teil1, "90");
+        teil1Tippen(*teil1, "90");
         ASSERT_TRUE(teil1->PSHSAVE());
         manualValue(geladen, "12");
     };
@@ -407,7 +378,7 @@ TEST_F(Gp2CoreTest, TheManualTeil1ValueAndATeil1SaveDoNotOverwriteEachOther)
     EXPECT_EQ(field(record(1), "PP"), "27");
     // and the Teil-2 window, which loaded the record before the Teil-1 save, saves nothing
     ui->boxes.clear();
-    typeArea(w->seite(4), "25");
+    bereichTippen(w->seite(4), "25");
     EXPECT_FALSE(w->PSHSAVE(true));
     EXPECT_TRUE(changedElsewhereShown());
     EXPECT_EQ(field(record(1), "PP"), "27");
@@ -425,19 +396,19 @@ TEST_F(Gp2CoreTest, TheManualTeil1ValueAndATeil1SaveDoNotOverwriteEachOther)
     EXPECT_TRUE(context().runTables().SERVER_PRUEFUNG->unlockAll());
     EXPECT_TRUE(context().runTables().SERVER_PRUEFUNG->close());
     context().runTables().SERVER_PRUEFUNG.reset();
-    teil1 = partOneWindow();
+    teil1 = teil1Fenster(context());
     manualDialog = [&](tables::Satzstand& geladen) { manualValue(geladen, "12"); };
     w->laden(1);
     ASSERT_TRUE(ui->shown("Hinweis", "Der GP1-Wert wurde gespeichert !"));
     EXPECT_EQ(field(record(1), "PP"), "12,00");
     EXPECT_FALSE(changedElsewhereShown());
-    typePartOne(*teil1, "90");
+    teil1Tippen(*teil1, "90");
     EXPECT_FALSE(teil1->PSHSAVE());
     EXPECT_TRUE(changedElsewhereShown());
     EXPECT_EQ(field(record(1), "PP"), "12,00");
     EXPECT_EQ(field(record(1), "G1"), "");
     teil1->eingabe().clear();
-    typeArea(w->seite(4), "25");
+    bereichTippen(w->seite(4), "25");
     ASSERT_TRUE(w->PSHSAVE(true));
     EXPECT_EQ(field(record(1), "PP"), "12,00");
     EXPECT_TRUE(field(record(1), "G4_G").startsWith(" 25 25 25"));

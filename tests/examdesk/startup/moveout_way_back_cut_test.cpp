@@ -181,6 +181,31 @@ class MoveOutWayBackCut : public toolstest::MoveOutCutTest
             return "the other engine's check of the candidate table: " + bericht;
         return {};
     }
+
+    // Three candidates moved out with their task tables, then the way back killed as it takes the
+    // first task table over (its records already in the data path).
+    void ausgelagertUndRueckwegVorDenTabellenAbgebrochen()
+    {
+        importstest::zeitraumOrdner(dp);
+        makeCandidates(standard());
+        for (const Tab& t : tabellen())
+            importstest::writeAll(tabDir + t.name, inhalt(t.name));
+        ASSERT_TRUE(run() && ui->shown("Fertig", "Es wurden 3 Prüflings-Datensätze ausgelagert."))
+            << ui->log().join("\n").toStdString();
+        tables::DATABASECLOSE(context);
+        const std::string hier = QFile::encodeName(tabDir).toStdString();
+        EXPECT_EXIT(
+            {
+                table_test::ScopedFaultHook h([&](std::string_view s) {
+                    if (s.starts_with("copy.") && s.find(hier) != std::string_view::npos)
+                        ::_exit(9);
+                    return false;
+                });
+                zurueck();
+                ::_exit(0);
+            },
+            ::testing::ExitedWithCode(9), "");
+    }
 };
 
 } // namespace
@@ -264,25 +289,7 @@ TEST_F(MoveOutWayBackCut, ARepeatersChainComesBackWholeWithItsTables)
 // the tables of a record that did not come back stay in the move-out folder.
 TEST_F(MoveOutWayBackCut, AWayBackKilledBeforeItsTablesIsFinishedByTheNextStart)
 {
-    importstest::zeitraumOrdner(dp);
-    makeCandidates(standard());
-    for (const Tab& t : tabellen())
-        importstest::writeAll(tabDir + t.name, inhalt(t.name));
-    ASSERT_TRUE(run() && ui->shown("Fertig", "Es wurden 3 Prüflings-Datensätze ausgelagert."))
-        << ui->log().join("\n").toStdString();
-    tables::DATABASECLOSE(context);
-    const std::string hier = QFile::encodeName(tabDir).toStdString();
-    EXPECT_EXIT(
-        {
-            table_test::ScopedFaultHook h([&](std::string_view s) {
-                if (s.starts_with("copy.") && s.find(hier) != std::string_view::npos)
-                    ::_exit(9);
-                return false;
-            });
-            zurueck();
-            ::_exit(0);
-        },
-        ::testing::ExitedWithCode(9), "");
+    ASSERT_NO_FATAL_FAILURE(ausgelagertUndRueckwegVorDenTabellenAbgebrochen());
     const std::optional<std::multiset<QString>> daheim = datensaetze(dp + "PRUEFUNG.DBF");
     ASSERT_TRUE(daheim && daheim->size() == 6);
     ASSERT_FALSE(QFileInfo::exists(tabDir + tab("1", "Anna", "123")));
@@ -305,25 +312,7 @@ TEST_F(MoveOutWayBackCut, AWayBackKilledBeforeItsTablesIsFinishedByTheNextStart)
 // takes the tables over and removes the record.
 TEST_F(MoveOutWayBackCut, AWayBackCutOffWhileItsTableIsHeldWaitsForTheStartThatCanFinishIt)
 {
-    importstest::zeitraumOrdner(dp);
-    makeCandidates(standard());
-    for (const Tab& t : tabellen())
-        importstest::writeAll(tabDir + t.name, inhalt(t.name));
-    ASSERT_TRUE(run() && ui->shown("Fertig", "Es wurden 3 Prüflings-Datensätze ausgelagert."))
-        << ui->log().join("\n").toStdString();
-    tables::DATABASECLOSE(context);
-    const std::string hier = QFile::encodeName(tabDir).toStdString();
-    EXPECT_EXIT(
-        {
-            table_test::ScopedFaultHook h([&](std::string_view s) {
-                if (s.starts_with("copy.") && s.find(hier) != std::string_view::npos)
-                    ::_exit(9);
-                return false;
-            });
-            zurueck();
-            ::_exit(0);
-        },
-        ::testing::ExitedWithCode(9), "");
+    ASSERT_NO_FATAL_FAILURE(ausgelagertUndRueckwegVorDenTabellenAbgebrochen());
     const QString journal = dp + "RUECKWEG.LAUF";
     const QByteArray aufgezeichnet = importstest::readAll(journal);
     ASSERT_FALSE(aufgezeichnet.isEmpty());

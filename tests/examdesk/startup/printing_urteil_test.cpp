@@ -87,15 +87,7 @@ class UrteilTest : public PrintingTest
     QStringList liste(int rec, const QString& pdf)
     {
         druckInDatei(pdf);
-        edk::Tabellenadapter db(testsupport::context());
-        edk::printing::Ergebnisliste run(testsupport::context(), nullptr, db);
-        edk::printing::Listenauftrag a;
-        a.zeitraum = QStringLiteral("2024SO");
-        a.teil2 = true;
-        a.einzeln = true;
-        a.recno = rec;
-        a.druckdatum = QDate(2024, 5, 3);
-        EXPECT_EQ(run.DRUCKLISTE(a).gedruckt, 1) << log().toStdString();
+        EXPECT_EQ(einzelErgebnisDrucken(rec), 1) << log().toStdString();
         return gedrucktesUrteil(pdf);
     }
 };

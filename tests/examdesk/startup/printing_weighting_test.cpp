@@ -68,15 +68,7 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
         {"result list",
          [&] {
              druckInDatei(root.file(QStringLiteral("liste.pdf")));
-             edk::Tabellenadapter db(testsupport::context());
-             edk::printing::Ergebnisliste l(testsupport::context(), nullptr, db);
-             edk::printing::Listenauftrag a;
-             a.zeitraum = QStringLiteral("2024SO");
-             a.teil2 = true;
-             a.einzeln = true;
-             a.recno = rec;
-             a.druckdatum = QDate(2024, 5, 3);
-             l.DRUCKLISTE(a);
+             einzelErgebnisDrucken(rec);
          }},
         {"CSV result export",
          [&] {

@@ -7,6 +7,7 @@
 #include "table_test_util.h"
 
 #include "platform/xbase/dbf_tail.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -426,12 +427,9 @@ INSTANTIATE_TEST_SUITE_P(RunsAndDrivers, DiskPowerCut,
                          ::testing::Combine(::testing::ValuesIn(kRuns),
                                             ::testing::ValuesIn(kDriverCases)),
                          [](const auto& info) {
-                             std::string name = std::string(std::get<0>(info.param).label) + "_" +
-                                                std::get<1>(info.param).label;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
+                             return testsupport::caseName(
+                                 std::string(std::get<0>(info.param).label) + "_" +
+                                 std::get<1>(info.param).label);
                          });
 
 // A batch of appends whose journals a power cut may lose, then "Index neu" (no count repair

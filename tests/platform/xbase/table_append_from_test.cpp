@@ -3,6 +3,7 @@
 #include "table_test_util.h"
 
 #include "platform/xbase/table.h"
+#include "support/case_name.h"
 #include "support/temp_env.h"
 
 #include <gtest/gtest.h>
@@ -124,12 +125,6 @@ TEST_P(TableAppendFrom, ARefusedValueAppendsNothingBeforeIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, TableAppendFrom, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& p) {
-                             std::string n = p.param.label;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         testsupport::ByLabel{});
 
 } // namespace

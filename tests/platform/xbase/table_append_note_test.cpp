@@ -6,6 +6,7 @@
 #include "table_test_util.h"
 
 #include "platform/xbase/table.h"
+#include "support/case_name.h"
 #include "support/temp_env.h"
 
 #include <QFile>
@@ -149,12 +150,6 @@ TEST_P(TableAppendNote, EveryValueIsTakenAsTheTargetHoldsItBeforeTheFirstRecord)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, TableAppendNote, ::testing::ValuesIn(kFaelle),
-                         [](const ::testing::TestParamInfo<Fall>& p) {
-                             std::string n = p.param.label;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         testsupport::ByLabel{});
 
 } // namespace

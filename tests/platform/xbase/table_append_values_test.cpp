@@ -6,6 +6,7 @@
 #include "table_test_util.h"
 
 #include "platform/xbase/table.h"
+#include "support/case_name.h"
 #include "support/temp_env.h"
 
 #include <gtest/gtest.h>
@@ -201,12 +202,6 @@ TEST_P(TableAppendValues, ChangesAreListedAndTakenOnlyWhenAsked)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, TableAppendValues, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& p) {
-                             std::string n = p.param.label;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         testsupport::ByLabel{});
 
 } // namespace
