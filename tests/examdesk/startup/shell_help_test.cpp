@@ -288,7 +288,7 @@ TEST(HelpPages, MessagesAreQuotedAsTheProgramShowsThemAndNoPageSpeaksOfWindowsOn
          "examdesk/shell/Window_PASSW.cpp"},
         {"Start_1_Administrator.html", "Es gibt keinen Administrator mit Passwort.",
          "examdesk/shell/Login.cpp"},
-        {"DBF_In.html", "unzulässig, nicht zugefügt.", "examdesk/imports/Dbfimport_Lauf.cpp"},
+        {"DBF_In.html", "unzulässig, nicht zugefügt.", "examdesk/imports/dbf/Dbfimport_Lauf.cpp"},
         {"DB_Filter.html", "SETFILTER konnte in der Tabelle nicht ausgeführt werden.",
          "examdesk/tools/Window_FILT.cpp"},
         {"EDIT_PERSNR.html", "Änderung der Personalnummer für ",

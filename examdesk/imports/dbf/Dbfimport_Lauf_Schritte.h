@@ -3,7 +3,7 @@
 // Dbfimport_Lauf.cpp beside the run's entry.
 #pragma once
 
-#include "examdesk/imports/Dbfimport_Lauf.h"
+#include "examdesk/imports/dbf/Dbfimport_Lauf.h"
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -20,14 +20,14 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/groups/Services.h"
 #include "examdesk/imports/Dbf_Zeichensatz.h"
-#include "examdesk/imports/Dbfimport_Ketten.h"
-#include "examdesk/imports/Dbfimport_Rueckweg.h"
-#include "examdesk/imports/Dbfimport_Tabellen.h"
-#include "examdesk/imports/Dbfimport_Werte.h"
-#include "examdesk/imports/Dbfimport_Zieltausch.h"
-#include "examdesk/imports/Dbfimport_Zurueck.h"
 #include "examdesk/imports/Gelistete_Saetze.h"
 #include "examdesk/imports/Import_Schreiben.h"
+#include "examdesk/imports/dbf/Dbfimport_Ketten.h"
+#include "examdesk/imports/dbf/Dbfimport_Rueckweg.h"
+#include "examdesk/imports/dbf/Dbfimport_Tabellen.h"
+#include "examdesk/imports/dbf/Dbfimport_Werte.h"
+#include "examdesk/imports/dbf/Dbfimport_Zieltausch.h"
+#include "examdesk/imports/dbf/Dbfimport_Zurueck.h"
 #include "examdesk/shell/Owner.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"

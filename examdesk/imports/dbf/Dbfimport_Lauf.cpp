@@ -1,7 +1,7 @@
-#include "examdesk/imports/Dbfimport_Lauf.h"
-#include "examdesk/imports/Dbfimport_Lauf_Schritte.h"
-#include "examdesk/imports/Dbfimport_Zeilensaetze.h"
+#include "examdesk/imports/dbf/Dbfimport_Lauf.h"
 #include "examdesk/imports/Gelistete_Saetze.h"
+#include "examdesk/imports/dbf/Dbfimport_Lauf_Schritte.h"
+#include "examdesk/imports/dbf/Dbfimport_Zeilensaetze.h"
 
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Kettenverweise.h"
