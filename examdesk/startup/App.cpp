@@ -17,7 +17,7 @@
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
-#include "examdesk/imports/Dbfimport_Rueckweg.h"
+#include "examdesk/imports/dbf/Dbfimport_Rueckweg.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/startup/CompositionRoot.h"

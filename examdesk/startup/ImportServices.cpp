@@ -1,6 +1,6 @@
 #include "examdesk/startup/ImportServices.h"
 
-#include "examdesk/imports/Window_IN_DBF.h"
+#include "examdesk/imports/dbf/Window_IN_DBF.h"
 #include "examdesk/startup/Composition.h"
 
 namespace edk::startup

@@ -1,8 +1,8 @@
 // The import windows with a choice "alle Daten übernehmen" / "nur markierte übernehmen", offscreen:
 // the choice they show, the marked count and "Ausführen" agree after every change (a file read,
 // a sort by a column head, a click into the empty part of the list).
-#include "examdesk/imports/Window_IN_DBF.h"
 #include "examdesk/imports/Window_PUNKTEIMP.h"
+#include "examdesk/imports/dbf/Window_IN_DBF.h"
 #include "examdesk/support/imports_fixture.h"
 #include "ui_DBFIn_wnd.h"
 #include "ui_PunkteImp_wnd.h"

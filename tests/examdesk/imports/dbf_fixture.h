@@ -5,8 +5,8 @@
 
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "csv_fixture.h"
-#include "examdesk/imports/Dbfimport.h"
-#include "examdesk/imports/Dbfimport_Lauf.h"
+#include "examdesk/imports/dbf/Dbfimport.h"
+#include "examdesk/imports/dbf/Dbfimport_Lauf.h"
 
 namespace dbftest
 {

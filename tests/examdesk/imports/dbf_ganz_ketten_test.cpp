@@ -2,7 +2,7 @@
 // repeater's chain comes back whole with its task tables or stays out whole, and a repeat links
 // to its predecessor's record in the new table, read back with python3-dbfread.
 #include "dbf_fixture.h"
-#include "examdesk/imports/Window_IN_DBF.h"
+#include "examdesk/imports/dbf/Window_IN_DBF.h"
 #include "examdesk/shell/Standard_Shell.h"
 
 #include <QCheckBox>

@@ -6,9 +6,9 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "csv_fixture.h"
 #include "examdesk/imports/Csvimport.h"
-#include "examdesk/imports/Dbfimport.h"
-#include "examdesk/imports/Dbfimport_Lauf.h"
 #include "examdesk/imports/Punkteimport.h"
+#include "examdesk/imports/dbf/Dbfimport.h"
+#include "examdesk/imports/dbf/Dbfimport_Lauf.h"
 
 #include "common/tables/Tabellen_Zugriff.h"
 

@@ -15,9 +15,9 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "csv_fixture.h"
-#include "examdesk/imports/Dbfimport.h"
-#include "examdesk/imports/Dbfimport_Lauf.h"
-#include "examdesk/imports/Dbfimport_Zieltausch.h"
+#include "examdesk/imports/dbf/Dbfimport.h"
+#include "examdesk/imports/dbf/Dbfimport_Lauf.h"
+#include "examdesk/imports/dbf/Dbfimport_Zieltausch.h"
 #include "examdesk/support/candidate_table_checks.h"
 
 #include "platform/xbase/dbf_tail.h"

@@ -2,7 +2,7 @@
 // folders beside the copy, only those of the records that are in the table, by the key of the
 // group area's services, never overwriting.
 #include "dbf_fixture.h"
-#include "examdesk/imports/Window_IN_DBF.h"
+#include "examdesk/imports/dbf/Window_IN_DBF.h"
 #include "examdesk/support/stoer_engine.h"
 
 #include "common/tables/Tabellenschluessel.h"

@@ -3,9 +3,9 @@
 // take-over: dbf_tabellen_test.cpp).
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "dbf_fixture.h"
-#include "examdesk/imports/Dbfimport.h"
-#include "examdesk/imports/Dbfimport_Lauf.h"
-#include "examdesk/imports/Window_IN_DBF.h"
+#include "examdesk/imports/dbf/Dbfimport.h"
+#include "examdesk/imports/dbf/Dbfimport_Lauf.h"
+#include "examdesk/imports/dbf/Window_IN_DBF.h"
 #include "examdesk/support/stoer_engine.h"
 
 #include "common/tables/Reindex.h"

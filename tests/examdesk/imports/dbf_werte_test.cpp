@@ -1,6 +1,6 @@
 // The values of a chosen source record, held packed from the read of the source to the write of
 // their row, come back as they were read: type, value, and an empty date or a null text as such.
-#include "examdesk/imports/Dbfimport_Werte.h"
+#include "examdesk/imports/dbf/Dbfimport_Werte.h"
 
 #include <QDate>
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // examdesk/support/failed_unlock.h). Each run names the failure in a box or its protocol, counts
 // nothing that was not stored and reports no success.
 #include "csv_lauf_fixture.h"
-#include "examdesk/imports/Dbfimport.h"
-#include "examdesk/imports/Dbfimport_Lauf.h"
 #include "examdesk/imports/Punkteimport.h"
 #include "examdesk/imports/Punkteimport_Lauf.h"
+#include "examdesk/imports/dbf/Dbfimport.h"
+#include "examdesk/imports/dbf/Dbfimport_Lauf.h"
 #include "examdesk/support/failed_unlock.h"
 #include "odav_fixture.h"
 

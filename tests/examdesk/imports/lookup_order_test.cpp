@@ -8,7 +8,7 @@
 #include "csv_lauf_fixture.h"
 #include "examdesk/imports/Odavimport.h"
 #include "examdesk/imports/Punkteimport_Lauf.h"
-#include "examdesk/imports/Window_IN_DBF.h"
+#include "examdesk/imports/dbf/Window_IN_DBF.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "odav_fixture.h"
 #include "support/seek_fault_engine.h"

@@ -3,8 +3,8 @@
 // CSV import, and the DBF import row by row and as a whole file (a spreadsheet's DBF holds the
 // number as text). One table of cases for all of them; the table is read back with dbfread.
 #include "csv_lauf_fixture.h"
-#include "examdesk/imports/Dbfimport.h"
-#include "examdesk/imports/Dbfimport_Lauf.h"
+#include "examdesk/imports/dbf/Dbfimport.h"
+#include "examdesk/imports/dbf/Dbfimport_Lauf.h"
 #include "support/zahl_faelle.h"
 
 using namespace edk::imports;

@@ -11,8 +11,8 @@
 // through its window, ESCAPE and ODAV also through their runs alone.
 #include "import_rows_fixture.h"
 
-#include "examdesk/imports/Window_IN_DBF.h"
 #include "examdesk/imports/Window_PUNKTEIMP.h"
+#include "examdesk/imports/dbf/Window_IN_DBF.h"
 #include "examdesk/shell/Datenuebernahme.h"
 #include "examdesk/support/groups_services_stub.h"
 #include "examdesk/support/py_dbf.h"

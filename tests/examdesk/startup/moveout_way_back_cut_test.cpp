@@ -14,9 +14,9 @@
 
 #include "../imports/csv_fixture.h"
 
-#include "examdesk/imports/Dbfimport.h"
-#include "examdesk/imports/Dbfimport_Lauf.h"
-#include "examdesk/imports/Dbfimport_Rueckweg.h"
+#include "examdesk/imports/dbf/Dbfimport.h"
+#include "examdesk/imports/dbf/Dbfimport_Lauf.h"
+#include "examdesk/imports/dbf/Dbfimport_Rueckweg.h"
 #include "platform/xbase/file_swap.h"
 
 #include "../../platform/xbase/table_test_util.h"

@@ -7,8 +7,8 @@
 // after it, as a user tries again, and that save is there.
 #include "examdesk/admin/Wiederherstellung.h"
 #include "examdesk/admin/admin_fixture.h"
-#include "examdesk/imports/Dbfimport.h"
-#include "examdesk/imports/Dbfimport_Lauf.h"
+#include "examdesk/imports/dbf/Dbfimport.h"
+#include "examdesk/imports/dbf/Dbfimport_Lauf.h"
 #include "examdesk/shell/Datenuebernahme.h"
 
 #include "common/tables/Tabellen_Reorg.h"

@@ -144,9 +144,9 @@ const Question kQuestions[] = {
     {"examdesk/imports/Csvimport.cpp", "CsvImport::PSHFELDER", "", "links equal names, replacing the links shown", Ja::Depends, "verknuepft?No:Yes"},
     {"examdesk/imports/Csvimport.cpp", "CsvImport::linksFreigeben", "", "saves the links (Nein drops them, Abbrechen keeps them)", Ja::Keeps, "Yes"},
     {"examdesk/imports/Csvimport_Lauf.cpp", "Lauf", "", "replaces the candidate's stored values by the file's", Ja::Overwrites, "No"},
-    {"examdesk/imports/Dbfimport_Lauf_Schritte.h", "Lauf", "", "replaces the table by the file's records", Ja::Overwrites, "No"},
-    {"examdesk/imports/Dbfimport_Rueckweg.cpp", "rueckwegNachholen", "", "keeps the way back's record for the next start (Nein gives it up, the tables stay in the move-out folder)", Ja::Keeps, "Yes"},
-    {"examdesk/imports/Dbfimport_Tabellen.cpp", "TABELLENUEBERNAHME", "", "copies missing task tables (existing ones stay)", Ja::Keeps, "Yes"},
+    {"examdesk/imports/dbf/Dbfimport_Lauf.cpp", "Lauf::lauf", "", "replaces the table by the file's records", Ja::Overwrites, "No"},
+    {"examdesk/imports/dbf/Dbfimport_Rueckweg.cpp", "rueckwegNachholen", "", "keeps the way back's record for the next start (Nein gives it up, the tables stay in the move-out folder)", Ja::Keeps, "Yes"},
+    {"examdesk/imports/dbf/Dbfimport_Tabellen.cpp", "TABELLENUEBERNAHME", "", "copies missing task tables (existing ones stay)", Ja::Keeps, "Yes"},
     {"examdesk/imports/Odavimport.cpp", "OdavImport::lauf", "", "overwrites the stored candidate (Nein skips it)", Ja::Overwrites, "No"},
     {"examdesk/imports/Punkteimport_Lauf.cpp", "Lauf", "", "overwrites every existing task table", Ja::Overwrites, "No"},
     // examdesk: printing

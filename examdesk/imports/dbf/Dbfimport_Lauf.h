@@ -22,8 +22,8 @@
 // the swap is done, so no other workstation can write into the table that the swap sets aside.
 #pragma once
 
-#include "examdesk/imports/Dbfimport.h"
 #include "examdesk/imports/Laufumfeld.h"
+#include "examdesk/imports/dbf/Dbfimport.h"
 
 #include <QString>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "examdesk/imports/Dbfimport_Zeilensaetze.h"
+#include "examdesk/imports/dbf/Dbfimport_Zeilensaetze.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/grading/Namensschluessel.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/imports/Dbfimport_Rueckweg.h"
+#include "examdesk/imports/dbf/Dbfimport_Rueckweg.h"
 
 #include <QHash>
 

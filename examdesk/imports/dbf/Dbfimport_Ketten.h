@@ -11,7 +11,7 @@
 #pragma once
 
 #include "common/tables/Tabellen_Engine.h"
-#include "examdesk/imports/Dbfimport_Zurueck.h"
+#include "examdesk/imports/dbf/Dbfimport_Zurueck.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "examdesk/imports/Dbfimport_Ketten.h"
+#include "examdesk/imports/dbf/Dbfimport_Ketten.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Importzeile.h"

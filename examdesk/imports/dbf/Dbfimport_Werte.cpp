@@ -1,4 +1,4 @@
-#include "examdesk/imports/Dbfimport_Werte.h"
+#include "examdesk/imports/dbf/Dbfimport_Werte.h"
 
 #include <algorithm>
 #include <cstring>

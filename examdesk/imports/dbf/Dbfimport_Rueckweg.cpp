@@ -1,4 +1,4 @@
-#include "examdesk/imports/Dbfimport_Rueckweg.h"
+#include "examdesk/imports/dbf/Dbfimport_Rueckweg.h"
 
 #include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datum.h"
@@ -7,7 +7,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/imports/Dbfimport_Tabellen.h"
+#include "examdesk/imports/dbf/Dbfimport_Tabellen.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/durable_files.h"
 

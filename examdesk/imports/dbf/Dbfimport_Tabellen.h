@@ -4,8 +4,8 @@
 // candidate and part.
 #pragma once
 
-#include "examdesk/imports/Dbfimport.h"
 #include "examdesk/imports/Laufumfeld.h"
+#include "examdesk/imports/dbf/Dbfimport.h"
 
 #include <QString>
 #include <vector>

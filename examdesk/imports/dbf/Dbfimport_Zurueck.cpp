@@ -1,5 +1,5 @@
-#include "examdesk/imports/Dbfimport_Zurueck.h"
-#include "examdesk/imports/Dbfimport_Ketten.h"
+#include "examdesk/imports/dbf/Dbfimport_Zurueck.h"
+#include "examdesk/imports/dbf/Dbfimport_Ketten.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/grading/Feldwerte.h"

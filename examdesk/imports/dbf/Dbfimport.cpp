@@ -1,4 +1,4 @@
-#include "examdesk/imports/Dbfimport.h"
+#include "examdesk/imports/dbf/Dbfimport.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"

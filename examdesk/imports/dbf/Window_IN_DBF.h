@@ -3,8 +3,8 @@
 // DbfImport onto the form "DBFIn_wnd".
 #pragma once
 
-#include "examdesk/imports/Dbfimport.h"
 #include "examdesk/imports/Dbfquelldialog.h"
+#include "examdesk/imports/dbf/Dbfimport.h"
 
 #include <memory>
 

@@ -14,8 +14,8 @@
 // cannot be read or lacks the rows keeps it as long as the user wants it tried again.
 #pragma once
 
-#include "examdesk/imports/Dbfimport.h"
 #include "examdesk/imports/Laufumfeld.h"
+#include "examdesk/imports/dbf/Dbfimport.h"
 
 #include <QByteArray>
 #include <QString>

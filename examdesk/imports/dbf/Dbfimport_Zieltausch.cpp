@@ -1,4 +1,4 @@
-#include "examdesk/imports/Dbfimport_Zieltausch.h"
+#include "examdesk/imports/dbf/Dbfimport_Zieltausch.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/RunContext.h"

@@ -1,4 +1,4 @@
-#include "examdesk/imports/Dbfimport_Tabellen.h"
+#include "examdesk/imports/dbf/Dbfimport_Tabellen.h"
 
 #include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
