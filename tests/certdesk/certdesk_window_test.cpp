@@ -16,6 +16,7 @@
 
 #include <QHeaderView>
 #include <QTest>
+#include <QWindow>
 #include <functional>
 
 using namespace certdesktest;
@@ -475,34 +476,50 @@ TEST_F(CertdeskWindow, HelpKeyOpensTheWindowsHelpPage)
 }
 
 // Return in the period's year and in the examination day takes what was typed and presses
-// nothing: no print run starts. A year outside the field's range is refused where the user sees
-// it (the field keeps its year and names its limits), and a print asked for then names it.
+// nothing: no print run starts (with "Tabelle CSV" chosen a run would write its file at once).
+// The keys reach the window as a real one gets them: through the shown, active window to its
+// focus widget, so that the dialog's own Return handling (its default button) has its chance. A
+// year outside the field's range is refused where the user sees it (the field keeps its year and
+// names its limits), and a print asked for then names it.
 TEST_F(CertdeskWindow, ReturnInADateFieldStartsNoRun)
 {
     auto& u = w->ui();
+    ASSERT_TRUE(u.RDB5->isChecked());
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QWindow* fenster = w->windowHandle();
+    ASSERT_NE(fenster, nullptr);
     struct Fall {
         const char* name;
         edk::Datumsfeld* feld;
         const char* text;
+        Qt::Key taste;
         QDate datum;    // the field's date afterwards
         bool abgelehnt; // the text is refused
     };
     const Fall faelle[] = {
-        {"year in range", u.DTP1, "2023", QDate(2023, 1, 1), false},
-        {"year before the range", u.DTP1, "1980", QDate(2023, 1, 1), true},
-        {"year after the range", u.DTP1, "2031", QDate(2023, 1, 1), true},
-        {"examination day", u.DTP2, "10.02.2025", QDate(2025, 2, 10), false},
+        {"year in range", u.DTP1, "2023", Qt::Key_Return, QDate(2023, 1, 1), false},
+        {"year in range, Enter", u.DTP1, "2024", Qt::Key_Enter, QDate(2024, 1, 1), false},
+        {"nothing typed", u.DTP1, "", Qt::Key_Return, QDate(2024, 1, 1), false},
+        {"year before the range", u.DTP1, "1980", Qt::Key_Return, QDate(2024, 1, 1), true},
+        {"year after the range", u.DTP1, "2031", Qt::Key_Return, QDate(2024, 1, 1), true},
+        {"year half typed", u.DTP1, "20", Qt::Key_Return, QDate(2024, 1, 1), true},
+        {"examination day", u.DTP2, "10.02.2025", Qt::Key_Return, QDate(2025, 2, 10), false},
+        {"examination day, nothing typed", u.DTP2, "", Qt::Key_Enter, QDate(2025, 2, 10), false},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         laeufe = 0;
         ui->boxes.clear();
         f.feld->setFocus();
-        QTest::keyClicks(f.feld, QString::fromLatin1(f.text));
-        QTest::keyClick(f.feld, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.feld->hasFocus(); }));
+        for (const char* c = f.text; *c; ++c)
+            QTest::keyClick(fenster, *c);
+        QTest::keyClick(fenster, f.taste);
+        QCoreApplication::processEvents();
         EXPECT_EQ(laeufe, 0);
+        EXPECT_TRUE(f.feld->hasFocus());
         EXPECT_EQ(f.feld->date(), f.datum);
         EXPECT_EQ(f.feld->abgelehnt().isEmpty(), !f.abgelehnt);
         if (f.abgelehnt) {
@@ -513,4 +530,8 @@ TEST_F(CertdeskWindow, ReturnInADateFieldStartsNoRun)
             EXPECT_TRUE(ui->shown("Hinweis", "Zeitraum")) << boxes().toStdString();
         }
     }
+    // The print button itself still starts the run once the year is one the field takes.
+    u.DTP1->setDate(QDate(2024, 1, 1));
+    u.PSHDRUCK->click();
+    EXPECT_EQ(laeufe, 1);
 }
