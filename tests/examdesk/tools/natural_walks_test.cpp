@@ -1,13 +1,16 @@
 // The runs that walk a table in record order (not through an index) and decide a write, a
 // protocol or an import's rows on what they read: the removal of doubled candidates, the deletion
-// of periods, the protocol of uncalculated results, the move-out, and the pick lists of the DBF and
+// of periods, the protocol of uncalculated results, the move-out, the plausibility check (whose
+// protocol leads to corrections), and the pick lists of the DBF and
 // the points import (whose rows "alle Daten übernehmen" reads in). A record that cannot be read,
 // once or for good, stops each of them with a box that names the record and its table; nothing is
 // deleted, no protocol is shown and no row of the file is listed, and no run turns on the record.
 #include "moveout_fixture.h"
 
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "examdesk/imports/Dbfimport.h"
 #include "examdesk/imports/Punkteimport.h"
+#include "examdesk/tools/Plausibilitaet.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
 #include "support/run_context.h"
 #include "support/seek_fault_engine.h"
@@ -25,6 +28,8 @@ namespace
 
 class NaturalOrderWalks : public toolstest::MoveOutTest
 {
+  protected:
+    QString plausProtokoll; // the protocol of the plausibility check's run
 };
 
 TEST_F(NaturalOrderWalks, ARecordThatCannotBeReadStopsTheRunNamingItAndNothingIsDecidedOnAPart)
@@ -100,6 +105,24 @@ TEST_F(NaturalOrderWalks, ARecordThatCannotBeReadStopsTheRunNamingItAndNothingIs
                                    {}, abbruch);
          },
          [this] { EXPECT_TRUE(geoeffnet.isEmpty()) << "a protocol without Bert was shown"; }},
+        {"plausibility check", "PRUEFUNG\\.DBF", "PRUEFUNG.DBF",
+         [this] {
+             makeWeights("2024SO");
+             makeCandidates({kandidat("2024SO", "001", {{"NAME", "Anna"}, {"AVNR", "1001"}}),
+                             kandidat("2024SO", "002", {{"NAME", "Bert"}, {"AVNR", "1002"}})});
+         },
+         [this] {
+             PlausOptionen o;
+             o.alle = true;
+             o.folge = Listfolge::Satzfolge;
+             plausProtokoll = plausibilitaet(testsupport::context(), nullptr, o, abbruch).protokoll;
+         },
+         [this] {
+             const QString t = edk::fromAnsi(importstest::readAll(plausProtokoll));
+             EXPECT_TRUE(t.contains("Die Plausibilitätsprüfung wurde abgebrochen"))
+                 << t.toStdString();
+             EXPECT_FALSE(ui->shown("Fertig")) << "a run over a part was called done";
+         }},
         {"DBF import's pick list", "KOPIE\\.DBF", "KOPIE.DBF",
          [this] {
              makeCandidates({});
