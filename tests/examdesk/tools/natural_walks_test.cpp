@@ -1,7 +1,8 @@
 // The runs that walk a table in record order (not through an index) and decide a write, a
 // protocol or an import's rows on what they read: the removal of doubled candidates, the deletion
 // of periods, the protocol of uncalculated results, the move-out, the plausibility check (whose
-// protocol leads to corrections), and the pick lists of the DBF and
+// protocol leads to corrections), the bulk change over the listed records (it numbers them in
+// list order), and the pick lists of the DBF and
 // the points import (whose rows "alle Daten übernehmen" reads in). A record that cannot be read,
 // once or for good, stops each of them with a box that names the record and its table; nothing is
 // deleted, no protocol is shown and no row of the file is listed, and no run turns on the record.
@@ -10,6 +11,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "examdesk/imports/Dbfimport.h"
 #include "examdesk/imports/Punkteimport.h"
+#include "examdesk/tools/Massenaenderung.h"
 #include "examdesk/tools/Plausibilitaet.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
 #include "support/run_context.h"
@@ -122,6 +124,23 @@ TEST_F(NaturalOrderWalks, ARecordThatCannotBeReadStopsTheRunNamingItAndNothingIs
              EXPECT_TRUE(t.contains("Die Plausibilitätsprüfung wurde abgebrochen"))
                  << t.toStdString();
              EXPECT_FALSE(ui->shown("Fertig")) << "a run over a part was called done";
+         }},
+        {"bulk change", "PRUEFUNG\\.DBF", "PRUEFUNG.DBF",
+         [this] {
+             makeCandidates(
+                 {kandidat("2024SO", "001"), kandidat("2024SO", "002"), kandidat("2024SO", "003")});
+         },
+         [] {
+             Massenauftrag a;
+             a.zeitraum = "2024SO";
+             a.nummern = true;
+             a.start = 501;
+             a.stellen = 3;
+             massenaenderung(testsupport::context(), nullptr, a, {1, 2, 3});
+         },
+         [this] {
+             EXPECT_EQ(column("PNR"), QStringList({"501", "002", "003"}))
+                 << "a record passed over unsaid, the next took its number";
          }},
         {"DBF import's pick list", "KOPIE\\.DBF", "KOPIE.DBF",
          [this] {
