@@ -134,6 +134,22 @@ Suche durchlaufe(Db& db, const Ordnungen& orders, const QString& name, const QSt
     return Suche::Gefunden;
 }
 
+bool jederSatz(Db& db, const std::function<bool(Db&)>& jeder, QString& warum)
+{
+    warum.clear();
+    const uint32_t n = db.recordCount();
+    for (uint32_t r = 1; r <= n; ++r) {
+        // A record that cannot be read is neither skipped nor taken as deleted: the walk ends.
+        if (!db.goTo(r)) {
+            warum = satzNichtLesbarText(db, r);
+            return false;
+        }
+        if (!db.deleted() && !jeder(db))
+            break;
+    }
+    return true;
+}
+
 Suche gleicheSaetze(edk::RunContext& context, QWidget* owner, Db& db, const Ordnungen& orders,
                     const QString& name, const QString& feld, const QString& wert,
                     const std::function<void(Db&)>& jeder, QString& warum)
@@ -155,15 +171,14 @@ Suche gleicheSaetze(edk::RunContext& context, QWidget* owner, Db& db, const Ordn
         warum = ordnungFehltText(s, db, orders, name);
         if (s == Suche::OrdnungFehlt)
             return s;
-    } else {
-        const uint32_t n = db.recordCount();
-        for (uint32_t r = 1; r <= n; ++r) {
-            if (!db.goTo(r)) {
-                warum = satzNichtLesbarText(db, r);
-                return Suche::OrdnungFehlt;
-            }
-            nimm(db);
-        }
+    } else if (!jederSatz(
+                   db,
+                   [&](Db& d) {
+                       nimm(d);
+                       return true;
+                   },
+                   warum)) {
+        return Suche::OrdnungFehlt;
     }
     return getroffen ? Suche::Gefunden : Suche::NichtGefunden;
 }

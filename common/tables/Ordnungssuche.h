@@ -63,6 +63,14 @@ Suche suche(edk::RunContext& context, QWidget* owner, Db& db, const Ordnungen& o
 Suche durchlaufe(Db& db, const Ordnungen& orders, const QString& name, const QString& key,
                  const std::function<bool(Db&)>& imBereich, const std::function<void(Db&)>& jeder);
 
+// Walks the records of `db` in record order (not through an order), from the first to the last
+// the table held when the walk began, and calls `jeder(db)` for each record not deleted; a
+// `jeder` that answers false ends the walk there (a run the user cancelled). False when a record
+// could not be read: the walk stops on it, `warum` names the record and the table
+// (satzNichtLesbarText), and what `jeder` saw is a part of the records only, which the caller
+// uses for no write, no paper and no list. True (and `warum` empty) otherwise.
+bool jederSatz(Db& db, const std::function<bool(Db&)>& jeder, QString& warum);
+
 // Calls `jeder(db)` for every record not deleted whose trimmed field `feld` equals `wert`
 // (trimmed): through the order `name` when it is attached (its keys that begin with `wert`, after
 // suche's question when another program's lock holds it up), else by a pass that reads every

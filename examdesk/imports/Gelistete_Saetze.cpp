@@ -1,6 +1,9 @@
 #include "examdesk/imports/Gelistete_Saetze.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/RunContext.h"
+#include "common/tables/Ordnungssuche.h"
+#include "platform/ui/ui.h"
 
 namespace edk::imports
 {
@@ -42,6 +45,25 @@ QString gelisteteSaetzeGeaendert(tables::Db& db, const QString& datei,
                              QString::number(sichtbar));
     }
     return {};
+}
+
+bool zeilenListen(RunContext& context, QWidget* owner, tables::Db& db,
+                  const std::function<void()>& zeile)
+{
+    QString warum;
+    const bool ganz = tables::jederSatz(
+        db,
+        [&](tables::Db&) {
+            zeile();
+            return true;
+        },
+        warum);
+    db.closeUnchanged(); // read only
+    if (!ganz)
+        context.ui().information(owner, QStringLiteral("Hinweis"),
+                                 warum + kCrLf +
+                                     QStringLiteral("Die Datei wird nicht eingelesen."));
+    return ganz;
 }
 
 } // namespace edk::imports

@@ -9,7 +9,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
+
+class QWidget;
+
+namespace edk
+{
+class RunContext;
+}
 
 namespace edk::imports
 {
@@ -24,5 +32,12 @@ tables::Satzstand gelisteterStand(tables::Db& db);
 QString gelisteteSaetzeGeaendert(tables::Db& db, const QString& datei,
                                  const std::vector<const tables::Satzstand*>& staende,
                                  long long sichtbar = -1);
+
+// Lists the file `db` of a DBF or points import: calls `zeile()` on each record not deleted, in
+// record order (tables::jederSatz), and closes the table. "alle Daten übernehmen" takes every
+// listed row, so the file is listed and read in whole or not at all: a record that cannot be read
+// ends the listing with the box "Hinweis" (owned by `owner`) that names it, and false.
+bool zeilenListen(RunContext& context, QWidget* owner, tables::Db& db,
+                  const std::function<void()>& zeile);
 
 } // namespace edk::imports

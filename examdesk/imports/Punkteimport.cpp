@@ -186,9 +186,7 @@ bool PunkteImport::leseZeilen(QWidget* owner, const QString& file)
     for (const tables::StructField& f : db->structure())
         if (f.type == 'C')
             textfelder << f.name;
-    for (uint32_t r = 1; r <= n; ++r) {
-        if (!db->goTo(r) || db->deleted())
-            continue;
+    const auto zeileLesen = [&] {
         if (zeichensatz_.kennung == 0)
             for (const QString& f : textfelder)
                 dbfTextWiegen(zeichensatz_, db->str(f), db->codePage());
@@ -203,11 +201,14 @@ bool PunkteImport::leseZeilen(QWidget* owner, const QString& file)
                wh.right(1),
                wh.left(1),
                berufName(context_, feld("BERUF"))};
-        z.recno = r;
+        z.recno = db->recno();
         z.stand = gelisteterStand(*db);
         alist_.push_back(std::move(z));
+    };
+    if (!zeilenListen(context_, owner, *db, zeileLesen)) {
+        alist_.clear(); // nothing of a file listed in part
+        return false;
     }
-    db->closeUnchanged();
     return true;
 }
 

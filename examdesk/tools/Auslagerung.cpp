@@ -389,39 +389,50 @@ class Auslagerung
     // index begins with the same chain name, each attempt of a repeater.
     void saetze()
     {
-        const uint32_t n = db_->recordCount();
-        for (uint32_t r = 1; r <= n; ++r) {
-            if (abbruch_.requested())
-                break;
-            context_.ui().processEvents();
-            if (!db_->goTo(r) || db_->deleted() || !gespeichertBestanden(DbSatz(*db_)) ||
-                entscheidenderZeitraum() > period_)
-                continue;
-            Gruppe g{tables::kettenStamm(db_->str(QStringLiteral("TINDEX"))), {}};
-            if (g.stamm.trimmed().isEmpty() || ketten_.contains(g.stamm))
-                continue;
-            ketten_.insert(g.stamm);
-            // The chain goes whole or not at all: a lookup of it that could not be made (or
-            // that misses the record the run stands on: the index disagrees with its table)
-            // moves nothing more and stops the run, naming the file.
-            if (!gruppeLesen(g)) {
-                const QString halt =
-                    tables::ordnungFehltText(*db_, ordnungen_, kIntind) + kCrLf +
-                    QStringLiteral("Die Auslagerung wurde angehalten: die verbundenen "
-                                   "Datensätze mit TInd > ") +
-                    g.stamm +
-                    QStringLiteral("< und alle folgenden bleiben in der "
-                                   "Prüflingsdatenbank.");
-                problem(halt);
-                letzterFehler_ = halt + kCrLf;
-                protokoll(halt + kCrLf);
-                break;
-            }
-            if (g.saetze.empty())
-                continue;
-            gruppeAuslagern(g);
-            db_->goTo(r);
+        QString warum;
+        if (tables::jederSatz(
+                *db_, [this](tables::Db&) { return satz(); }, warum))
+            return;
+        // A record that could not be read: its chain is not known, so none after it moves.
+        const QString halt = warum + kCrLf +
+                             QStringLiteral("Die Auslagerung wurde angehalten: dieser und alle "
+                                            "folgenden Datensätze bleiben in der "
+                                            "Prüflingsdatenbank.");
+        problem(halt);
+        letzterFehler_ = halt + kCrLf;
+        protokoll(halt + kCrLf);
+    }
+
+    // The record the walk stands on; false when the run is to stop.
+    bool satz()
+    {
+        if (abbruch_.requested())
+            return false;
+        context_.ui().processEvents();
+        if (!gespeichertBestanden(DbSatz(*db_)) || entscheidenderZeitraum() > period_)
+            return true;
+        Gruppe g{tables::kettenStamm(db_->str(QStringLiteral("TINDEX"))), {}};
+        if (g.stamm.trimmed().isEmpty() || ketten_.contains(g.stamm))
+            return true;
+        ketten_.insert(g.stamm);
+        // The chain goes whole or not at all: a lookup of it that could not be made (or
+        // that misses the record the run stands on: the index disagrees with its table)
+        // moves nothing more and stops the run, naming the file.
+        if (!gruppeLesen(g)) {
+            const QString halt = tables::ordnungFehltText(*db_, ordnungen_, kIntind) + kCrLf +
+                                 QStringLiteral("Die Auslagerung wurde angehalten: die verbundenen "
+                                                "Datensätze mit TInd > ") +
+                                 g.stamm +
+                                 QStringLiteral("< und alle folgenden bleiben in der "
+                                                "Prüflingsdatenbank.");
+            problem(halt);
+            letzterFehler_ = halt + kCrLf;
+            protokoll(halt + kCrLf);
+            return false;
         }
+        if (!g.saetze.empty())
+            gruppeAuslagern(g);
+        return true;
     }
 
     // The period that decides whether the record the table stands on is old enough: its Teil-2

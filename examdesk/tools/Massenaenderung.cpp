@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Kastenliste.h"
 #include "common/foundation/RunContext.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Prueferset.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -113,8 +114,17 @@ Massenergebnis massenaenderung(RunContext& context, QWidget* owner, const Massen
     };
 
     for (const uint32_t recno : liste) {
-        if (!db->goTo(recno))
-            continue;
+        // A listed record that cannot be read is not passed over: the numbers and groups the
+        // pass hands out in list order would skip it unsaid.
+        if (!db->goTo(recno)) {
+            e.lesefehler = true;
+            context.ui().error(owner, QStringLiteral("Fehler"),
+                               tables::satzNichtLesbarText(*db, recno) + kCrLf +
+                                   QStringLiteral("Die Änderung wurde bei diesem Satz angehalten; "
+                                                  "er und die folgenden Sätze wurden nicht "
+                                                  "geändert."));
+            break;
+        }
         // The record as it was read, named in the question and in the final box.
         const QString satz = QStringLiteral("Satz ") + QString::number(recno) +
                              QStringLiteral(", Prüfnummer ") + db->str(f.pnr).trimmed() +

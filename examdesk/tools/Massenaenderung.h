@@ -47,6 +47,7 @@ struct Massenergebnis {
     bool gelaufen = false;      // false: refused before any record (set not found, no right, ...)
     int bearbeitet = 0;         // records changed (the number in "Fertig")
     bool schreibfehler = false; // a write failed: the pass stopped at that record
+    bool lesefehler = false;    // a record could not be read: the pass stopped there, named it
     int gesperrt = 0;           // closed records passed over
     int verriegelt = 0;         // records whose lock was refused
     QStringList unverriegelt;   // each of them named: record number, exam number and name

@@ -16,6 +16,7 @@
 #include "common/grading/Teil1Ergebnis.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -49,14 +50,20 @@ bool Lauf::erster()
         schluessel_ = {};
     }
     pos_ = 0;
-    return pos_ < folge_.size() && db_->goTo(folge_[pos_]);
+    return unlesbar_.isEmpty() && pos_ < folge_.size() && lies(folge_[pos_]);
 }
 
 bool Lauf::naechster()
 {
-    while (++pos_ < folge_.size())
-        if (db_->goTo(folge_[pos_]))
-            return true;
+    return ++pos_ < folge_.size() && lies(folge_[pos_]);
+}
+
+bool Lauf::lies(uint32_t r)
+{
+    if (db_->goTo(r))
+        return true;
+    if (unlesbar_.isEmpty())
+        unlesbar_ = tables::satzNichtLesbarText(*db_, r);
     return false;
 }
 
@@ -559,8 +566,8 @@ void Lauf::personenAufbauen()
     zeilen_.reserve(n_);
     schluessel_.reserve(n_);
     for (uint32_t r = 1; r <= n_; ++r) {
-        if (!db_->goTo(r))
-            continue;
+        if (!lies(r))
+            return;
         const Zeile& z = zeilen_.emplace_back(zeileLesen(r));
         const QString &name = z.name, &avnr = z.avnr, &wh = z.wh;
         const double vrecno = z.vrecno;
@@ -678,6 +685,8 @@ long long Lauf::satzpass(const std::function<void(long long)>& zaehler)
                     kCrLf;
     if (abbruch_.requested())
         summe += QStringLiteral("Abbruch der Prüfung wegen eines gravierenden Fehlers.") + kCrLf;
+    if (!unlesbar_.isEmpty())
+        summe += unlesbar_ + kCrLf + plausAbgebrochen() + kCrLf;
     write(summe);
     return geprueft;
 }
@@ -746,8 +755,16 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
         Lauf run(context, owner, o, db, file, abbruch);
         out.anzahl = run.anzahl();
         out.geprueft = run.satzpass(zaehler);
-        if (!o.alle)
+        if (!o.alle && run.unlesbar().isEmpty())
             run.doppeltePruefnummern();
+        if (!run.unlesbar().isEmpty()) {
+            // Nothing is decided on a part of the records: no further section, no correction.
+            run.ausgeben();
+            db->closeUnchanged();
+            out.abgebrochen = true;
+            tables::ordnungFehltMelden(context, owner, run.unlesbar(), plaus::plausAbgebrochen());
+            return out;
+        }
         run.fehlendeZeitindexe();
         run.geburtsdaten();
         if (o.doppelteAvnr)

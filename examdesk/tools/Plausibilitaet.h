@@ -36,6 +36,9 @@ struct PlausLauf {
     long long geprueft = 0;  // records passed
     long long anzahl = 0;    // records of the table (deleted ones included)
     bool kopfFehler = false; // the protocol could not be created: the run ended at once
+    // A record could not be read: the run stopped there, its box said so, and the protocol
+    // (which says so too) holds a part only.
+    bool abgebrochen = false;
 };
 
 QString folgeName(Listfolge f);

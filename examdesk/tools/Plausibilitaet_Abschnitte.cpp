@@ -35,7 +35,12 @@ void Lauf::doppeltePruefnummern()
         long long besucht = 0, fehler = 0;
         QString t;
         for (uint32_t r = 1; r <= n_; ++r) {
-            if (!db_->goTo(r) || db_->strAt(jf) != period_)
+            if (!lies(r)) {
+                // The section says so instead of a count of a part.
+                write(unlesbar_ + kCrLf + plausAbgebrochen() + kCrLf);
+                return;
+            }
+            if (db_->strAt(jf) != period_)
                 continue;
             ++besucht;
             const QString pnr = db_->strAt(pf).trimmed();

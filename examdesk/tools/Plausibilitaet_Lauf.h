@@ -36,6 +36,13 @@ inline QString links(long long n, int width)
     return zahl(n).rightJustified(width, QLatin1Char(' '));
 }
 
+// The line after the run stopped on a record it could not read.
+inline QString plausAbgebrochen()
+{
+    return QStringLiteral("Die Plausibilitätsprüfung wurde abgebrochen: ihr Protokoll ist "
+                          "unvollständig, und es wurde nichts korrigiert.");
+}
+
 // A person's key from PERSNR: everything before the last "_"; without one, `ohne`.
 inline QString personenSchluessel(const QString& persnr, const QString& ohne)
 {
@@ -94,6 +101,10 @@ class Lauf
     void geburtsdaten();
     void doppelteAvnr();
     long long anzahl() const { return n_; }
+    // Why the run stopped on a record it could not read (tables::satzNichtLesbarText); empty
+    // while every record it reached was read. A protocol that left a record out unsaid would
+    // speak of a part only: the run ends there.
+    const QString& unlesbar() const { return unlesbar_; }
     // Appends what the protocol still holds back; the run calls it before others append.
     bool ausgeben()
     {
@@ -121,6 +132,8 @@ class Lauf
     }
     bool erster();
     bool naechster();
+    // Goes to the record `r`; false (and unlesbar_ says why) when it cannot be read.
+    bool lies(uint32_t r);
     void zurueck(uint32_t rec);
     // The current record's key in the list order, from its contract number and name as stored.
     QString folgeSchluessel(const QString& avnr, const QString& name);
@@ -162,6 +175,7 @@ class Lauf
     QString file_, period_, current_;
     static constexpr qsizetype kPufferGroesse = 256 * 1024;
     QString puffer_;
+    QString unlesbar_;
     Tabellenadapter adapter_;
     GradingSettings gs_;
     uint32_t n_ = 0;

@@ -13,6 +13,7 @@
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -52,6 +53,21 @@ void zeigen(RunContext& context, QWidget* owner, const QString& file)
 
 // ---- duplicates ----------------------------------------------------------------------------
 
+namespace
+{
+// The line after a run stopped on a record it could not read before it deleted anything.
+QString nichtsGeloescht()
+{
+    return QStringLiteral("Der Vorgang wurde abgebrochen; es wurde nichts gelöscht.");
+}
+// The line after the protocol's run stopped on a record it could not read.
+QString protokollUnvollstaendig()
+{
+    return QStringLiteral("Das Protokoll wurde abgebrochen: es ist unvollständig und wird nicht "
+                          "angezeigt.");
+}
+} // namespace
+
 bool doppelteLoeschen(RunContext& context, QWidget* owner)
 {
     if (!shell::requireRight(context, owner, kDbTools))
@@ -70,25 +86,33 @@ bool doppelteLoeschen(RunContext& context, QWidget* owner)
     std::vector<Eintrag> liste;
     std::unordered_map<QString, uint32_t> erste;
     long long gelesen = 0, ohne = 0, ersteZahl = 0, spaeter = 0, wiederholer = 0;
-    const uint32_t n = db->recordCount();
-    for (uint32_t r = 1; r <= n; ++r) {
-        if (!db->goTo(r) || db->deleted())
-            continue;
-        ++gelesen;
-        const QString avnr = db->str(QStringLiteral("AVNR")).trimmed();
-        if (avnr.isEmpty()) {
-            ++ohne;
-            continue;
-        }
-        const bool neu = erste.emplace(avnr, r).second;
-        liste.push_back({r, !neu});
-        if (neu) {
-            ++ersteZahl;
-        } else {
-            ++spaeter;
-            if (!db->str(QStringLiteral("WH")).trimmed().isEmpty())
-                ++wiederholer;
-        }
+    QString warum;
+    // Which record is the first of its number is decided on every record: a record that cannot
+    // be read stops the run before anything is asked or deleted.
+    if (!tables::jederSatz(
+            *db,
+            [&](tables::Db& d) {
+                ++gelesen;
+                const QString avnr = d.str(QStringLiteral("AVNR")).trimmed();
+                if (avnr.isEmpty()) {
+                    ++ohne;
+                    return true;
+                }
+                const bool neu = erste.emplace(avnr, d.recno()).second;
+                liste.push_back({d.recno(), !neu});
+                if (neu) {
+                    ++ersteZahl;
+                } else {
+                    ++spaeter;
+                    if (!d.str(QStringLiteral("WH")).trimmed().isEmpty())
+                        ++wiederholer;
+                }
+                return true;
+            },
+            warum)) {
+        db->closeUnchanged(); // nothing written
+        tables::ordnungFehltMelden(context, owner, warum, nichtsGeloescht());
+        return false;
     }
     const QString frage =
         QStringLiteral("Es wurden ") + zahl(gelesen) + QStringLiteral(" Datensätze durchlaufen.") +
@@ -218,15 +242,8 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
         Tabellenadapter adapter(context, owner);
         const GradingSettings gs = gradingSettings(context);
         Parametercache parameter;
-        const uint32_t n = db->recordCount();
-        for (uint32_t r = 1; r <= n; ++r) {
-            if (abbruch.requested())
-                break;
-            context.ui().processEvents();
-            if (!db->goTo(r) || db->deleted())
-                continue;
-            if (db->str(f.jahr).trimmed() != period)
-                continue;
+        // One candidate of the period: its findings go into the protocol.
+        const auto pruefen = [&] {
             const QString version = db->str(QStringLiteral("VERSION")).trimmed();
             QString befund;
             GruppenAbfrage alle;
@@ -280,8 +297,28 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
                                            QStringLiteral("< ") + befund),
                              file);
             }
-        }
+        };
+        QString warum;
+        const bool ganz = tables::jederSatz(
+            *db,
+            [&](tables::Db& d) {
+                if (abbruch.requested())
+                    return false;
+                context.ui().processEvents();
+                if (d.str(f.jahr).trimmed() == period)
+                    pruefen();
+                return true;
+            },
+            warum);
         db->closeUnchanged(); // read only
+        if (!ganz) {
+            // A protocol that leaves a candidate out unsaid is no protocol: none is shown.
+            WRITE_STREAM(context, owner,
+                         protokollAnsi(kCrLf + kCrLf + warum + kCrLf + protokollUnvollstaendig()),
+                         file);
+            tables::ordnungFehltMelden(context, owner, warum, protokollUnvollstaendig());
+            return false;
+        }
     }
     WRITE_STREAM(context, owner,
                  protokollAnsi(QStringLiteral("\r\n\r\nEs wurden im Zeitraum ") + period +
@@ -338,31 +375,52 @@ bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl
                                  QStringLiteral("Die Daten der Zeiträume bis >") + period +
                                      QStringLiteral("< werden aus der Prüflingsdatei entfernt."));
         tables::Db* db = eigen.get();
-        const uint32_t n = db->recordCount();
-        for (uint32_t r = 1; r <= n; ++r) {
-            if (abbruch.requested()) {
-                abgebrochen = true;
-                break;
-            }
-            context.ui().processEvents();
-            if (!db->goTo(r) || db->deleted())
-                continue;
-            // Blank periods are not compared: a record goes only when every period it has lies
-            // at or before the chosen one.
-            bool irgendeiner = false, alleFrueher = true;
-            for (const QString& feld : {QStringLiteral("JAHR"), QStringLiteral("JAHR_G")}) {
-                const QString p = db->str(feld).trimmed();
-                if (p.isEmpty())
-                    continue;
-                irgendeiner = true;
-                alleFrueher = alleFrueher && p <= period;
-            }
-            if (irgendeiner && alleFrueher && db->deleteRecord()) {
+        // Which records go and which periods stay in use is decided on every record first: a
+        // record that cannot be read stops the run before anything is deleted (its periods
+        // would be unknown, and their folders taken for unused).
+        struct Weg {
+            uint32_t satz;
+            QString jahr, jahrG;
+        };
+        std::vector<Weg> weg;
+        QString warum;
+        const bool ganz = tables::jederSatz(
+            *db,
+            [&](tables::Db& d) {
+                if (abbruch.requested()) {
+                    abgebrochen = true;
+                    return false;
+                }
+                context.ui().processEvents();
+                const QString jahr = d.str(QStringLiteral("JAHR")).trimmed();
+                const QString jahrG = d.str(QStringLiteral("JAHR_G")).trimmed();
+                // Blank periods are not compared: a record goes only when every period it has
+                // lies at or before the chosen one.
+                const bool irgendeiner = !jahr.isEmpty() || !jahrG.isEmpty();
+                const bool alleFrueher =
+                    (jahr.isEmpty() || jahr <= period) && (jahrG.isEmpty() || jahrG <= period);
+                if (irgendeiner && alleFrueher) {
+                    weg.push_back({d.recno(), jahr, jahrG});
+                } else {
+                    genutzt.insert(jahr);
+                    genutzt.insert(jahrG);
+                }
+                return true;
+            },
+            warum);
+        if (!ganz) {
+            db->closeUnchanged(); // nothing written
+            tables::ordnungFehltMelden(context, owner, warum, nichtsGeloescht());
+            return false;
+        }
+        for (const Weg& w : weg) {
+            if (db->goTo(w.satz) && db->deleteRecord()) {
                 ++geloescht;
                 continue;
             }
-            for (const QString& feld : {QStringLiteral("JAHR"), QStringLiteral("JAHR_G")})
-                genutzt.insert(db->str(feld).trimmed());
+            // A record that stays keeps its periods' folders.
+            genutzt.insert(w.jahr);
+            genutzt.insert(w.jahrG);
         }
         if (geloescht > 0 && !tables::packen(*db))
             context.ui().information(

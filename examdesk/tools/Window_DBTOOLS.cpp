@@ -443,12 +443,14 @@ void TOOL_WND::PSHOK()
     }
     if (candidates::PrueflingsListe* b = besitzer())
         b->SETUP(true, 1, e.zeitraum, a.teil2);
-    if (e.schreibfehler) {
-        // The pass stopped at a record it could not write: not done, and the choices stay for
-        // another try.
+    if (e.schreibfehler || e.lesefehler) {
+        // The pass stopped at a record it could not write or read: not done, and the choices
+        // stay for another try.
         context_.ui().error(this, QStringLiteral("Abgebrochen"),
-                            QStringLiteral("Die Änderung wurde nach einem Schreibfehler "
-                                           "abgebrochen !") +
+                            (e.schreibfehler ? QStringLiteral("Die Änderung wurde nach einem "
+                                                              "Schreibfehler abgebrochen !")
+                                             : QStringLiteral("Die Änderung wurde nach einem "
+                                                              "Lesefehler abgebrochen !")) +
                                 kCrLf + fertigText(context_, this, e));
         ui_->PSHOK->setEnabled(true);
         return;

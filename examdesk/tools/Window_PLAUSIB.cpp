@@ -127,7 +127,7 @@ void PLAUS_WND::PSHOK()
     });
     laeuft_ = false;
     cProtokoll_ = l.protokoll;
-    if (!l.kopfFehler) {
+    if (!l.kopfFehler && !l.abgebrochen) {
         context_.ui().information(this, QStringLiteral("Fertig"),
                                   QStringLiteral("Es wurden ") + QString::number(l.geprueft) +
                                       QStringLiteral(" von ") + QString::number(l.anzahl) +

@@ -153,14 +153,12 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
     for (const tables::StructField& f : db->structure())
         if (f.type == 'C')
             textfelder << f.name;
-    for (uint32_t r = 1; r <= db->recordCount(); ++r) {
-        if (!db->goTo(r) || db->deleted())
-            continue;
+    const auto zeileLesen = [&] {
         if (zeichensatz.kennung == 0)
             for (const QString& f : textfelder)
                 dbfTextWiegen(zeichensatz, db->str(f), db->codePage());
         DbfZeile z;
-        z.recno = r;
+        z.recno = db->recno();
         z.stand = gelisteterStand(*db);
         if (kandidaten) {
             const QString wh = wert("WH");
@@ -180,8 +178,9 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
             z.e = QStringList{wert("PRNAME").trimmed(), wert("GRUPPE").trimmed(), wert("SET")};
         }
         zeilen.push_back(z);
-    }
-    db->closeUnchanged();
+    };
+    if (!zeilenListen(context_, owner, *db, zeileLesen))
+        zeilen.clear(); // nothing of a file listed in part
     keinEintrag = zeilen.empty();
     listeAktiv = !keinEintrag;
     rbAktiv = rb2Aktiv = !keinEintrag;
