@@ -101,7 +101,7 @@ CsvLeser::CsvLeser(QIODevice& in, bool oem, qint64 maxBytes) : oem_(oem)
     }
     const CsvKodierung k = csvKodierung(roh_);
     utf8_ = k.utf8;
-    kodierung_ = KodierungsPruefung(roh_, oem);
+    kodierung_ = KodierungsPruefung(roh_, k, oem);
     if (k.marke == Textmarke::Utf8) {
         rohPos_ = 3;
     } else if (k.marke == Textmarke::Utf16LE || k.marke == Textmarke::Utf16BE) {
@@ -169,10 +169,9 @@ bool nurAscii(const QString& t)
 
 } // namespace
 
-KodierungsPruefung::KodierungsPruefung(QByteArrayView bytes, bool oem)
+KodierungsPruefung::KodierungsPruefung(QByteArrayView bytes, const CsvKodierung& k, bool oem)
     : wahl_(oem ? sys::CodePage::Oem850 : sys::CodePage::Ansi1252)
 {
-    const CsvKodierung k = csvKodierung(bytes);
     utf8_ = k.utf8;
     utf16_ = k.marke == Textmarke::Utf16LE || k.marke == Textmarke::Utf16BE;
     gemischt_ = k.gemischt;
@@ -214,9 +213,8 @@ QString KodierungsPruefung::befund(const QString& satz) const
     return wahl_.befundGelesen(satz);
 }
 
-QString csvDateiText(QByteArrayView bytes, bool oem)
+QString csvDateiText(QByteArrayView bytes, const CsvKodierung& k, bool oem)
 {
-    const CsvKodierung k = csvKodierung(bytes);
     switch (k.marke) {
     case Textmarke::Utf8:
         return zusammengesetzt(QString::fromUtf8(bytes.sliced(3)));

@@ -82,8 +82,9 @@ QString kodierungsName(const CsvKodierung& k, bool oem);
 class KodierungsPruefung
 {
   public:
-    // `bytes`: the whole file; `oem`: a single-byte file is read as OEM (CP850), not ANSI.
-    KodierungsPruefung(QByteArrayView bytes, bool oem);
+    // `bytes`: the whole file, `k` its encoding as csvKodierung found it (the bytes are not
+    // weighed for it again); `oem`: a single-byte file is read as OEM (CP850), not ANSI.
+    KodierungsPruefung(QByteArrayView bytes, const CsvKodierung& k, bool oem);
     // The finding of a record; empty when it holds nothing of the above.
     QString befund(const QString& satz) const;
 
@@ -93,9 +94,10 @@ class KodierungsPruefung
     Zeichensatzwahl wahl_; // the single-byte reading's decision over the whole file
 };
 
-// The text of a whole file's bytes in that encoding (`oem`: CP850 over CP1252), its mark left
-// out; a null text for a UTF-16 file without its mark. For files read whole, not by records.
-QString csvDateiText(QByteArrayView bytes, bool oem);
+// The text of a whole file's bytes in its encoding `k` (csvKodierung; `oem`: CP850 over
+// CP1252), its mark left out; a null text for a UTF-16 file without its mark. For files read
+// whole, not by records.
+QString csvDateiText(QByteArrayView bytes, const CsvKodierung& k, bool oem);
 
 class CsvLeser
 {
@@ -122,7 +124,7 @@ class CsvLeser
 
     const bool oem_;
     QByteArray roh_; // the file's bytes, at most the size cap
-    KodierungsPruefung kodierung_{QByteArrayView(), false};
+    KodierungsPruefung kodierung_{QByteArrayView(), CsvKodierung(), false};
     qsizetype rohPos_ = 0;       // the next byte to decode
     bool abgeschnitten_ = false; // more bytes came than the cap allows
     bool utf8_ = false, zuLang_ = false, zuGross_ = false, utf16OhneMarke_ = false;

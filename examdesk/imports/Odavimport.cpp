@@ -110,8 +110,10 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
         return false;
     }
     // CR LF, LF and a lone CR each end a line, as in the CSV import; the file knows no quoting.
-    const QStringList linien = csvSaetze(csvDateiText(bytes, false), false);
-    const KodierungsPruefung kodierung(bytes, false);
+    // The encoding is weighed once, for the text and for the rows' check.
+    const CsvKodierung k = csvKodierung(bytes);
+    const QStringList linien = csvSaetze(csvDateiText(bytes, k, false), false);
+    const KodierungsPruefung kodierung(bytes, k, false);
     // A stop at line `i` (0-based; the first line is the heading) names the line and the lines
     // left unread, in the box and in the protocol of the run.
     auto stopp = [&](qsizetype i, const QString& grund, const QString& zeile) {

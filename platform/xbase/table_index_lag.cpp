@@ -11,8 +11,9 @@
 //
 // The check looks at the table's last record only (the newest one a lagging file misses): one
 // record read and one seek per file. Records that another program holds locked (a writer of its
-// own between its record and its keys) and records an index does not take (FOR) are passed over
-// for the ones before them, a few at most; when none is left to look at, nothing is said. A file
+// own between its record and its keys; none can while this object holds the file lock) and
+// records an index does not take (FOR) are passed over for the ones before them, a few at most;
+// when none is left to look at, nothing is said. A file
 // whose tree is damaged (it leads the seek astray) is named as damaged instead. The
 // answer for a file stands while the record count and the file's change counter stay as they
 // were (an older copy put back brings an older counter), so repeated seeks of an open pay once.
@@ -41,7 +42,10 @@ bool Table::keepsUp(IndexSlot& slot, Error& err)
     // answer is not kept then.
     bool heldByOther = false;
     for (uint32_t r = count_, looked = 0; r >= 1 && looked < kRecordsLookedAt; --r, ++looked) {
-        if (mode_ == ShareMode::Shared &&
+        // Under this object's file lock no other program holds a record lock (the file lock
+        // spans them all): nothing to ask, which spares a run that appends and seeks under it
+        // one system call per index file and record.
+        if (mode_ == ShareMode::Shared && !fileLocked_ &&
             processLockedByOther(
                 fd_, recordLockRange(scheme_, r, hdr_.headerLength, hdr_.recordLength))) {
             heldByOther = true;

@@ -1,7 +1,8 @@
 // An index file that lags behind its table (records appended by a program that does not keep
 // it, one or many; an older copy of it put back, also while a workstation has the table open) is
 // told from a current one: a seek and a move to an order's first record fail with IndexBehind and
-// name the file, through whichever order of the open they go, in both formats and share modes.
+// name the file, through whichever order of the open they go, in both formats and share modes,
+// also under the file lock of a shared open (a run that appends and seeks under it).
 // The other xBase engine writing through the same index files, held between its record and its
 // keys or writing at full pace beside the seeks, causes no refusal.
 #include "peer_engine.h"
@@ -27,12 +28,14 @@ namespace
 struct LagCase {
     DriverCase driver;
     ShareMode mode;
+    bool fileLock = false; // the shared open holds the table's file lock
 };
 
 std::string label(const ::testing::TestParamInfo<LagCase>& p)
 {
     return std::string(p.param.driver.label) +
-           (p.param.mode == ShareMode::Shared ? "_Shared" : "_Exclusive");
+           (p.param.mode == ShareMode::Shared ? "_Shared" : "_Exclusive") +
+           (p.param.fileLock ? "_FileLock" : "");
 }
 
 class IndexLag : public ::testing::TestWithParam<LagCase>
@@ -66,6 +69,12 @@ class IndexLag : public ::testing::TestWithParam<LagCase>
                 << err.message;
         ASSERT_TRUE(t.close(&err)) << err.message;
     }
+    // Opens the table with its index files as the case says (its file lock taken).
+    bool openAsCase(Table& t, Error& err)
+    {
+        return openWithIndexes(t, path, GetParam().mode, indexes, err) &&
+               (!GetParam().fileLock || t.lockFile(err));
+    }
     // The older copy of BYNAME written back into the file (its name and identity kept).
     void putBack() { setFileBytes(QString::fromStdString(indexes[0]), fileBytes(old)); }
     testsupport::TempDir dir;
@@ -94,7 +103,7 @@ TEST_P(IndexLag, ASeekThroughAnOpenWithAFileBehindItsTableFailsAndNamesTheFile)
         l.make();
         Table t;
         Error err;
-        ASSERT_TRUE(openWithIndexes(t, path, GetParam().mode, indexes, err)) << err.message;
+        ASSERT_TRUE(openAsCase(t, err)) << err.message;
         // Through either order: the open writes through both.
         for (int order : {1, 2}) {
             SCOPED_TRACE(order);
@@ -127,7 +136,7 @@ TEST_P(IndexLag, ASeekThroughAnOpenWithAFileBehindItsTableFailsAndNamesTheFile)
 // told at its next seek.
 TEST_P(IndexLag, AnOlderCopyPutBackWhileTheTableIsOpenIsToldAtTheNextSeek)
 {
-    if (GetParam().mode == ShareMode::Exclusive)
+    if (GetParam().mode == ShareMode::Exclusive || GetParam().fileLock)
         GTEST_SKIP() << "nobody else writes a table held alone";
     append(2, true);
     Table t;
@@ -148,12 +157,11 @@ TEST_P(IndexLag, CurrentFilesPassAfterAppendsOfAnyWorkstation)
 {
     Table t;
     Error err;
-    ASSERT_TRUE(openWithIndexes(t, path, GetParam().mode, indexes, err) && t.setOrder(1, &err))
-        << err.message;
+    ASSERT_TRUE(openAsCase(t, err) && t.setOrder(1, &err)) << err.message;
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(
             t.appendRecord([&](Error& e) { return t.putString("NAME", "Eigen", e); }, err) &&
-            t.deleteRecord(err) && t.unlockAll(&err))
+            t.deleteRecord(err) && (GetParam().fileLock || t.unlockAll(&err)))
             << err.message;
         EXPECT_TRUE(t.seek("Müller", false, &err)) << err.message;
         EXPECT_TRUE(t.seek("Eigen", false, &err)) << err.message;
@@ -172,8 +180,10 @@ TEST_P(IndexLag, CurrentFilesPassAfterAppendsOfAnyWorkstation)
 INSTANTIATE_TEST_SUITE_P(Drivers, IndexLag,
                          ::testing::Values(LagCase{kDriverCases[0], ShareMode::Shared},
                                            LagCase{kDriverCases[0], ShareMode::Exclusive},
+                                           LagCase{kDriverCases[0], ShareMode::Shared, true},
                                            LagCase{kDriverCases[1], ShareMode::Shared},
-                                           LagCase{kDriverCases[1], ShareMode::Exclusive}),
+                                           LagCase{kDriverCases[1], ShareMode::Exclusive},
+                                           LagCase{kDriverCases[1], ShareMode::Shared, true}),
                          label);
 
 // The other engine's table, written through its three index files by that engine's writers
