@@ -41,13 +41,17 @@ bool Table::keepsUp(IndexSlot& slot, Error& err)
     // A record passed over for another program's lock is looked at again by the next seek: the
     // answer is not kept then.
     bool heldByOther = false;
+    // Under this object's file lock no other program holds a record lock (the file lock spans
+    // them all): nothing to ask, which spares a run that appends and seeks under it one system
+    // call per index file and record.
+    const bool othersMayWrite = mode_ == ShareMode::Shared && !fileLocked_;
+    const auto lockedByOther = [&](uint32_t r) {
+        return othersMayWrite &&
+               processLockedByOther(
+                   fd_, recordLockRange(scheme_, r, hdr_.headerLength, hdr_.recordLength));
+    };
     for (uint32_t r = count_, looked = 0; r >= 1 && looked < kRecordsLookedAt; --r, ++looked) {
-        // Under this object's file lock no other program holds a record lock (the file lock
-        // spans them all): nothing to ask, which spares a run that appends and seeks under it
-        // one system call per index file and record.
-        if (mode_ == ShareMode::Shared && !fileLocked_ &&
-            processLockedByOther(
-                fd_, recordLockRange(scheme_, r, hdr_.headerLength, hdr_.recordLength))) {
+        if (lockedByOther(r)) {
             heldByOther = true;
             continue;
         }
@@ -68,6 +72,14 @@ bool Table::keepsUp(IndexSlot& slot, Error& err)
         if (e) {
             err = e;
             return false;
+        }
+        // A writer that took the record's lock after the look above (a change of a record it
+        // holds: the record first, then its keys) is between the two: passed over as well. The
+        // index file's own lock keeps its keys from coming in meanwhile, so the record stays
+        // locked until they have.
+        if (!held && lockedByOther(r)) {
+            heldByOther = true;
+            continue;
         }
         // A tree that leads a seek astray misses keys too: that is damage of the file, and its
         // structure check says so (a walk of the whole file, paid only here).

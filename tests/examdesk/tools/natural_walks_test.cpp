@@ -9,8 +9,8 @@
 #include "moveout_fixture.h"
 
 #include "common/foundation/Funktionen_Low_Datei.h"
-#include "examdesk/imports/Dbfimport.h"
 #include "examdesk/imports/Punkteimport.h"
+#include "examdesk/imports/dbf/Dbfimport.h"
 #include "examdesk/tools/Massenaenderung.h"
 #include "examdesk/tools/Plausibilitaet.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
