@@ -345,15 +345,19 @@ QString readProblem(edk::RunContext& context, const QString& file, Structure* la
                 : context.engine().lastError();
     // A file this user may not use: the reason says what to do already. A table that another
     // workstation holds now (an import, a reorganisation, a pack) is neither damaged nor to be
-    // restored: the start is only to be made again once that run is over.
-    const bool inUse = !linkToNothing && (context.engine().heldElsewhere(file) ||
-                                          xbase::swapHeld(QFile::encodeName(file).toStdString()));
+    // restored: the start names the run where it can tell it (an import that replaces the
+    // table) and is only to be made again once that run is over.
+    const QString run = linkToNothing ? QString() : tabelleAnderswoInArbeit(context, file);
+    const bool inUse = !run.isEmpty() ||
+                       (!linkToNothing && (context.engine().heldElsewhere(file) ||
+                                           xbase::swapHeld(QFile::encodeName(file).toStdString())));
     const QString whatToDo =
         inUse ? kCrLf + kCrLf +
-                    QStringLiteral("Die Tabelle wird gerade von einem anderen Arbeitsplatz "
-                                   "benutzt; sie ist weder beschädigt noch fehlt sie. Bitte "
-                                   "starten Sie das Programm erneut, wenn der andere Arbeitsplatz "
-                                   "fertig ist.")
+                    (run.isEmpty() ? QStringLiteral("Die Tabelle wird gerade von einem anderen "
+                                                    "Arbeitsplatz benutzt.")
+                                   : run) +
+                    QStringLiteral(" Sie ist weder beschädigt noch fehlt sie. Bitte starten Sie "
+                                   "das Programm erneut, wenn der andere Arbeitsplatz fertig ist.")
         : context.engine().deniedFile().isEmpty() && !linkToNothing
             ? kCrLf + kCrLf + whatToDoWithUnusableFile()
             : QString();
