@@ -436,9 +436,14 @@ bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pat
     QFile::remove(testFile);
 
     // A link at the table's name that leads to no file (a circle of links, a name that does not
-    // stand) is no missing table: the table check names the link and where it leads.
-    if (!file.isEmpty() && !QFileInfo::exists(withSlash(path) + file) &&
-        !QFileInfo(withSlash(path) + file).isSymLink()) {
+    // stand) is no missing table: the table check names the link and where it leads. Nor is a
+    // name that another workstation's run has away while it replaces the table's files (its
+    // swap record held): the table check waits for that run and says so, and no restore is
+    // offered for a data path that is whole.
+    const QString table = withSlash(path) + file;
+    const auto away = [&] { return !QFileInfo::exists(table) && !QFileInfo(table).isSymLink(); };
+    if (!file.isEmpty() && away() && !xbase::swapHeld(QFile::encodeName(table).toStdString()) &&
+        away()) {
         context.ui().information(owner, QStringLiteral("Benutzer-Laufwerk"),
                                  QStringLiteral("Die Datei ") + file +
                                      QStringLiteral(" konnte nicht im Verzeichnis") + kCrLf +

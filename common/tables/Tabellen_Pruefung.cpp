@@ -158,6 +158,31 @@ QString refusedSwapRecordText(const xbase::SwapRecovery& r, const QString& file,
     return text;
 }
 
+QString finishedRunText(xbase::SwapRecovery::Run run, const QString& file)
+{
+    using Run = xbase::SwapRecovery::Run;
+    switch (run) {
+    case Run::Pack:
+        return QStringLiteral("Das Entfernen gelöschter Sätze (Packen) der Datei ") + file +
+               QStringLiteral(", etwa nach einer Löschung in der Prüflingsliste, war an einem "
+                              "Arbeitsplatz abgebrochen worden. Es wurde jetzt zu Ende geführt: "
+                              "die gelöschten Sätze sind entfernt, alle anderen Sätze stehen in "
+                              "der Datei.");
+    case Run::Reorganisation:
+        return QStringLiteral("Die abgebrochene Reorganisation der Datei ") + file +
+               QStringLiteral(" wurde zu Ende geführt.");
+    case Run::Import:
+        return QStringLiteral("Der abgebrochene Import, der die Datei ") + file +
+               QStringLiteral(" ersetzte, wurde zu Ende geführt; die Datei hält die "
+                              "eingelesenen Sätze.");
+    case Run::CopyBack:
+    case Run::Other:
+        break;
+    }
+    return QStringLiteral("Ein abgebrochener Lauf, der die Datei ") + file +
+           QStringLiteral(" ersetzte, wurde zu Ende geführt.");
+}
+
 namespace
 {
 // Says that `file` is being replaced by another workstation's run, which did not end in time.
@@ -227,6 +252,11 @@ bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& 
     }
     for (const auto& [target, copy] : r.restored)
         told(QString::fromStdString(target), QString::fromStdString(copy));
+    // A run cut off after its new table stood is finished: the user is told which run, since
+    // its end (the records a deletion removed gone for good) was never shown at its own
+    // workstation.
+    if (r.kind == xbase::SwapRecovery::Kind::Finished)
+        context.ui().information(owner, caption, finishedRunText(r.run, file));
     // A table moved aside by a run that kept no record: its copy goes back under its name,
     // with the memo file moved aside together with it, each name brought to the disk before the
     // table is used. Only a plain file is taken back: a link in its place would make a file
@@ -345,15 +375,19 @@ QString readProblem(edk::RunContext& context, const QString& file, Structure* la
                 : context.engine().lastError();
     // A file this user may not use: the reason says what to do already. A table that another
     // workstation holds now (an import, a reorganisation, a pack) is neither damaged nor to be
-    // restored: the start is only to be made again once that run is over.
-    const bool inUse = !linkToNothing && (context.engine().heldElsewhere(file) ||
-                                          xbase::swapHeld(QFile::encodeName(file).toStdString()));
+    // restored: the start names the run where it can tell it (an import that replaces the
+    // table) and is only to be made again once that run is over.
+    const QString run = linkToNothing ? QString() : tabelleAnderswoInArbeit(context, file);
+    const bool inUse = !run.isEmpty() ||
+                       (!linkToNothing && (context.engine().heldElsewhere(file) ||
+                                           xbase::swapHeld(QFile::encodeName(file).toStdString())));
     const QString whatToDo =
         inUse ? kCrLf + kCrLf +
-                    QStringLiteral("Die Tabelle wird gerade von einem anderen Arbeitsplatz "
-                                   "benutzt; sie ist weder beschädigt noch fehlt sie. Bitte "
-                                   "starten Sie das Programm erneut, wenn der andere Arbeitsplatz "
-                                   "fertig ist.")
+                    (run.isEmpty() ? QStringLiteral("Die Tabelle wird gerade von einem anderen "
+                                                    "Arbeitsplatz benutzt.")
+                                   : run) +
+                    QStringLiteral(" Sie ist weder beschädigt noch fehlt sie. Bitte starten Sie "
+                                   "das Programm erneut, wenn der andere Arbeitsplatz fertig ist.")
         : context.engine().deniedFile().isEmpty() && !linkToNothing
             ? kCrLf + kCrLf + whatToDoWithUnusableFile()
             : QString();

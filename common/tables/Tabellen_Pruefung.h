@@ -23,6 +23,10 @@ namespace tables
 
 class Db;
 
+// The box text for a run on `file` that was cut off after its new files stood and that a start
+// (restoreCutOffSwap) finished: which run it was and what stands now.
+QString finishedRunText(xbase::SwapRecovery::Run run, const QString& file);
+
 // tables empty: PRUEFUNG, PRUEFER, BERUFE, PARAM (and ZUGANG with the login on); then the files
 // that cut-off runs left in the data path go (Abbruchreste.h). True when every table exists in
 // its current layout (and the re-index after a reorganisation succeeded).

@@ -151,6 +151,10 @@ struct SwapRecovery {
     std::string deniedFile; // the record, when this user may not open it
     // For an undone swap: (name, the second name it was put back from), one per file.
     std::vector<std::pair<std::string, std::string>> restored;
+    // The run whose record was followed (undone or finished), as the working name of the new
+    // file of the table itself tells; Other for a folder or a name of no known run.
+    enum class Run { Other, Pack, Reorganisation, Import, CopyBack };
+    Run run = Run::Other;
 };
 
 // Undoes or finishes the run whose record stands beside `file`, after reading the record as

@@ -200,6 +200,19 @@ std::string nameFault(const std::string& name, Role role, const std::string& tar
 
 } // namespace
 
+SwapRecovery::Run runOf(const std::string& temp, const std::string& target)
+{
+    if (packName(temp, target))
+        return SwapRecovery::Run::Pack;
+    if (reorgName(temp, target))
+        return SwapRecovery::Run::Reorganisation;
+    if (importName(temp, target))
+        return SwapRecovery::Run::Import;
+    if (upper(temp) == upper("~UB_" + target))
+        return SwapRecovery::Run::CopyBack;
+    return SwapRecovery::Run::Other;
+}
+
 // Why `pairs` cannot stand in a record of `subject`; empty when they can. Every name stands
 // once.
 std::string pairsFault(const std::vector<SwapPair>& pairs, SwapSubject subject,

@@ -16,6 +16,9 @@ namespace xbase::detail
 // `name` quoted for a message.
 std::string named(const std::string& name);
 
+// The run that gives the new file of `target` the working name `temp` (both plain names).
+SwapRecovery::Run runOf(const std::string& temp, const std::string& target);
+
 // Why `pairs` cannot stand in a record of `subject` named after `subjectName` (a record beside a
 // table names only that table's files and the index files `indexFiles` of its definition); empty
 // when they can. Every name stands once.

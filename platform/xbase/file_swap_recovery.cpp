@@ -346,6 +346,10 @@ SwapRecovery recoverSwap(const std::string& file, SwapSubject subject,
     // name was away meanwhile, so whoever opened the table since (another program that knows
     // no record) found the new files whole and may have written to them.
     const std::string subjectName = subjectNameOf(file);
+    if (subject == SwapSubject::TableFiles)
+        for (const SwapPair& p : rec.pairs)
+            if (p.target == subjectName)
+                out.run = runOf(p.temp, p.target);
     bool forward = false;
     for (size_t i = 0; i < pairs.size(); ++i)
         if (rec.stage == SwapRecord::Stage::Swapping && rec.pairs[i].target == subjectName)

@@ -227,6 +227,7 @@ class LiveSwapStart : public RealTables
         xbase::setUpdateLockWaitMs(3000);
         ui->replies.clear();
         ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr));
+        QDir().mkpath(dp + currentPeriod()); // the data path's check looks for it
         std::vector<Candidate> rows;
         for (int i = 0; i < 4; ++i)
             for (Candidate c : sampleCandidates()) {
@@ -308,7 +309,10 @@ TEST_F(LiveSwapStart, AStartDuringAnotherWorkstationsRunTakesNothingForCutOff)
             other.finish();
             return false;
         });
-        const bool started = DAT_PRUEF(testsupport::context(), nullptr);
+        // The start as the program makes it: the data path's check, then the table check.
+        const bool started =
+            PRUEFDATENPFAD(testsupport::context(), nullptr, dp, "PRUEFUNG.DBF", true) &&
+            DAT_PRUEF(testsupport::context(), nullptr);
         xbase::setFaultHook({});
         DATABASECLOSE(testsupport::context());
         ui::install(&ui.get());
@@ -320,6 +324,7 @@ TEST_F(LiveSwapStart, AStartDuringAnotherWorkstationsRunTakesNothingForCutOff)
             EXPECT_FALSE(b.text.contains("nicht vorhanden")) << b.text.toStdString();
             EXPECT_FALSE(b.text.contains("ist beschädigt")) << b.text.toStdString();
             EXPECT_FALSE(b.text.contains("nicht gefunden")) << b.text.toStdString();
+            EXPECT_FALSE(b.text.contains("Datensicherung")) << b.text.toStdString();
         }
         // A start that could not go on said why: the table is in use or replaced.
         if (!started) {
