@@ -22,6 +22,7 @@
 #include "common/grading/Wichtungspruefung.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Importwerte.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
 
@@ -355,7 +356,24 @@ Formularlauf::Weiter Formularlauf::kandidat(int i)
     tables::Db& db = *pruefung_;
     const Zeilen& liste = w_.liste();
     const int zeilen = static_cast<int>(liste.size());
-    db.goTo(liste[static_cast<size_t>(i)].satz);
+    const auto satz = static_cast<uint32_t>(liste[static_cast<size_t>(i)].satz);
+    if (!db.goTo(satz)) {
+        // A candidate that cannot be read is no candidate without points: the run ends, and
+        // what it made so far (the document, the table file) is given up, not handed over
+        // without that candidate.
+        const QString warum = tables::satzNichtLesbarText(db, satz);
+        if (wort_) {
+            abbrechenOhneMeldung(w_, pruefung_, arbeitsdateien_);
+        } else {
+            tabelle_.aufgeben();
+            schliesse(pruefung_);
+            w_.LTURN_ = false;
+        }
+        tables::ordnungFehltMelden(context_, owner_, warum,
+                                   wort_ ? tables::druckNichtErstellt()
+                                         : tables::dateiNichtErstellt());
+        return Weiter::Ende;
+    }
     context_.ui().processEvents();
     if (w_.nurAusgewaehlte()) {
         if (!w_.zeileAusgewaehlt(i))

@@ -59,10 +59,10 @@ class Ergebnistabelle
     // Hands the complete table over: its name, or "" when there is none (never started, or
     // removed after a failure).
     QString fertig();
-
-  private:
+    // Gives a table that is not completed up: its file is removed.
     void aufgeben();
 
+  private:
     edk::RunContext& context_;
     QWidget* owner_;
     QString datei_; // empty when no table is being written

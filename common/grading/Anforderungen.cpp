@@ -84,6 +84,7 @@ class Geliehen : public Tabelle
     bool hasField(const QString& field) const override { return t_.hasField(field); }
     int count() const override { return t_.count(); }
     bool goTo(int recno) override { return t_.goTo(recno); }
+    QString lesefehler() const override { return t_.lesefehler(); }
     int recno() const override { return t_.recno(); }
     bool write(const QString& field, const QString& value) override
     {
@@ -205,8 +206,20 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
     const int first = single ? recno : 1;
     const int last = single ? recno : count;
     for (int r = first; r <= last; ++r) {
-        if (!t->goTo(r))
+        if (!t->goTo(r)) {
+            // A record that cannot be read ends the check: what it found is a part only, and
+            // no change is proposed from it.
+            if (const QString warum = t->lesefehler(); !warum.isEmpty()) {
+                result.ok = false;
+                result.aenderungen.clear();
+                result.protokoll += warum + kCrLf +
+                                    QStringLiteral("Die Prüfung der Anforderungen wurde bei diesem "
+                                                   "Datensatz abgebrochen.") +
+                                    kCrLf;
+                return result;
+            }
             continue;
+        }
         if (abbruch.requested()) {
             result.abgebrochen = true;
             break;
@@ -419,11 +432,15 @@ QString ANFORDERUNGSBERICHT(edk::RunContext& context, QWidget* owner, Tabellenzu
                         });
         if (ok && geschrieben)
             *geschrieben = true;
+        // A record that cannot be read is named with the reason, not taken for a changed one.
+        const QString unlesbar = !ok && t ? t->lesefehler() : QString();
         if (!ok)
             nicht += QStringLiteral("Satz >") + QString::number(a.satz) + QStringLiteral("< ") +
                      a.feld +
-                     QStringLiteral(" wurde nicht geschrieben (inzwischen geändert oder "
-                                    "gesperrt).") +
+                     (unlesbar.isEmpty()
+                          ? QStringLiteral(" wurde nicht geschrieben (inzwischen geändert oder "
+                                           "gesperrt).")
+                          : QStringLiteral(" wurde nicht geschrieben: ") + unlesbar) +
                      kCrLf;
     }
     return bericht +

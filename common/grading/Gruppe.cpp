@@ -93,6 +93,15 @@ QDate stichtag(const QString& period)
     return QDate(year, summer ? 1 : 6, 1);
 }
 
+namespace
+{
+// The line after a weighting table whose record could not be read.
+QString keinePunkte()
+{
+    return QStringLiteral("Für diesen Zeitraum können die Punkte nicht berechnet werden.");
+}
+} // namespace
+
 Textzeilen HOLEGRUPPE(edk::RunContext& context, Tabellenzugang& db, const GradingSettings& settings,
                       bool& abbruch, const GruppenAbfrage& a)
 {
@@ -129,8 +138,16 @@ Textzeilen HOLEGRUPPE(edk::RunContext& context, Tabellenzugang& db, const Gradin
     const QString teil = a.teil2 ? QStringLiteral("2") : QStringLiteral("1");
     bool found = false;
     for (int r = 1, n = table->count(); r <= n; ++r) {
-        if (!table->goTo(r))
+        if (!table->goTo(r)) {
+            // A record that cannot be read may be the definition sought: none is taken.
+            if (const QString warum = table->lesefehler(); !warum.isEmpty()) {
+                context.ui().information(nullptr, QStringLiteral("Problem"),
+                                         warum + kCrLf + keinePunkte());
+                abbruch = true;
+                return {};
+            }
             continue;
+        }
         if (table->text(QStringLiteral("TEIL")) == teil &&
             withoutBlanks(table->text(QStringLiteral("KZ"))) == beruf &&
             withoutBlanks(table->text(QStringLiteral("VO"))) == vo) {
@@ -297,8 +314,14 @@ bool PRUEFGRUPPE(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
     }
     const QString teil = teil2 ? QStringLiteral("2") : QStringLiteral("1");
     for (int r = 1, n = table->count(); r <= n; ++r) {
-        if (!table->goTo(r))
+        if (!table->goTo(r)) {
+            if (const QString warum = table->lesefehler(); !warum.isEmpty()) {
+                context.ui().information(owner, QStringLiteral("Problem"),
+                                         warum + kCrLf + keinePunkte());
+                return false;
+            }
             continue;
+        }
         const QDate d = readDate(table->text(QStringLiteral("DATUM")));
         if (table->text(QStringLiteral("TEIL")) == teil &&
             withoutBlanks(table->text(QStringLiteral("KZ"))) == beruf && d.isValid() && d >= ref)

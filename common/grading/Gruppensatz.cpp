@@ -160,8 +160,9 @@ GespeicherteWichtungen HOLEGESPEICHERTEWICHTUNGEN(Tabelle& candidates, int recno
 QString WICHTUNGSVERGLEICH(const std::vector<double>& weights, Tabelle& candidates, int recno,
                            int decimals)
 {
+    // A record that cannot be read is no agreement: the read failure is the difference told.
     if (!candidates.goTo(recno))
-        return QString();
+        return candidates.lesefehler();
     return WICHTUNGSVERGLEICH(weights, static_cast<const Satz&>(candidates), decimals);
 }
 

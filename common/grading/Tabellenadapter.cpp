@@ -5,6 +5,7 @@
 #include "common/grading/Ergebnis.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Datenpfad.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -145,14 +146,18 @@ bool DbTabelle::aufSatz() const
 bool DbTabelle::goTo(int recno)
 {
     vergiss(); // the record is read again, even the same one
+    lesefehler_.clear();
     if (recno < 1)
         return false;
     if (static_cast<uint32_t>(recno) > bekannteAnzahl_)
         bekannteAnzahl_ = static_cast<uint32_t>(count());
     if (static_cast<uint32_t>(recno) > bekannteAnzahl_)
         return false;
-    if (!db_->goTo(static_cast<uint32_t>(recno)))
+    if (!db_->goTo(static_cast<uint32_t>(recno))) {
+        // A record within the table that cannot be read is not a deleted one.
+        lesefehler_ = tables::satzNichtLesbarText(*db_, static_cast<uint32_t>(recno));
         return false;
+    }
     return !db_->deleted();
 }
 

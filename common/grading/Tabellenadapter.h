@@ -5,7 +5,8 @@
 // question), which re-reads the record, then change the field, write the record and unlock.
 //
 // Records are addressed by their record numbers; a record marked as deleted cannot be reached
-// (goTo gives false), so the loops "for r = 1 to count(): if (!goTo(r)) continue" skip it.
+// (goTo gives false), so the loops "for r = 1 to count(): if (!goTo(r)) continue" skip it. A
+// record that cannot be read gives false too, with lesefehler() naming it: such a loop stops.
 #pragma once
 
 #include "common/foundation/RunContext.h"
@@ -41,6 +42,7 @@ class DbTabelle : public Tabelle
     bool hasField(const QString& field) const override;
     int count() const override;
     bool goTo(int recno) override;
+    QString lesefehler() const override { return lesefehler_; }
     int recno() const override;
     bool write(const QString& field, const QString& value) override;
     bool modify(const QString& field,
@@ -76,6 +78,7 @@ class DbTabelle : public Tabelle
     std::vector<tables::StructField> structure_;
     mutable QHash<QString, Feld> felder_;
     mutable uint32_t bekannteAnzahl_ = 0; // the record count as last read
+    QString lesefehler_;                  // why the last goTo could not read its record
     // The field texts of record `satzDerTexte_` read since the table came onto it (by field, as
     // in `structure_`): a run reads the same fields of a record several times, and converting a
     // field's text costs more than keeping it. A text is of the current record when its `stand`

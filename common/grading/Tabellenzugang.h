@@ -34,8 +34,14 @@ class Tabelle : public Satz
 {
   public:
     virtual int count() const = 0;
-    // Moves to the record; false when there is no such record.
+    // Moves to the record; false when there is no such record, when it is marked as deleted, or
+    // when it cannot be read (then lesefehler() says so).
     virtual bool goTo(int recno) = 0;
+    // After a goTo that gave false because the record could not be read: a German text that
+    // names the record, the table and the reason (satzNichtLesbarText). Empty after a goTo that
+    // reached its record or gave false for a record that is deleted or not there. A walk that
+    // meets such a record stops: it is never passed over like a deleted one.
+    virtual QString lesefehler() const { return {}; }
     virtual int recno() const = 0;
     // Writes one field of the current record. The implementation takes the record lock (with
     // its retries and question), re-reads the record, writes the field and releases the lock.

@@ -59,8 +59,15 @@ std::optional<Wichtungsmangel> wichtungsmangel(Tabellenzugang& db, const QString
     if (!table)
         return std::nullopt;
     for (int r = 1, n = table->count(); r <= n; ++r) {
-        if (!table->goTo(r))
+        if (!table->goTo(r)) {
+            // A record that cannot be read may hold a faulty group: the check is not made.
+            if (QString warum = table->lesefehler(); !warum.isEmpty()) {
+                Wichtungsmangel m;
+                m.unlesbar = std::move(warum);
+                return m;
+            }
             continue;
+        }
         const QString teil = feld(*table, QStringLiteral("TEIL"));
         const bool teil2 = teil == QLatin1String("2");
         if (!(teil2 ? umfang.teil2 : teil == QLatin1String("1") && umfang.teil1))
@@ -76,6 +83,9 @@ std::optional<Wichtungsmangel> wichtungsmangel(Tabellenzugang& db, const QString
 
 QString wichtungsmangelText(const QString& period, const Wichtungsmangel& m)
 {
+    if (!m.unlesbar.isEmpty())
+        return m.unlesbar + kCrLf + kCrLf +
+               QStringLiteral("Ohne geprüfte Wichtung werden keine Ergebnisse berechnet.");
     const QString titel =
         m.titel.isEmpty() ? QString() : QStringLiteral(" (") + m.titel + QLatin1Char(')');
     const QString beruf = m.beruf.isEmpty() ? QStringLiteral("Fachbereich ") + m.kz : m.beruf;
@@ -143,8 +153,10 @@ bool PRUEFWICHTUNG(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
     if (!m)
         return true;
     context.ui().error(owner,
-                       QStringLiteral("Fehler: Gruppe ") + QString::number(m->gruppe) +
-                           QStringLiteral(" ist ungleich 100%"),
+                       m->unlesbar.isEmpty()
+                           ? QStringLiteral("Fehler: Gruppe ") + QString::number(m->gruppe) +
+                                 QStringLiteral(" ist ungleich 100%")
+                           : QStringLiteral("Problem"),
                        wichtungsmangelText(period, *m));
     return false;
 }

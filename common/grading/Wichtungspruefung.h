@@ -26,6 +26,9 @@ struct Wichtungsmangel {
     int gruppe = 0; // 1..5
     QString titel;  // the group's title
     QString summe;  // the sum as number text
+    // Why a record of the table could not be read (satzNichtLesbarText): the check could not be
+    // made, which is no pass. Empty for a group that does not add up.
+    QString unlesbar;
 };
 
 // Which records of the weighting table the check covers.
@@ -43,7 +46,7 @@ struct Wichtungsumfang {
 std::optional<Wichtungsmangel> wichtungsmangel(Tabellenzugang& db, const QString& period,
                                                const Wichtungsumfang& umfang);
 
-// The message that names the faulty group.
+// The message that names the faulty group, or the record that could not be read.
 QString wichtungsmangelText(const QString& period, const Wichtungsmangel& m);
 
 // One group of a missing-weighting message: "Gruppe 3 (Sicherheit)", or "Gruppe 3" without a

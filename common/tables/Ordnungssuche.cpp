@@ -213,6 +213,16 @@ QString listeNichtErstellt()
     return QStringLiteral("Die Liste wurde nicht erstellt.");
 }
 
+QString druckNichtErstellt()
+{
+    return QStringLiteral("Es wurde nichts gedruckt.");
+}
+
+QString dateiNichtErstellt()
+{
+    return QStringLiteral("Es wurde keine Datei geschrieben.");
+}
+
 QString importAngehalten(int satz)
 {
     return QStringLiteral("Der Import wurde bei Datensatz ") + QString::number(satz) +

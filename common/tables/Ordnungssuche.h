@@ -106,6 +106,10 @@ void ordnungFehltMelden(const edk::RunContext& context, QWidget* owner, const QS
                         const QString& folge);
 // The line `folge` of a run that lists records: no list was made.
 QString listeNichtErstellt();
+// The line `folge` of a print that met a record it cannot read: nothing was printed.
+QString druckNichtErstellt();
+// The line `folge` of an export that met a record it cannot read: no file was written.
+QString dateiNichtErstellt();
 // The line `folge` of an import whose lookup of row `satz` could not be made: the run stopped
 // there; that row and the ones after it were not read in (the rows before it were looked up
 // through the order and stay as written). Read in again after the index files were built anew,

@@ -12,6 +12,7 @@
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Zahl.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "platform/ui/ui.h"
 
@@ -156,9 +157,21 @@ class EscapeExportRun
     bool ergebnisseGelistet()
     {
         const QString feld = a_.teil2 ? QStringLiteral("PP_G") : QStringLiteral("PP");
-        for (const int recno : a_.liste)
-            if (k_->goTo(recno) && !k_->text(feld).trimmed().isEmpty())
-                return true;
+        // Every listed record is read before anything is written: one that cannot be read
+        // stops the run here, and the table is not changed without him.
+        bool gelistet = false;
+        for (const int recno : a_.liste) {
+            if (k_->goTo(recno)) {
+                gelistet = gelistet || !k_->text(feld).trimmed().isEmpty();
+            } else if (const QString warum = k_->lesefehler(); !warum.isEmpty()) {
+                tables::ordnungFehltMelden(
+                    context_, owner_, warum,
+                    QStringLiteral("Es wurde nichts in die ESCAPE-Tabelle geschrieben."));
+                return false;
+            }
+        }
+        if (gelistet)
+            return true;
         keineAusgabe(context_.ui(), owner_,
                      (a_.liste.empty()
                           ? QStringLiteral("Die Liste enthält keinen Prüfling.")
@@ -212,6 +225,12 @@ class EscapeExportRun
     bool exportCandidate(size_t j)
     {
         const bool da = k_->goTo(a_.liste[j - 1]);
+        // A record that could be read a moment ago and now cannot ends the run with its name.
+        if (const QString warum = da ? QString() : k_->lesefehler(); !warum.isEmpty()) {
+            (void)line(warum);
+            unlesbar_ = warum;
+            return false;
+        }
         const QString teilErgebnis =
             da ? k_->text(a_.teil2 ? QStringLiteral("PP_G") : QStringLiteral("PP")) : QString();
         if (teilErgebnis.trimmed().isEmpty()) {
@@ -413,6 +432,11 @@ class EscapeExportRun
                 owner_, QStringLiteral("Fehler"),
                 QStringLiteral("Die Daten wurden nicht vollständig in die ESCAPE-Tabelle "
                                "geschrieben !"));
+        } else if (!unlesbar_.isEmpty()) {
+            tables::ordnungFehltMelden(context_, owner_, unlesbar_,
+                                       QStringLiteral("Der Export wurde bei diesem Datensatz "
+                                                      "angehalten; die Prüflinge davor stehen in "
+                                                      "der ESCAPE-Tabelle."));
         } else if (abbruch_) {
             // a protocol line that could not be written stopped the run and told its own box
         } else if (e_.abgebrochen) {
@@ -444,6 +468,7 @@ class EscapeExportRun
     EscExportErgebnis e_;
     bool abbruch_ = false;   // a protocol line could not be written
     bool gebrochen_ = false; // a group definition is missing
+    QString unlesbar_;       // why a listed candidate could not be read: the run stopped on him
 
     GradingSettings s_;
     Tabellenadapter zugang_;

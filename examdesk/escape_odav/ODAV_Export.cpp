@@ -192,6 +192,7 @@ class OdavLauf
     QString name_, ausgabeOrdner_, prot_;
     QString arbeit_; // the file under its working name until it holds its last line
     bool umbenennenFehler_ = false;
+    QString unlesbar_; // why a listed candidate could not be read: the run stopped on him
     int bearbeitet_ = 0, andererBeruf_ = 0, geschlossen_ = 0, fehlend_ = 0, erreicht_ = 0;
     const Tabelle* satz_ = nullptr; // the candidate the run stands on
 
@@ -244,7 +245,7 @@ class OdavLauf
     // failed write, it goes.
     void dateiAbschliessen()
     {
-        const bool uebergeben = e_.geschrieben > 0 && !e_.dateiFehler;
+        const bool uebergeben = e_.geschrieben > 0 && !e_.dateiFehler && unlesbar_.isEmpty();
         if (const int fehler = arbeitsdateiAbschliessen(arbeit_, e_.datei, uebergeben);
             fehler != 0) {
             umbenennenFehler_ = true;
@@ -266,8 +267,12 @@ class OdavLauf
             if (abbruch_.requested())
                 break;
             ++erreicht_;
-            if (!t->goTo(a_.liste[n]))
+            if (!t->goTo(a_.liste[n])) {
+                // A record that cannot be read ends the run: no file goes out without it.
+                if (!(unlesbar_ = t->lesefehler()).isEmpty())
+                    break;
                 continue; // deleted: no trace
+            }
             bool abbruch = false;
             const Ergebnismatrix m =
                 AUSGABEMATRIX(context_, *t, a_.teil2, a_.zeitraum, db, s_, abbruch);
@@ -279,6 +284,8 @@ class OdavLauf
                 break;
         }
         satz_ = nullptr;
+        if (!unlesbar_.isEmpty())
+            prot_ += CRLF + unlesbar_ + CRLF + tables::dateiNichtErstellt() + CRLF;
         // A file that lacks lines would hand the chamber an incomplete list: it goes (when the
         // run ends).
         if (e_.dateiFehler) {
@@ -482,6 +489,8 @@ class OdavLauf
         if (e_.dateiFehler || umbenennenFehler_) {
             // the write's or the rename's own box named the file and why; nothing is done to
             // report
+        } else if (!unlesbar_.isEmpty()) {
+            tables::ordnungFehltMelden(context_, owner_, unlesbar_, tables::dateiNichtErstellt());
         } else if (e_.abgebrochen) {
             context_.ui().information(owner_, QStringLiteral("Abbruch"),
                                       QStringLiteral("Ausgabe-Vorgang abgebrochen"));

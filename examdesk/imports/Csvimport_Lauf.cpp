@@ -543,6 +543,7 @@ struct Lauf {
     void schleife()
     {
         int pos = 0;
+        r.gewaehlt = int(daten.size());
         for (const CsvZeile& z : daten) {
             if (m.abbruch.requested())
                 break;
@@ -731,7 +732,7 @@ struct Lauf {
                 verlorenZeile(tab.sperre) + kCrLf + QStringLiteral("Einlesevorgang ") +
                 (abgebrochen ? QStringLiteral("wurde abgebrochen") : QStringLiteral("beendet")) +
                 QStringLiteral(". Es wurden ") + QString::number(r.zugefuegt) +
-                QStringLiteral(" von ") + QString::number(r.bearbeitet) +
+                QStringLiteral(" von ") + QString::number(r.gewaehlt) +
                 QStringLiteral(" Datensätze eingelesen.") + kCrLf +
                 QStringLiteral("Die Prüflingsdatenbank enthält jetzt ") + QString::number(anzahl) +
                 QStringLiteral(" Datensätze.") + kCrLf +
@@ -751,7 +752,7 @@ struct Lauf {
                 w, laufEndeTitel(tab.sperre.verloren()),
                 nichtGespeichertZeile(tab.sperre.verloren()) + QStringLiteral("Es wurden ") +
                     QString::number(r.zugefuegt) + QStringLiteral(" von ") +
-                    QString::number(r.bearbeitet) + QStringLiteral(" Datensätzen eingelesen") +
+                    QString::number(r.gewaehlt) + QStringLiteral(" Datensätzen eingelesen") +
                     (r.geaendert > 0 ? QStringLiteral(", ") + QString::number(r.geaendert) +
                                            QStringLiteral(" vorhandene ergänzt oder geändert")
                                      : QString()) +

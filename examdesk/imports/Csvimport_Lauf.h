@@ -48,6 +48,7 @@ namespace edk::imports
 struct CsvLaufErgebnis {
     bool gestartet = false;  // links sufficed and the preview was confirmed
     bool protokoll = false;  // the protocol head was written
+    int gewaehlt = 0;        // rows chosen in the preview for the run
     int bearbeitet = 0;      // rows taken up by the loop
     int zugefuegt = 0;       // new records
     int geaendert = 0;       // stored records whose values the run completed or changed

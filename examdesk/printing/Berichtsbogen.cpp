@@ -15,6 +15,7 @@
 #include "common/grading/Teil1Ergebnis.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/printing/Ergebnisliste.h"
@@ -112,8 +113,12 @@ Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>
     std::map<QString, Textzeilen> definitionen; // by regulation + group
     std::set<QString> ohneDefinition;           // regulations already reported
     for (int rec : liste) {
-        if (!t->goTo(rec))
+        if (!t->goTo(rec)) {
+            // A record deleted meanwhile is left out; one that cannot be read ends the run.
+            if (!(out.unlesbar = t->lesefehler()).isEmpty())
+                return out;
             continue;
+        }
         Prueflingszeile z;
         const QString pnr =
             t->text(teil2 ? QStringLiteral("PNR_G") : QStringLiteral("PNR")).trimmed();
@@ -221,6 +226,15 @@ Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>
     return out;
 }
 
+namespace
+{
+// The line after a record of the correction that could not be read.
+QString nichtBerichtigt()
+{
+    return QStringLiteral("Die Noten dieses und der folgenden Prüflinge wurden nicht berichtigt.");
+}
+} // namespace
+
 bool notenBerichtigen(edk::RunContext& context, QWidget* owner,
                       const std::vector<Notenabweichung>& abweichungen)
 {
@@ -253,8 +267,13 @@ bool notenBerichtigen(edk::RunContext& context, QWidget* owner,
     if (!t)
         return true;
     for (const Notenabweichung& a : abweichungen) {
-        if (!t->goTo(a.recno))
+        if (!t->goTo(a.recno)) {
+            if (const QString warum = t->lesefehler(); !warum.isEmpty()) {
+                tables::ordnungFehltMelden(context, owner, warum, nichtBerichtigt());
+                return true;
+            }
             continue;
+        }
         // Under the lock the record is read again; only a digit that still differs is
         // replaced, the rest of the group record stays as it is stored now.
         const QChar ziffer = QLatin1Char(static_cast<char>('0' + a.berechnet));
@@ -521,6 +540,12 @@ BerichtErgebnis BERICHTSBOGEN(edk::RunContext& context, QWidget* owner, const Be
         // One evaluation for the overview and the report page; the recomputed grades are
         // printed whether or not the stored ones are corrected.
         const Auswertung auswertung = HOLERESULT(context, owner, a.liste, a.zeitraum, a.teil2);
+        if (!auswertung.unlesbar.isEmpty()) {
+            // A report without a candidate it could not read is no report: nothing goes out.
+            tables::ordnungFehltMelden(context, owner, auswertung.unlesbar,
+                                       tables::druckNichtErstellt());
+            return res;
+        }
         notenBerichtigen(context, owner, auswertung.abweichungen);
         Bericht b(context, seite, *doc, ps, a);
         b.neueSeite();

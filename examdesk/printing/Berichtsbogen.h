@@ -55,6 +55,9 @@ struct Auswertung {
     std::vector<Prueflingszeile> zeilen;
     Notenspiegel spiegel;
     std::vector<Notenabweichung> abweichungen;
+    // Why a candidate of the list could not be read (satzNichtLesbarText): the evaluation
+    // stopped on it and the rest is a part only, which is printed nowhere. Empty otherwise.
+    QString unlesbar;
 };
 
 // HOLEDATEN of the report window: the candidates of the period and part in the trade area whose

@@ -1,5 +1,7 @@
 #include "examdesk/printing/Ergebnis_CSV.h"
 
+#include "common/tables/Ordnungssuche.h"
+
 #include "common/foundation/CSV_Feld.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -265,6 +267,7 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
         return t;
     });
     bool schreibfehler = false;
+    QString unlesbar; // why a record could not be read: the export stopped on it
     // The lines are written in blocks: one open, write and close per line cost more than the
     // rest of the export. A block is written when it is large, and at the end (also after a
     // cancel, which keeps what was exported so far).
@@ -302,9 +305,14 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
             zwischen(r);
         if (token.requested())
             break;
-        // goTo fails for a record marked as deleted.
-        if (!t->goTo(r) || t->text(jahrFeld) != a.zeitraum ||
-            t->text(QStringLiteral("BERUF")).trimmed() != beruf)
+        // goTo fails for a record marked as deleted; a record it cannot read ends the export,
+        // which writes no file without that candidate.
+        if (!t->goTo(r)) {
+            if (!(unlesbar = t->lesefehler()).isEmpty())
+                break;
+            continue;
+        }
+        if (t->text(jahrFeld) != a.zeitraum || t->text(QStringLiteral("BERUF")).trimmed() != beruf)
             continue;
         const Matrixwerte m = AUSGABEWERTE(*t, a.teil2, gruppen, gs);
         if (m.empty())
@@ -328,10 +336,18 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
             break;
     }
     freigeben();
-    if (!schreibfehler)
+    if (!schreibfehler && unlesbar.isEmpty())
         schreibe();
     t.reset();
     res.abgebrochen = token.requested();
+    if (!unlesbar.isEmpty()) {
+        // A file without a candidate it could not read is no export: what was written goes.
+        if (angelegt)
+            QFile::remove(datei);
+        tables::ordnungFehltMelden(context, owner, unlesbar, tables::dateiNichtErstellt());
+        res.abgebrochen = false;
+        return res;
+    }
     if (schreibfehler) {
         // An incomplete export is no export: the partial file goes.
         QFile::remove(datei);

@@ -226,6 +226,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     const QList<int> liste = a_.einzeln ? QList<int>{a_.recno} : a_.liste;
     // Candidates that cannot be printed are told in one box when the run ends, not one box each.
     std::vector<NichtDruckbar> ohnePunkte;
+    QString unlesbar; // why a candidate of the list could not be read: nothing is printed
     std::unique_ptr<Tabelle> t = db_.open(QStringLiteral("PRUEFUNG"));
     if (t) {
         if (a_.einzeln) {
@@ -247,6 +248,9 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
                     nachEreignissen(i + 1);
                 const int rec = liste[i];
                 const bool erreichbar = t->goTo(rec);
+                // A deleted record is named below; one that cannot be read ends the run.
+                if (!erreichbar && !(unlesbar = t->lesefehler()).isEmpty())
+                    break;
                 if (!a_.einzeln && erreichbar) {
                     const QString grp =
                         t->text(a_.teil2 ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP"));
@@ -292,6 +296,13 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
         }
         satz_ = nullptr;
         t.reset();
+    }
+    if (!unlesbar.isEmpty()) {
+        // A list without a candidate it could not read is no list: nothing goes out.
+        tables::ordnungFehltMelden(context_, owner_, unlesbar, tables::druckNichtErstellt());
+        doc_.reset();
+        ende();
+        return res;
     }
     if (!ohnePunkte.empty())
         context_.ui().information(owner_, QStringLiteral("Hinweis"),

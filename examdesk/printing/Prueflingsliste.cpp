@@ -11,6 +11,7 @@
 #include "common/grading/Teil1Ergebnis.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/Ordnungssuche.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/printing/Ergebnisliste.h"
 #include "platform/ui/ui.h"
@@ -347,31 +348,37 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
         return res;
     }
     tables::Db& db = *eigen;
+    QString unlesbar; // why a record could not be read: nothing is printed
     try {
         // The order of the chosen index key, built in memory (records of equal keys in record
         // order), names in German order; the ranking reads in record order.
+        // A record that cannot be read ends the run: no list is printed without it.
         std::vector<std::pair<QString, uint32_t>> folge;
-        const uint32_t n = db.recordCount();
-        for (uint32_t r = 1; r <= n; ++r) {
-            if (!db.goTo(r) || db.deleted())
-                continue;
-            QString key;
-            switch (a_.sortierung) {
-            case PListeAuftrag::Sortierung::Name:
-                key = namensfolge(db.str(QStringLiteral("NAME")));
-                break;
-            case PListeAuftrag::Sortierung::Ausbildungsvertrag:
-                key = db.str(QStringLiteral("AVNR"));
-                break;
-            case PListeAuftrag::Sortierung::Pruefnummer:
-                key = a_.teil2 ? db.str(QStringLiteral("JAHR_G")) + db.str(QStringLiteral("PNR_G"))
-                               : db.str(QStringLiteral("JAHR")) + db.str(QStringLiteral("PNR"));
-                break;
-            case PListeAuftrag::Sortierung::Rangfolge:
-                break;
-            }
-            folge.emplace_back(key, r);
-        }
+        const bool gelesen = tables::jederSatz(
+            db,
+            [&](tables::Db&) {
+                QString key;
+                switch (a_.sortierung) {
+                case PListeAuftrag::Sortierung::Name:
+                    key = namensfolge(db.str(QStringLiteral("NAME")));
+                    break;
+                case PListeAuftrag::Sortierung::Ausbildungsvertrag:
+                    key = db.str(QStringLiteral("AVNR"));
+                    break;
+                case PListeAuftrag::Sortierung::Pruefnummer:
+                    key = a_.teil2
+                              ? db.str(QStringLiteral("JAHR_G")) + db.str(QStringLiteral("PNR_G"))
+                              : db.str(QStringLiteral("JAHR")) + db.str(QStringLiteral("PNR"));
+                    break;
+                case PListeAuftrag::Sortierung::Rangfolge:
+                    break;
+                }
+                folge.emplace_back(key, db.recno());
+                return true;
+            },
+            unlesbar);
+        if (!gelesen)
+            folge.clear();
         std::stable_sort(folge.begin(), folge.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
 
@@ -385,7 +392,10 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
                 nachEreignissen(static_cast<int>(i + 1));
             if (abbruch_.requested())
                 break;
-            db.goTo(folge[i].second);
+            if (!db.goTo(folge[i].second)) {
+                unlesbar = tables::satzNichtLesbarText(db, folge[i].second);
+                break;
+            }
             if (!a_.gesperrte && db.log(QStringLiteral("ZU1")) && db.log(QStringLiteral("ZU2")))
                 continue;
             if (!a_.alle && (db.str(QStringLiteral("BERUF")).trimmed() != beruf ||
@@ -423,7 +433,10 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
     }
     db.closeUnchanged();
     abbruch_.reset();
-    if (res.fehler) {
+    if (!unlesbar.isEmpty()) {
+        // A list without a candidate it could not read is no list: nothing goes out.
+        tables::ordnungFehltMelden(context_, owner_, unlesbar, tables::druckNichtErstellt());
+    } else if (res.fehler) {
         context_.ui().error(
             owner_, QStringLiteral("Fehler"),
             QStringLiteral("Beim Aufbau der Prüflingsliste ist ein Fehler aufgetreten.") +

@@ -7,10 +7,12 @@
 #include "support/fake_office.h"
 #include "support/forwarding_db.h"
 #include "support/run_context.h"
+#include "support/seek_fault_engine.h"
 #include "support/slot_reopening_ui.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <algorithm>
 #include <optional>
 
 using namespace docs;
@@ -631,4 +633,47 @@ TEST_F(DocsRun, ACandidateWithoutAResultOfTeil1GetsNoFormWithAWholeResult)
         EXPECT_FALSE(w.cancel.requested());
         EXPECT_FALSE(w.LTURN_);
     }
+}
+
+// A candidate whose record cannot be read (once or for good) is no candidate without points:
+// the run stops on him with a box that names the record and its table, and nothing is handed
+// over without him: no document, no table file, no working file left behind.
+TEST_F(DocsRun, ACandidateThatCannotBeReadEndsTheRunAndNothingIsHandedOver)
+{
+    for (const FormularArt art : {FormularArt::Zeugnis, FormularArt::Niederschrift,
+                                  FormularArt::TabelleCsv, FormularArt::TabelleEscape})
+        for (const testsupport::ReadFaultCase& c : testsupport::readFaults(2)) {
+            if (c.fault.kind != testsupport::Fault::Read)
+                continue; // the run takes no step through an order
+            SCOPED_TRACE(std::to_string(static_cast<int>(art)) + ", " + c.what);
+            bereite();
+            vorlagenZeilen();
+            vorlage(QStringLiteral("Niederschrift T2"), QStringLiteral("Niederschrift_T2.dotx"),
+                    "1", "21");
+            ui->boxes.clear();
+            w.geoeffnet.clear();
+            w.art = art;
+            w.liste_aus({pruefling("Anna Alt", "80", true), pruefling("Bert Bach", "40", false),
+                         pruefling("Cora Cent", "90", true)});
+            std::optional<testsupport::SeekFaultEngine> fault;
+            testsupport::underFault(fault, testsupport::context(), c, {});
+            edk::certdesk::FORMULARDRUCK(w, einstellungen());
+            const bool failed = fault->failed();
+            fault.reset();
+            const std::string log = ui->log().join("\n").toStdString();
+            EXPECT_TRUE(failed) << "the run never read record 2";
+            EXPECT_TRUE(std::any_of(ui->boxes.begin(), ui->boxes.end(), [](const auto& b) {
+                return b.text.contains(QStringLiteral("Der Datensatz 2 der Tabelle ")) &&
+                       b.text.contains(QStringLiteral("PRUEFUNG.DBF kann nicht gelesen werden"));
+            })) << log;
+            EXPECT_FALSE(std::any_of(ui->boxes.begin(), ui->boxes.end(), [](const auto& b) {
+                return b.text.contains(QStringLiteral("kein Formulardruck möglich"));
+            })) << log;
+            EXPECT_TRUE(fertig().isEmpty()) << log;
+            EXPECT_TRUE(w.geoeffnet.isEmpty()) << log;
+            EXPECT_FALSE(w.LTURN_);
+            EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
+            const QStringList tabellen = QDir(dp + QStringLiteral("2024SO")).entryList(QDir::Files);
+            EXPECT_TRUE(tabellen.isEmpty()) << tabellen.join(",").toStdString();
+        }
 }

@@ -96,8 +96,9 @@ TEST_F(ImportsCsvLauf, CancelDuringTheLoopStopsAfterTheCurrentRow)
     context.setUi(&ui.get());
     EXPECT_EQ(r.bearbeitet, 1);
     EXPECT_FALSE(m.abbruch.requested());
+    // The count names the rows chosen, not only those the loop took up before the cancel.
     EXPECT_TRUE(protokoll().contains(
-        "Einlesevorgang wurde abgebrochen. Es wurden 0 von 1 Datensätze eingelesen."));
+        "Einlesevorgang wurde abgebrochen. Es wurden 0 von 3 Datensätze eingelesen."));
     EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF").size(), 1);
 }
 

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -167,6 +168,12 @@ TEST_F(LookupNeedsItsOrder, AnImportStopsAtARowItCannotLookUpAndAddsNobodyTwice)
             const QString angehalten = "Der Import wurde bei Datensatz 1 angehalten";
             EXPECT_EQ(ui->shown("Problem", angehalten), stops) << log.toStdString();
             EXPECT_EQ(prot.contains(angehalten), stops) << prot.toStdString();
+            // The CSV import's closing box counts the row chosen, read in or not.
+            if (QByteArray(r.run) == "CSV") {
+                EXPECT_TRUE(std::any_of(ui->boxes.begin(), ui->boxes.end(), [](const auto& b) {
+                    return b.text.contains(QStringLiteral(" von 1 Datensätzen eingelesen"));
+                })) << log.toStdString();
+            }
             if (stops) {
                 const QString datei = d.fault.kind == testsupport::Fault::Read
                                           ? dp + "PRUEFUNG.DBF kann nicht gelesen werden"

@@ -585,6 +585,7 @@ class Lesezaehler : public edk::Tabellenzugang
         bool hasField(const QString& field) const override { return t_->hasField(field); }
         int count() const override { return t_->count(); }
         bool goTo(int recno) override { return t_->goTo(recno); }
+        QString lesefehler() const override { return t_->lesefehler(); }
         int recno() const override { return t_->recno(); }
         bool write(const QString& field, const QString& value) override
         {
