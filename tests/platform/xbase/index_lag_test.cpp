@@ -5,6 +5,7 @@
 // also under the file lock of a shared open (a run that appends and seeks under it).
 // The other xBase engine writing through the same index files, held between its record and its
 // keys or writing at full pace beside the seeks, causes no refusal.
+#include "other_programs_writer.h"
 #include "peer_engine.h"
 #include "table_test_util.h"
 
@@ -175,6 +176,44 @@ TEST_P(IndexLag, CurrentFilesPassAfterAppendsOfAnyWorkstation)
         EXPECT_TRUE(t.seek("Ort 2", false, &err)) << err.message;
         ASSERT_TRUE(t.close(&err)) << err.message;
     }
+}
+
+// Another workstation changes the last record just after the check looked at its lock: the
+// record the check reads holds the new name, whose key that writer brings only after it (under
+// the index file's lock, which the seek holds meanwhile). The writer holds the record locked
+// from before its change until its keys are in, so the record is passed over: no refusal.
+TEST_P(IndexLag, AChangeBetweenTheLookAtTheLockAndTheReadIsNoLag)
+{
+    if (GetParam().mode != ShareMode::Shared || GetParam().fileLock)
+        GTEST_SKIP() << "only a shared open without the file lock has other writers beside it";
+    Table t;
+    Error err;
+    ASSERT_TRUE(openAsCase(t, err) && t.setOrder(1, &err)) << err.message;
+    const uint32_t last = t.recordCount();
+    OtherProgramsWriter other(path, t.lockScheme(), last);
+    bool changed = false;
+    {
+        ScopedFaultHook hook([&](std::string_view step) {
+            if (step != "record.read" || changed)
+                return false;
+            // The other program: the record's lock, then its new name (NAME is the first field),
+            // its keys still to come.
+            changed = true;
+            const QByteArray bytes = fileBytes(QString::fromStdString(path));
+            const int headerLength = uchar(bytes[8]) | uchar(bytes[9]) << 8;
+            const int recordLength = uchar(bytes[10]) | uchar(bytes[11]) << 8;
+            QByteArray neu = bytes;
+            neu.replace(headerLength + int(last - 1) * recordLength + 1, 7, "Zaenker");
+            EXPECT_TRUE(other.lock());
+            setFileBytes(QString::fromStdString(path), neu);
+            return false;
+        });
+        EXPECT_TRUE(t.seek("Müller", false, &err)) << err.message;
+        EXPECT_TRUE(t.indexBehind().empty()) << t.indexBehind();
+    }
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(other.unlock());
+    t.closeUnchanged();
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, IndexLag,
