@@ -12,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPushButton>
 
 namespace xhwtest
 {
@@ -122,6 +123,17 @@ class XhwImport : public groupstest::GroupsTest
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(inhalt);
         return exchange + name;
+    }
+
+    // Runs the import window over the file `datei`, which it must accept; its protocol's text.
+    QString importiere(const QString& datei, candidates::Services* dienste = nullptr)
+    {
+        BUE_IN_WND w(testsupport::context(), nullptr, dienste);
+        EXPECT_TRUE(w.SETUP());
+        w.PSHDATEI(datei);
+        EXPECT_TRUE(w.form().PSHOK->isEnabled()) << ui->log().join('\n').toStdString();
+        w.PSHOK();
+        return QString::fromLatin1(groupstest::readAll(w.protokoll()));
     }
 
     QJsonObject byAvnr(const QJsonArray& recs, const QString& avnr)

@@ -170,15 +170,10 @@ TEST_F(XhwImport, AFindingOnTheExamNumberNamesThePartsField)
         const QString datei =
             schreibe("nummer.xml", teilnehmerDatei({{"AV700001", "Gut"}, {"AV700002", "Leer"}},
                                                    f.zeitpunkt, "9 1"));
-        BUE_IN_WND w(testsupport::context(), nullptr);
-        ASSERT_TRUE(w.SETUP());
-        w.PSHDATEI(datei);
-        ASSERT_TRUE(w.form().PSHOK->isEnabled()) << ui->log().join('\n').toStdString();
-        w.PSHOK();
+        const QString log = importiere(datei);
         const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
         ASSERT_EQ(recs.size(), 1);
         EXPECT_EQ(recs[0].toObject().value("AVNR").toString(), "AV700001");
-        const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
         EXPECT_TRUE(log.contains(QString::fromUtf8(f.befund))) << log.toStdString();
     }
 }
