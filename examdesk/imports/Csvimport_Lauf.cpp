@@ -168,24 +168,27 @@ struct Lauf {
     }
 
     // PP and PP100 derived from each other by the Teil 1 weight; a weight of 0 derives nothing.
-    // Every write of a row ends with the pass flag decided from the record as the row leaves it
-    // (bestehenFestlegen): a flag in the file is not taken over.
-    void punkte()
+    // `pp100Ersetzt`: the row replaced a stored PP100, so the credit PP follows the new value
+    // (the verdict goes by PP). Every write of a row ends with the pass flag decided from the
+    // record as the row leaves it (bestehenFestlegen): a flag in the file is not taken over.
+    // False when a derived value could not be written.
+    bool punkte(bool pp100Ersetzt = false)
     {
         const tables::StructField* pp = feld(QStringLiteral("PP"));
         const tables::StructField* pp100 = feld(QStringLiteral("PP100"));
         if (!pp || !pp100)
-            return;
+            return true;
         const QString a = text("PP"), b = text("PP100");
         const double gewicht = context_.settings().WichtungT1;
         if (gewicht == 0)
-            return;
-        if (a.isEmpty() && !b.isEmpty())
-            feldSchreiben(*db, *pp,
-                          formatFixed(roundCommercial(toDouble(b) * gewicht / 100, 2), 2));
-        else if (b.isEmpty() && !a.isEmpty())
-            feldSchreiben(*db, *pp100,
-                          formatFixed(roundCommercial(toDouble(a) * 100 / gewicht, 2), 2));
+            return true;
+        if ((a.isEmpty() || pp100Ersetzt) && !b.isEmpty())
+            return feldSchreiben(*db, *pp,
+                                 formatFixed(roundCommercial(toDouble(b) * gewicht / 100, 2), 2));
+        if (b.isEmpty() && !a.isEmpty())
+            return feldSchreiben(*db, *pp100,
+                                 formatFixed(roundCommercial(toDouble(a) * 100 / gewicht, 2), 2));
+        return true;
     }
 
     bool tabellenOeffnen()
@@ -321,8 +324,7 @@ struct Lauf {
                             f.name + QStringLiteral(" (") + alsText(neu) + QStringLiteral(") ");
                 }
             }
-            punkte();
-            bool fest = bestehenFestlegen(*db) && db->flush();
+            bool fest = punkte() && bestehenFestlegen(*db) && db->flush();
             QString grund = db->lastError();
             // The unlock of the record's own lock may be where it reaches the table.
             if (!tab.sperre.satzFertig(fest) && fest) {
@@ -358,7 +360,7 @@ struct Lauf {
                     QStringLiteral("Satz gesperrt, geänderte Werte nicht übernommen. ") + erg;
             } else {
                 // The lock has re-read the record: a value changed meanwhile is kept.
-                bool gespeichert = true, geschrieben = false;
+                bool gespeichert = true, geschrieben = false, pp100Ersetzt = false;
                 for (const Vergleich& v : liste) {
                     if (!textGleich(lesen(*db, v.f->name, v.f->type), v.alt)) {
                         hinweise << QStringLiteral(" Feld ") + v.f->name +
@@ -368,7 +370,9 @@ struct Lauf {
                     }
                     gespeichert = feldSchreiben(*db, *v.f, v.neu) && gespeichert;
                     geschrieben = true;
+                    pp100Ersetzt = pp100Ersetzt || v.f->name == QLatin1String("PP100");
                 }
+                gespeichert = punkte(pp100Ersetzt) && gespeichert;
                 gespeichert = bestehenFestlegen(*db) && db->flush() && gespeichert;
                 QString grund = db->lastError();
                 // The unlock may be where the record reaches the table.
@@ -536,7 +540,7 @@ struct Lauf {
         if (text("TINDEX").isEmpty())
             setze("TINDEX", jetztZeit.toString(QStringLiteral("yyyyMMdd_HHmmss_")) + sechs(pos) +
                                 QStringLiteral("_00"));
-        punkte();
+        ok = punkte() && ok;
         return bestehenFestlegen(*db) && ok;
     }
 
