@@ -5,6 +5,7 @@
 // runs.
 //
 // Usage: bench_candidates [candidates=20000] [runs=5]
+#include "bench/data_path.h"
 #include "bench/goal.h"
 #include "bench/private_home.h"
 #include "bench/table_close.h"
@@ -96,14 +97,7 @@ int main(int argc, char** argv)
     ui::ScopedUi scripted;
     context.setUi(&scripted.get());
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/edk-bench-candidates-XXXXXX"));
-    const QString dp = home.path() + QStringLiteral("/DATEN/");
-    QDir().mkpath(dp);
-    registry::setLocations(home.filePath(QStringLiteral("user.ini")),
-                           home.filePath(QStringLiteral("machine.ini")));
-    tables::setDataPath(context, dp);
-    context.STANDARDTREIBER = QStringLiteral("DBFCDX");
-    context.RECHTESTRING = QStringLiteral("J ");
-    context.settings().Beruf = QStringLiteral("1");
+    const QString dp = benchsupport::dataPath(context, home);
     int code = 1;
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe()) {
         context.runTables().BERUFSLISTE << b.beruf;

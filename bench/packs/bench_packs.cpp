@@ -6,6 +6,7 @@
 // median of several runs, each on a fresh copy of the files.
 //
 // Usage: bench_packs [candidates=20000] [runs=5]
+#include "bench/data_path.h"
 #include "bench/goal.h"
 #include "bench/private_home.h"
 #include "bench/table_close.h"
@@ -66,14 +67,7 @@ int main(int argc, char** argv)
     ui::ScopedUi scripted;
     context.setUi(&scripted.get());
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/edk-bench-packs-XXXXXX"));
-    const QString dp = home.path() + QStringLiteral("/DATEN/");
-    QDir().mkpath(dp);
-    registry::setLocations(home.filePath(QStringLiteral("user.ini")),
-                           home.filePath(QStringLiteral("machine.ini")));
-    tables::setDataPath(context, dp);
-    context.STANDARDTREIBER = QStringLiteral("DBFCDX");
-    context.RECHTESTRING = QStringLiteral("J ");
-    context.settings().Beruf = QStringLiteral("1");
+    const QString dp = benchsupport::dataPath(context, home);
     if (!tables::DAT_CREATE(context, nullptr, dp + QStringLiteral("PRUEFUNG")) ||
         !tables::DAT_CREATE(context, nullptr, dp + QStringLiteral("PRUEFER")))
         stop("creating the tables");

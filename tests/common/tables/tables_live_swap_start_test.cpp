@@ -10,6 +10,7 @@
 #include "common/tables/Mustervorlagen.h"
 #include "platform/xbase/file_lock.h"
 #include "platform/xbase/table.h"
+#include "support/held_run.h"
 
 #include <filesystem>
 #include <set>
@@ -122,85 +123,33 @@ bool runStep(std::string_view step)
 }
 
 // The other workstation: a forked process that runs `run` and stops at its `stopAt`-th step
-// until the parent lets it go on. It says 'P' when it stopped, then 'E' (done) or 'F' (failed).
-class RunProcess
+// until the parent lets it go on.
+class RunProcess : public testsupport::HeldRun
 {
   public:
     RunProcess(OtherRun run, int stopAt, const QString& dp)
+        : HeldRun(runStep, stopAt, [run, dp](const std::function<void()>& hold) {
+              hold();
+              edk::RunContext& context = testsupport::context();
+              bool ok = false;
+              if (run == OtherRun::Pack) {
+                  std::unique_ptr<Db> db =
+                      context.engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
+                  ok = db && db->isOpen() && db->pack() && db->close();
+                  if (db && !ok)
+                      std::fprintf(stderr, "pack: %s\n", db->lastError().toUtf8().constData());
+              } else if (run == OtherRun::Reorg) {
+                  ok = REORG(context, nullptr, "PRUEFUNG");
+              } else {
+                  ok = wholeTableRun(dp);
+              }
+              if (!ok)
+                  std::fprintf(stderr, "run failed: %s\n",
+                               context.engine().lastError().toUtf8().constData());
+              return ok;
+          })
     {
-        int up[2], down[2];
-        if (::pipe(up) != 0 || ::pipe(down) != 0)
-            return;
-        std::fflush(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(up[0]);
-            ::close(down[1]);
-            int seen = 0;
-            xbase::setFaultHook([&](std::string_view step) {
-                if (runStep(step) && ++seen == stopAt) {
-                    char c = 'P';
-                    (void)!::write(up[1], &c, 1);
-                    (void)!::read(down[0], &c, 1);
-                }
-                return false;
-            });
-            edk::RunContext& context = testsupport::context();
-            bool ok = false;
-            if (run == OtherRun::Pack) {
-                std::unique_ptr<Db> db =
-                    context.engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
-                ok = db && db->isOpen() && db->pack() && db->close();
-                if (db && !ok)
-                    std::fprintf(stderr, "pack: %s\n", db->lastError().toUtf8().constData());
-            } else if (run == OtherRun::Reorg) {
-                ok = REORG(context, nullptr, "PRUEFUNG");
-            } else {
-                ok = wholeTableRun(dp);
-            }
-            if (!ok)
-                std::fprintf(stderr, "run failed: %s\n",
-                             context.engine().lastError().toUtf8().constData());
-            char c = ok ? 'E' : 'F';
-            (void)!::write(up[1], &c, 1);
-            ::_exit(0);
-        }
-        ::close(up[1]);
-        ::close(down[0]);
-        from_ = up[0];
-        to_ = down[1];
-        char c = 0;
-        if (::read(from_, &c, 1) == 1)
-            state_ = c;
     }
-    ~RunProcess() { finish(); }
-    bool stopped() const { return state_ == 'P'; }
-    // Lets the run go on and waits for its end; true when it ended well.
-    bool finish()
-    {
-        if (pid_ <= 0)
-            return state_ == 'E';
-        if (state_ == 'P') {
-            char c = 'C';
-            (void)!::write(to_, &c, 1);
-            c = 0;
-            state_ = ::read(from_, &c, 1) == 1 ? c : 'F';
-        }
-        ::close(from_);
-        ::close(to_);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-            std::fprintf(stderr, "run process ended with status %d\n", status);
-        pid_ = -1;
-        return state_ == 'E';
-    }
-    bool endedWell() const { return state_ == 'E'; }
-
-  private:
-    pid_t pid_ = -1;
-    int from_ = -1, to_ = -1;
-    char state_ = 0;
 };
 
 // The start's boxes, with the other workstation's run let go on while the "create" box is open

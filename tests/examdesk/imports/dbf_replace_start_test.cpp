@@ -12,6 +12,7 @@
 #include "examdesk/imports/dbf/Dbfimport_Lauf.h"
 #include "platform/xbase/fault.h"
 #include "platform/xbase/file_lock.h"
+#include "support/held_run.h"
 
 #include <QJsonObject>
 
@@ -50,94 +51,30 @@ class ImportSteps
 };
 
 // The other workstation's import, stopped at its `stopAt`-th step until the parent lets it go
-// on. It says 'P' when it stopped, then 'E' (the run ended) or 'F' (it failed).
-class ImportProcess
+// on.
+class ImportProcess : public testsupport::HeldRun
 {
   public:
     ImportProcess(edk::RunContext& context, GruppenDienste& gruppen, ui::ScriptedUi& ui,
                   const QString& datei, int stopAt)
+        : HeldRun([steps = ImportSteps()](std::string_view at) mutable { return steps.counts(at); },
+                  stopAt,
+                  [&context, &gruppen, &ui, datei](const std::function<void()>& hold) {
+                      DbfImport m{context};
+                      m.dateiWahl(nullptr, datei);
+                      m.rb1();
+                      hold();
+                      ui.replies = {ui::Reply::Yes, ui::Reply::No};
+                      const DbfLaufErgebnis r = DBFIMPORT_LAUF(
+                          context, nullptr, {m.datei, true, true, true, m.gewaehlt()}, gruppen,
+                          [](QWidget*) {});
+                      if (!r.beendet)
+                          std::fprintf(stderr, "import: %s\n",
+                                       ui.log().join("\n").toUtf8().constData());
+                      return r.beendet;
+                  })
     {
-        int up[2], down[2];
-        if (::pipe(up) != 0 || ::pipe(down) != 0)
-            return;
-        std::fflush(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(up[0]);
-            ::close(down[1]);
-            DbfImport m{context};
-            m.dateiWahl(nullptr, datei);
-            m.rb1();
-            ImportSteps steps;
-            int seen = 0;
-            xbase::setFaultHook([&](std::string_view at) {
-                if (steps.counts(at) && ++seen == stopAt) {
-                    // 'P', then the step's name behind its length.
-                    const std::string name(at.substr(0, 255));
-                    const std::string said = "P" + std::string(1, char(name.size())) + name;
-                    (void)!::write(up[1], said.data(), said.size());
-                    char c = 0;
-                    (void)!::read(down[0], &c, 1);
-                }
-                return false;
-            });
-            ui.replies = {ui::Reply::Yes, ui::Reply::No};
-            const DbfLaufErgebnis r =
-                DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, true, m.gewaehlt()}, gruppen,
-                               [](QWidget*) {});
-            if (!r.beendet)
-                std::fprintf(stderr, "import: %s\n", ui.log().join("\n").toUtf8().constData());
-            char c = r.beendet ? 'E' : 'F';
-            (void)!::write(up[1], &c, 1);
-            ::_exit(0);
-        }
-        ::close(up[1]);
-        ::close(down[0]);
-        from_ = up[0];
-        to_ = down[1];
-        char c = 0;
-        if (::read(from_, &c, 1) == 1)
-            state_ = c;
-        unsigned char n = 0;
-        if (state_ == 'P' && ::read(from_, &n, 1) == 1) {
-            step_.resize(n);
-            for (size_t got = 0; got < n;) {
-                const ssize_t r = ::read(from_, step_.data() + got, n - got);
-                if (r <= 0)
-                    break;
-                got += size_t(r);
-            }
-        }
     }
-    // The step the run stopped at.
-    const std::string& step() const { return step_; }
-    ~ImportProcess() { finish(); }
-    bool stopped() const { return state_ == 'P'; }
-    bool endedWell() const { return state_ == 'E'; }
-    // Lets the run go on and waits for its end; true when it ended well.
-    bool finish()
-    {
-        if (pid_ <= 0)
-            return state_ == 'E';
-        if (state_ == 'P') {
-            char c = 'C';
-            (void)!::write(to_, &c, 1);
-            c = 0;
-            state_ = ::read(from_, &c, 1) == 1 ? c : 'F';
-        }
-        ::close(from_);
-        ::close(to_);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return state_ == 'E';
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int from_ = -1, to_ = -1;
-    char state_ = 0;
-    std::string step_;
 };
 
 class ImportsDbfReplaceStart : public ImportsTest
